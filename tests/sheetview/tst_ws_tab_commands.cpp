@@ -1161,9 +1161,17 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QTableView *view = tab->ui->table_view;
         right_click(tab, 0, 0);
-        queue({"Bergen"});
+        // The clicked cell is already forgotten while the box is open.
+        QList<int> indexes_while_open;
+        Prompt::queue_answer({.value = QStringLiteral("Bergen"), .while_open = [&indexes_while_open, tab] {
+                                  indexes_while_open = {tab->table_cell_click_row_index, tab->table_cell_click_column_index};
+                              }});
         trigger(tab, QStringLiteral("change_value"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(indexes_while_open, (QList<int>{-1, -1}));
+        QCOMPARE(Prompt::requests().first().kind, Prompt::Kind::Text);
+        QCOMPARE(Prompt::requests().first().parent, static_cast<QWidget *>(tab->mainframe()));
+        QCOMPARE(Prompt::requests().first().echo_mode, QLineEdit::Normal);
         QCOMPARE(Prompt::requests().first().value.toString(), QStringLiteral("Oslo"));
         QCOMPARE(Prompt::requests().first().title, QStringLiteral("Change value for city"));
         QCOMPARE(Prompt::requests().first().label, QStringLiteral("ALL rows with the current value for this column \nwill be "
@@ -1262,6 +1270,10 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().last().title, QStringLiteral("Split pair"));
         QCOMPARE(Prompt::requests().last().label,
                  QStringLiteral("Please enter a delimiter character, \nor text to use while splitting the column:"));
+        // A plain text box over the main window: the delimiter is shown as it is typed.
+        QCOMPARE(Prompt::requests().last().kind, Prompt::Kind::Text);
+        QCOMPARE(Prompt::requests().last().parent, static_cast<QWidget *>(tab->mainframe()));
+        QCOMPARE(Prompt::requests().last().echo_mode, QLineEdit::Normal);
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(params_of(tab->wsm->step_list().last()),
                  (QVariantMap{{"COLUMN_NAME", "pair"}, {"SPLIT_USING", ","}, {"NUMBER_OF_SPLITS", -1}}));

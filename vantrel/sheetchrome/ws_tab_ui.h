@@ -66,6 +66,9 @@ public:
     void display_mini_hist();
     void hide_mini_hist();
 
+    // The page widget handed in as `parent` is not kept in a member of its own: it is this
+    // widget's Qt parent, and QObject already names its getter parent(); parentWidget()
+    // returns it as a widget.
     runtimecontext::AppState *const runtimecontext;
     const int tab_id;
 

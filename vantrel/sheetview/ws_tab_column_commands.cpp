@@ -299,6 +299,9 @@ QVariant WSTab::_new_value_for_column(const QString &text, const QString &type_n
     // Text columns keep what was typed: "007" stays "007". Reading every typed number as a
     // number whatever the column holds would write 7 into the cells of a text column where
     // the user asked for "007", or make a text column's cells numbers one change at a time.
+    // Category columns hold texts too. Boolean and date-time columns take only their own
+    // texts ("True", "2021-03-04") when the step runs and refuse a number and its digits
+    // alike, so for them the step keeps the text the user typed.
     if (!is_numeric_type_name(type_name))
         return text;
     QString digits = text.trimmed();
