@@ -74,6 +74,8 @@ private Q_SLOTS:
         QCOMPARE(view.bin_edges, QList<double>{-1});
         QCOMPARE(view.hist_values, QList<qint64>{-1});
         QCOMPARE(view.hist_val_total_count, -1);
+        QCOMPARE(view.avg_val, -1.0);
+        QCOMPARE(view.std_val, -1.0);
         QCOMPARE(view.current_series_pos, 0);
         QCOMPARE(view.toolTipDuration(), AppDef::M_HIST_TOOL_TIP_DURATION);
         QCOMPARE(view.chart()->series().size(), 1);
@@ -150,6 +152,8 @@ private Q_SLOTS:
         ViewFixture f;
         // Two updates in a row: each replaces the series and its bar set wholesale.
         f.view->update_chart({1, 2, 3, 4}, {0, 1, 2, 3, 4}, 10, 2.0, 1.0);
+        // Whatever size the chart was given meanwhile, each update sets its maximum again.
+        f.view->chart()->setMaximumSize(120, 30);
         f.view->update_chart(counts, edges, 300, 2.5, 1.5);
         QChart *chart = f.view->chart();
         QCOMPARE(chart->series().size(), 1);
@@ -254,6 +258,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!QToolTip::isVisible());  // hidden after its short fade
         // The chart's own tip keeps its last text.
         QCOMPARE(f.view->chart()->toolTip(), chart_tip);
+    }
+
+    // A caller whose edge list is shorter than its counts need: the bar has no tip, and the
+    // view reads nothing past either list.
+    void bar_without_its_edges_has_no_tip_data()
+    {
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::addColumn<QList<double>>("edges");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("range without its upper edge") << QList<qint64>{1, 2, 3} << QList<double>{0, 1} << 1;
+        QTest::newRow("last range without any edge") << QList<qint64>{1, 2, 3} << QList<double>{} << 2;
+        QTest::newRow("second value without edge 2") << QList<qint64>{120, 180} << QList<double>{0, 1} << 1;
+        QTest::newRow("one value without edges") << QList<qint64>{7} << QList<double>{} << 0;
+    }
+    void bar_without_its_edges_has_no_tip()
+    {
+        QFETCH(QList<qint64>, counts);
+        QFETCH(QList<double>, edges);
+        QFETCH(int, bar);
+        ViewFixture f;
+        f.view->update_chart(counts, edges, 6, 0.0, 0.0);
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        f.view->setToolTip(QStringLiteral("before"));
+        f.move_to_bar(bar);
+        QCOMPARE(f.view->current_series_pos, bar);
+        QCOMPARE(f.view->toolTip(), QString());
+        QCOMPARE(f.view->chart()->toolTip(), QString());
     }
 
     void press_records_the_bar_and_calls_the_handler_data()

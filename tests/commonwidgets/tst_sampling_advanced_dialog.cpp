@@ -100,6 +100,41 @@ private Q_SLOTS:
         QVERIFY(shown != icons_glbl.sampling_all_icon.pixmap(QSize(16, 16)).toImage());
     }
 
+    // Each technique entry shows its own picture and carries no item data (the technique is
+    // read by its text); the node list's "All" carries its text.
+    void entries_carry_their_pictures_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QIcon>("icon");
+        QTest::newRow("All") << 0 << "All" << icons_glbl.sampling_all_icon;
+        QTest::newRow("Top") << 1 << "Top" << icons_glbl.sampling_top_icon;
+        QTest::newRow("Random") << 2 << "Random" << icons_glbl.sampling_random_icon;
+        QTest::newRow("Bottom") << 3 << "Bottom" << icons_glbl.sampling_bottom_icon;
+    }
+    void entries_carry_their_pictures()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(QIcon, icon);
+        const auto image = [](const QIcon &i) { return i.pixmap(QSize(16, 16)).toImage(); };
+        // The four pictures differ, so an entry showing another's is seen.
+        const QList<QIcon> all = {icons_glbl.sampling_all_icon, icons_glbl.sampling_top_icon,
+                                  icons_glbl.sampling_random_icon, icons_glbl.sampling_bottom_icon};
+        for (const QIcon &other : all) {
+            if (other.cacheKey() != icon.cacheKey())
+                QVERIFY(image(other) != image(icon));
+        }
+        auto dialog = open(top_record());
+        QComboBox *techniques = dialog->ui.sampling_technique_combobox;
+        QCOMPARE(techniques->itemText(index), text);
+        QCOMPARE(image(techniques->itemIcon(index)), image(icon));
+        QVERIFY(!techniques->itemData(index).isValid());
+        QCOMPARE(dialog->ui.read_rows_node_combo->count(), 1);
+        QCOMPARE(dialog->ui.read_rows_node_combo->itemData(0), QVariant(QStringLiteral("All")));
+        QVERIFY(dialog->ui.engine_combo_box->itemIcon(index).isNull());
+    }
+
     void technique_in_another_letter_case_matches_no_entry()
     {
         SamplingSettingsPtr settings = record({.total_rows = 100000, .sample_size_app = 500,
