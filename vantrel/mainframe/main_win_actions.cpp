@@ -6,6 +6,7 @@
 #include "alertbox/prompt.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
+#include "modeldialogs/save_mode.h"
 #include "pagekeeper/tab_manager.h"
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
