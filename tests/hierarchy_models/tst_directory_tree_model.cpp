@@ -98,6 +98,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const auto row = one_row({"f.csv", 1, false, when, std::nullopt});
         QCOMPARE(row.data(VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED).toString(), text);
+        // Made once, like the size text: a later change of the time does not reach the cell.
+        row.model->root_elements[0]->last_modified = when.addYears(1);
+        QCOMPARE(row.data(VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED).toString(), text);
     }
 
     void file_kind_icons_data()

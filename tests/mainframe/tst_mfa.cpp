@@ -242,6 +242,25 @@ private Q_SLOTS:
         QCOMPARE(errors.filter(QStringLiteral("Error occurred while getting security token")).size(), 1);
     }
 
+    // The prompt that follows a failed exchange takes a new request: the right code typed then
+    // gets the token kept, after the one error box of the failure.
+    void a_good_code_after_a_failed_request_is_exchanged()
+    {
+        configure(DEVICE, QStringLiteral("us-east-1"));
+        provider->push_failure(QStringLiteral("The code has expired"));
+        auto token = std::make_shared<SecurityToken>();
+        provider->push_success(token);
+        Prompt::queue_answer({.value = QStringLiteral("654321")});
+        Prompt::queue_answer({.value = QStringLiteral("123456")});
+        window->_execute_mfa_if_needed();
+        QTRY_COMPARE(provider->requests().size(), 2);
+        wait_for_request_end();
+        QCOMPARE(provider->requests().at(1).mfa_token, QStringLiteral("123456"));
+        QCOMPARE(conf_manager().get_saved_security_token(DEVICE), vantrelcore::SecurityTokenPtr(token));
+        QCOMPARE(mfa_prompts(), 2);
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+
     // The job refuses a request without credentials, device or code.
     void token_job_checks_its_inputs()
     {

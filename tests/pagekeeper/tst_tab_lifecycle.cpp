@@ -20,6 +20,7 @@ using namespace vantrel;
 
 namespace {
 
+// A graph tab with a menu of its own in the menu bar and a toolbar button, that refuses to open.
 class RefusingGraphTab : public GraphTab {
 public:
     using GraphTab::GraphTab;
@@ -30,6 +31,14 @@ public:
         GraphTab::delete_();
     }
     std::shared_ptr<int> delete_count;
+
+protected:
+    void _create_actions() override
+    {
+        create_action(QStringLiteral("chart_menu"), {.text = QStringLiteral("Chart"), .location = QStringLiteral("main_menu")});
+        create_action(QStringLiteral("redraw"),
+                      {.text = QStringLiteral("Redraw"), .on_action = [] {}, .location = QStringLiteral("toolbar")});
+    }
 };
 
 class RefusingTransferTab : public FileTransferTab {
@@ -115,6 +124,18 @@ CodeTab *open_code_tab(PagekeeperFixture &f, ProbeSheetview *sheet, bool is_sql 
         return nullptr;
     f.signals->on_create_scriptpane(sheet, is_sql);
     return qobject_cast<CodeTab *>(f.tm->get_current_tab());
+}
+
+// The texts of the toolbar buttons and menu-bar entries the user sees, in window order.
+QStringList visible_commands(PagekeeperFixture &f)
+{
+    QStringList texts;
+    const QList<QAction *> actions = f.window->toolbar->actions() + f.window->menubar->actions();
+    for (QAction *action : actions) {
+        if (action->isVisible())
+            texts << action->text();
+    }
+    return texts;
 }
 
 class TestTabLifecycle : public QObject {
@@ -519,12 +540,15 @@ private Q_SLOTS:
                 Tab::create<RefusingTransferTab>(a.tab_id, a.tab_name, a.runtimecontext, a.file_transfer_def, a.state));
         };
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        const QStringList commands_before = visible_commands(f);
         f.signals->on_create_chartpane(sheet);
         f.signals->on_file_transfer_request(nullptr);
         QCOMPARE(*delete_count, 1);
         QCOMPARE(f.tm->tab_list.size(), 1);
         QCOMPARE(f.page_titles(), QStringList{"sales"});
         QVERIFY(f.shown.isEmpty());
+        // The refused graph tab's button and menu-bar entry are not left behind.
+        QCOMPARE(visible_commands(f), commands_before);
 
         // A transfer tab that cannot be built is told in a system error box with the cause.
         f.tm->tab_factory.create_file_transfer_tab = [](const FileTransferTabArgs &) -> std::unique_ptr<FileTransferTab> {
@@ -582,6 +606,8 @@ private Q_SLOTS:
         PagekeeperFixture f;
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
         QTRY_COMPARE(sheet->state(), TabState::READY);
+        const QStringList commands_before = visible_commands(f);
+        const auto pages_before = f.window->tab_holder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         const auto saved = sheet->wsm->ws->df;
         sheet->wsm->ws->df = nullptr;
         QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.tm->create_scriptpane(sheet, false));
@@ -589,6 +615,10 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.size(), 1);
         QCOMPARE(f.page_titles(), QStringList{"sales"});
         QCOMPARE(f.tm->get_current_tab(), sheet);
+        // The failed tab leaves none of its commands in the toolbar or the menu bar, and its page
+        // goes with it.
+        QCOMPARE(visible_commands(f), commands_before);
+        QTRY_COMPARE(f.window->tab_holder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly), pages_before);
         f.tm->create_scriptpane(sheet, false);
         QVERIFY(qobject_cast<CodeTab *>(f.tm->get_current_tab()));
         QCOMPARE(f.page_titles(), (QStringList{"sales", "sales code"}));

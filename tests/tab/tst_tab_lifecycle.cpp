@@ -101,6 +101,8 @@ private Q_SLOTS:
         QCOMPARE(tab->back_toolbar_action->text(), QStringLiteral("Back"));
         QCOMPARE(tab->back_toolbar_action->toolTip(), QStringLiteral("Return to main menu (Cmd + B)"));
         QCOMPARE(tab->back_toolbar_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+        // Its message boxes come up over its own page.
+        QCOMPARE(tab->alertbox->parent(), tab->tab_widget.data());
         QCOMPARE(tab->tool_tip, QStringLiteral("tip"));
         QVERIFY(tab->is_hidden_tab);
         QCOMPARE(tab->state(), TabState::READY);

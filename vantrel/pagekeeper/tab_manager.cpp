@@ -183,15 +183,33 @@ void TabManager::_on_remove_tab(int tab_id)
 
 Tab *TabManager::_open_and_add(std::unique_ptr<Tab> tab)
 {
-    if (!tab->open()) {
-        // Never listed: its own clean-up, then it goes.
-        tab->delete_();
-        _dispose(tab.release());
+    bool opened = false;
+    try {
+        opened = tab->open();
+    } catch (...) {
+        // The failure still goes to the caller, but the tab's commands are already in the main
+        // window and its page in the tab holder: without its clean-up they would stay there,
+        // shown and dead, once the tab is gone.
+        _discard_unlisted(tab.release());
+        throw;
+    }
+    if (!opened) {
+        _discard_unlisted(tab.release());
         return nullptr;
     }
     Tab *listed = tab.release();
     add_tab(listed);
     return listed;
+}
+
+void TabManager::_discard_unlisted(Tab *tab)
+{
+    // A tab puts its commands into the main window when it is made. Its delete() only hides
+    // them, and hiding a top-level menu does not take its entry off the menu bar: they come out
+    // first, as when a listed tab is deleted. Then its own clean-up, then it goes.
+    tab->remove_actions();
+    tab->delete_();
+    _dispose(tab);
 }
 
 void TabManager::_dispose(Tab *tab)

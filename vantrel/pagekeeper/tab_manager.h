@@ -216,8 +216,11 @@ private:
     void _connect_to_global_signals();
     // The open-tab limit: false (after the message) when no further tab may be made.
     bool _check_open_tab_limit();
-    // open(); true: add_tab; false: the tab's delete() and it goes. Returns the listed tab or null.
+    // open(); true: add_tab; false: the tab is discarded. Returns the listed tab or null.
+    // A failing open() gets the same clean-up, then its error goes on to the caller.
     Tab *_open_and_add(std::unique_ptr<Tab> tab);
+    // A tab that never got listed: its commands out of the main window, its delete(), then it goes.
+    void _discard_unlisted(Tab *tab);
     // Destroys a tab that is not (or no longer) listed, once control is back in the event loop.
     static void _dispose(Tab *tab);
     Tab *_find_doc_tab(bool help) const;
