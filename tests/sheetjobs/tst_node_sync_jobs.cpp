@@ -302,6 +302,11 @@ private Q_SLOTS:
         CleanUpThread clean_without_id(nullptr, state, wsm);
         QVERIFY(run_job(&clean_without_id));
         QVERIFY(clean_without_id.op_result.success);
+        // A worker id without the node it runs on: nowhere to send the request.
+        wsm->webs_client = std::make_shared<vantrelcore::WebSocketClient>(nullptr, QStringLiteral("worker-7"));
+        CleanUpThread clean_without_node(nullptr, state, wsm);
+        QVERIFY(run_job(&clean_without_node));
+        QVERIFY(clean_without_node.op_result.success);
         QVERIFY(scripted->requests().isEmpty());
     }
 

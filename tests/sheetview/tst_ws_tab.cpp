@@ -501,6 +501,41 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
     }
 
+    // An undo or redo whose run the step runner refuses (a node-only step, no node) changes
+    // nothing: the step undone stays in the worksheet and off the redo list, so that a redo
+    // cannot run it twice; the step to redo stays on the list for a later try.
+    void refused_undo_and_redo_keep_the_history()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const Step load = tab->wsm->step_list().first();
+        Step on_node = filter_step(QStringLiteral("col[price] > 5"));
+        on_node.run_on_node = true;
+        const Step last = filter_step(QStringLiteral("col[qty] > 1"));
+        const QList<Step> steps{load, on_node, last};
+        tab->wsm->ws->step_list = steps;
+        vantrel::StepThread *const last_run = tab->step_thread;
+
+        tab->on_undo();
+        QCOMPARE(f.box_titles(), QStringList{"Node only step"});
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QCOMPARE(tab->wsm->step_list(), steps);
+        QCOMPARE(tab->step_thread.data(), last_run);
+        QVERIFY(tab->ready());
+        tab->on_redo();
+        QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nNo Steps found to redo."));
+        QCOMPARE(tab->step_thread.data(), last_run);
+        QCOMPARE(tab->wsm->step_list(), steps);
+
+        tab->undo_step_list = {on_node};
+        tab->on_redo();
+        QCOMPARE(f.box_titles().last(), QStringLiteral("Node only step"));
+        QCOMPARE(tab->undo_step_list, QList<Step>{on_node});
+        QCOMPARE(tab->step_thread.data(), last_run);
+        QCOMPARE(tab->wsm->step_list(), steps);
+        QVERIFY(tab->ready());
+    }
+
     void failed_step_is_listed_and_table_kept()
     {
         SheetviewFixture f;
@@ -524,6 +559,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::newRow("undo") << "undo";
+        QTest::newRow("redo") << "redo";
         QTest::newRow("profile") << "profile";
         QTest::newRow("predict") << "predict";
         QTest::newRow("export_code") << "export_code";
@@ -539,6 +575,7 @@ private Q_SLOTS:
         // Something to redo: a refused command leaves the undo history as it was.
         tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
         const QHash<QString, std::function<void()>> commands{{"undo", [tab] { tab->on_undo(); }},
+                                                             {"redo", [tab] { tab->on_redo(); }},
                                                              {"profile", [tab] { tab->on_profile(); }},
                                                              {"predict", [tab] { tab->on_predict(); }},
                                                              {"export_code", [tab] { tab->on_export_code(); }},
@@ -1463,13 +1500,19 @@ private Q_SLOTS:
         // A step or a list run without options is a new command on top of the current data:
         // the undo history goes and the steps follow the recorded ones.
         QVERIFY(!tab->node && !tab->node_eng_conf);
+        // Neither gives its job a success text: the run reports the default one.
         tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
         tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(tab->step_thread);
+        QVERIFY(tab->step_thread->success_msg.isEmpty());
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(tab->undo_step_list.isEmpty());
         QCOMPARE(tab->wsm->step_list().size(), steps.size() + 1);
         tab->undo_step_list = {filter_step(QStringLiteral("col[qty] > 1"))};
+        vantrel::StepThread *const first_run = tab->step_thread;
         tab->_run_step_list({filter_step(QStringLiteral("col[price] > 6"))});
+        QVERIFY(tab->step_thread && tab->step_thread.data() != first_run);
+        QVERIFY(tab->step_thread->success_msg.isEmpty());
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(tab->undo_step_list.isEmpty());
         QCOMPARE(tab->wsm->step_list().size(), steps.size() + 2);

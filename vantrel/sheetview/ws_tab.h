@@ -155,9 +155,10 @@ public:
     bool _ws_ready_check();
 
     // ---- Step runs.
-    void _run_step(const vantrelcore::Step &step, bool is_undo_redo = false,
+    // Both return false when the list was refused (a node-only step without a node): nothing
+    // runs. Undo and redo need to know, to keep their history as it was.
+    bool _run_step(const vantrelcore::Step &step, bool is_undo_redo = false,
                    const std::optional<QString> &success_msg = std::nullopt);
-    // False when the list was refused (a node-only step without a node): nothing runs.
     bool _run_step_list(const QList<vantrelcore::Step> &step_list, const RunStepListOptions &options = {});
     void _start_get_df_thread(bool prev_req_had_node_only_step = false,
                               const std::optional<QString> &success_msg = std::nullopt);

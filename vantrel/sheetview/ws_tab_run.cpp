@@ -231,9 +231,9 @@ bool WSTab::step_carries_code(const Step &step)
 
 // ---- Running step lists.
 
-void WSTab::_run_step(const Step &step, bool is_undo_redo, const std::optional<QString> &success_msg)
+bool WSTab::_run_step(const Step &step, bool is_undo_redo, const std::optional<QString> &success_msg)
 {
-    _run_step_list({step}, {.is_undo_redo = is_undo_redo, .reset_steps = false, .success_msg = success_msg});
+    return _run_step_list({step}, {.is_undo_redo = is_undo_redo, .reset_steps = false, .success_msg = success_msg});
 }
 
 bool WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOptions &options)

@@ -413,7 +413,10 @@ void WSTab::on_undo()
     undo_step_list.append(steps.last());
     save_selected_columns();
     wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying all steps from start"));
-    _run_step_list(new_step_list, {.is_undo_redo = true, .reset_steps = true});
+    // A refused re-run leaves the worksheet holding the step: kept on the list, a redo would
+    // run it a second time on top of itself.
+    if (!_run_step_list(new_step_list, {.is_undo_redo = true, .reset_steps = true}))
+        undo_step_list.removeLast();
 }
 
 void WSTab::on_redo()
@@ -436,7 +439,9 @@ void WSTab::on_redo()
     }
     const vantrelcore::Step step_to_redo = undo_step_list.takeLast();
     wsm->add_sys_log_success(QStringLiteral("Redo step requested"));
-    _run_step(step_to_redo, true);
+    // A refused run leaves the step undone: it stays on the list for a later redo.
+    if (!_run_step(step_to_redo, true))
+        undo_step_list.append(step_to_redo);
 }
 
 }  // namespace vantrel
