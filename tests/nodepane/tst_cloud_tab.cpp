@@ -1369,11 +1369,12 @@ private Q_SLOTS:
             status_under_box << f.window->statusbar->currentMessage();
             return QMessageBox::Ok;
         });
+        // Also when a check below gives up early: no box may reach this test's gone locals.
+        const auto plain_answers = qScopeGuard([] { vantrel::MsgBox::set_test_handler({}); });
         f.boxes.texts.clear();
         const auto conf = f.tab->_get_default_cloud_conf();
         f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
         f.wait_idle();
-        vantrel::MsgBox::set_test_handler({});
         QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Your cloud node is ready: n1")});
         QCOMPARE(status_under_box, QStringList{QStringLiteral("Cloud node did not get ready, please try again later: n1")});
         QCOMPARE(statuses, (QStringList{QStringLiteral("Cloud node did not get ready, please try again later: n1"),
