@@ -581,6 +581,9 @@ private Q_SLOTS:
             QVERIFY(dialog->isVisible());
             QVERIFY(dialog->ui->button_box->isEnabled());
             QVERIFY(!dialog->ui->process_status_label->isVisible());
+            // Hidden, the status line keeps the job's message.
+            QCOMPARE(dialog->ui->process_status_label->text(),
+                     create ? QStringLiteral("Creating new user and saving your settings..") : QStringLiteral("Saving your settings.."));
             // The set-up guide opens only where the save job failed and the user asked for it.
             QCOMPARE(opened.size(), !create && answer == QMessageBox::Yes ? 1 : 0);
             if (!opened.isEmpty())
@@ -728,6 +731,12 @@ private Q_SLOTS:
         QCOMPARE(ui.aws_access_key_edit->isVisible(), !profiles);
         QCOMPARE(ui.aws_local_profile_combobox->isVisible(), profiles);
         QVERIFY(!dialog->save_user_info_thread && !dialog->create_user_thread);
+        // The window was fitted to the rows left in view: not the form's own size, and fitting
+        // it again changes nothing.
+        const QSize built = dialog->size();
+        QVERIFY(built != QSize(589, 468));
+        dialog->adjustSize();
+        QCOMPARE(dialog->size(), built);
     }
 
     // Refilling the profile list replaces what it held: each name once, as text and as data,

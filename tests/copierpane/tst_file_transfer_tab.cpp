@@ -219,12 +219,14 @@ private Q_SLOTS:
         QSizePolicy before(QSizePolicy::Preferred, QSizePolicy::Fixed);
         before.setHeightForWidth(height_for_width);
         before.setHorizontalStretch(3);
+        before.setVerticalStretch(4);
         host.setSizePolicy(before);
         FileTransferTabUI form(&host);
         QCOMPARE(host.sizePolicy().hasHeightForWidth(), height_for_width);
         QCOMPARE(host.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(host.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(host.sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(host.sizePolicy().verticalStretch(), 0);
     }
 
     // Laid out on a wide page: the captions and values stay at the left edge, 50 pixels apart;

@@ -283,6 +283,8 @@ private Q_SLOTS:
             std::unique_ptr<CloudTab> built(
                 vantrel::Tab::create<CloudTab>(3, QStringLiteral("Cloud Nodes"), f.state.get(), vantrel::TabState::READY));
             QCOMPARE(built->cloud_region_combo->count(), 0);
+            // No item at all: no region either.
+            QVERIFY(!built->selected_cloud_region_def());
             QCOMPARE(built->tab_widget->layout(), static_cast<QLayout *>(built->primary_v_layout));
             built->delete_();
         }
@@ -1361,11 +1363,21 @@ private Q_SLOTS:
             if (!text.isEmpty())
                 statuses << text;
         });
+        // The status line as the ready box finds it: the note comes once the box is closed.
+        QStringList status_under_box;
+        vantrel::MsgBox::set_test_handler([&f, &status_under_box](QMessageBox &box) {
+            f.boxes.texts << box.text();
+            status_under_box << f.window->statusbar->currentMessage();
+            return QMessageBox::Ok;
+        });
+        // Also when a check below gives up early: no box may reach this test's gone locals.
+        const auto plain_answers = qScopeGuard([] { vantrel::MsgBox::set_test_handler({}); });
         f.boxes.texts.clear();
         const auto conf = f.tab->_get_default_cloud_conf();
         f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
         f.wait_idle();
         QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Your cloud node is ready: n1")});
+        QCOMPARE(status_under_box, QStringList{QStringLiteral("Cloud node did not get ready, please try again later: n1")});
         QCOMPARE(statuses, (QStringList{QStringLiteral("Cloud node did not get ready, please try again later: n1"),
                                         QStringLiteral("Please note that fresh cloud nodes need to warm up for a few minutes before they "
                                                        "reach peak performance.")}));
@@ -1825,6 +1837,13 @@ private Q_SLOTS:
     {
         CloudTabFixture f;
         const QString path = CloudTab::dev_instance_file_path(QDir::homePath());
+        // Where the developer tools look for it: one folder of our own below the home folder,
+        // then pyroot/dply/shell_scripts.
+        const QStringList steps = QDir(QDir::homePath()).relativeFilePath(path).split(QLatin1Char('/'));
+        QCOMPARE(steps.size(), 5);
+        QVERIFY(!steps.first().isEmpty() && steps.first() != QStringLiteral(".."));
+        QCOMPARE(steps.mid(1), (QStringList{QStringLiteral("pyroot"), QStringLiteral("dply"), QStringLiteral("shell_scripts"),
+                                            QStringLiteral("vantrelnode_instance.txt")}));
         CloudTab::_clean_dev_instance_info();
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));

@@ -1053,6 +1053,15 @@ private Q_SLOTS:
         QCOMPARE(ui.settings_general_vl->itemAt(0)->widget(), ui.general_logging_group_box);
         QCOMPARE(ui.general_logging_vl->count(), 1);
         QCOMPARE(ui.general_logging_vl->itemAt(0)->layout(), ui.general_logging_fl);
+        // Both box layouts keep the style's margins and spacing, as plain ones made here do.
+        QWidget plain_top;
+        auto *plain_page_layout = new QVBoxLayout(&plain_top);
+        auto *plain_box = new QGroupBox(&plain_top);
+        auto *plain_box_layout = new QVBoxLayout(plain_box);
+        QCOMPARE(ui.settings_general_vl->contentsMargins(), plain_page_layout->contentsMargins());
+        QCOMPARE(ui.settings_general_vl->spacing(), plain_page_layout->spacing());
+        QCOMPARE(ui.general_logging_vl->contentsMargins(), plain_box_layout->contentsMargins());
+        QCOMPARE(ui.general_logging_vl->spacing(), plain_box_layout->spacing());
         QCOMPARE(ui.general_logging_fl->fieldGrowthPolicy(), QFormLayout::AllNonFixedFieldsGrow);
         QCOMPARE(ui.general_logging_fl->labelAlignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
         QCOMPARE(ui.general_logging_fl->formAlignment(), Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
