@@ -728,6 +728,50 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(tab), 0);
     }
 
+    // Showing around the selection stops at the nearest visible column on each side (or the
+    // table's edge): a hidden selected column brings back only the run of hidden columns it
+    // stands in, a visible selected column only loses its selection, and hidden columns
+    // elsewhere stay hidden.
+    void showing_stops_at_the_nearest_visible_columns_data()
+    {
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("selected");  // in select order
+        QTest::addColumn<QStringList>("hidden_after");
+        QTest::newRow("a run between visible columns") << QStringList{"b", "c", "e"} << QStringList{"c"} << QStringList{"e"};
+        QTest::newRow("a run at the start") << QStringList{"a", "b", "d"} << QStringList{"a"} << QStringList{"d"};
+        QTest::newRow("a run at the end") << QStringList{"b", "e", "f"} << QStringList{"f"} << QStringList{"b"};
+        QTest::newRow("a visible column after a hidden one") << QStringList{"b", "e"} << QStringList{"c", "e"}
+                                                             << QStringList{"b"};
+        QTest::newRow("a visible column before a hidden one") << QStringList{"a", "d"} << QStringList{"a", "c"}
+                                                              << QStringList{"d"};
+    }
+    void showing_stops_at_the_nearest_visible_columns()
+    {
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, hidden_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("six.csv"), "a,b,c,d,e,f\n1,2,3,4,5,6\n"));
+        auto list = tab->wsm->col_view_stat_list();
+        for (auto &stat : list) {
+            stat.is_hidden = hidden.contains(stat.col_name);
+            stat.is_selected = selected.contains(stat.col_name);
+            stat.select_order = int(selected.indexOf(stat.col_name));
+        }
+        tab->wsm->set_col_view_stat_list(list);
+        tab->refresh_model_view();
+        tab->restore_column_widths();
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(hidden_columns(tab), hidden_after);
+        QStringList shown{"a", "b", "c", "d", "e", "f"};
+        for (const QString &name : std::as_const(hidden_after))
+            shown.removeAll(name);
+        QCOMPARE(header_texts(tab->ui->table_view), shown);
+        QVERIFY(tab->get_selected_columns(false, false).isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
     void rename_keeps_view_state_only_after_success()
     {
         SheetviewFixture f;
