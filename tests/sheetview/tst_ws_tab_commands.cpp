@@ -1418,6 +1418,33 @@ private Q_SLOTS:
         QCOMPARE(tab->wsm->step_list().last(), step);
     }
 
+    // The group-by dialog offers the columns of the data in the data's order: a column the user
+    // moved in the view is offered where the data has it.
+    void group_by_offers_the_columns_in_the_datas_order()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("move_left_column"));
+        trigger(tab, QStringLiteral("move_left_column"));
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"qty", "city", "price"}));
+        QStringList all_offered;
+        QStringList numeric_offered;
+        bool shown = false;
+        when_shown<vantrel::GroupByDialog>([&](vantrel::GroupByDialog *dialog) {
+            shown = true;
+            all_offered = dialog->arr_all_columns;
+            numeric_offered = dialog->arr_numeric_columns;
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("groupby_columns_analyze"));
+        QVERIFY(shown);
+        QCOMPARE(all_offered, (QStringList{"city", "price", "qty"}));
+        QCOMPARE(numeric_offered, (QStringList{"price", "qty"}));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
     // A group by puts its key columns first; undoing it brings back the order the user had
     // arranged, also after a redo and a second undo.
     void undoing_a_group_by_brings_back_the_column_order()
