@@ -514,6 +514,34 @@ private Q_SLOTS:
         QVERIFY(!tab->has_changes());
     }
 
+    // A column the user widened keeps its width when it moves, and the column that takes its
+    // old place keeps its own.
+    void a_moved_column_keeps_its_width_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("place_after");
+        QTest::addColumn<int>("neighbour");  // the view column the moved one traded places with
+        QTest::newRow("left") << "move_left_column" << 0 << 0;
+        QTest::newRow("right") << "move_right_column" << 2 << 2;
+    }
+    void a_moved_column_keeps_its_width()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, place_after);
+        QFETCH(int, neighbour);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(1, 250);
+        const int neighbour_width = view->columnWidth(neighbour);
+        QVERIFY(neighbour_width != 250);
+        select_columns(f, tab, {1});
+        trigger(tab, action);
+        QCOMPARE(view->model()->headerData(place_after, Qt::Horizontal).toString(), QStringLiteral("b"));
+        QCOMPARE(view->columnWidth(place_after), 250);
+        QCOMPARE(view->columnWidth(1), neighbour_width);
+    }
+
     // A hidden column is a place like any other: moving past it leaves the visible order alone
     // once, then the next move passes the visible neighbour.
     void moving_past_a_hidden_column()
