@@ -381,13 +381,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file_name");
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("details_part");
-        QTest::newRow("csv") << "out.csv" << true << "";
-        QTest::newRow("xlsx") << "out.xlsx" << true << "";
-        QTest::newRow("json") << "out.json" << true << "";
-        QTest::newRow("capital CSV") << "out.CSV" << false << "Exporting to file type not implemented: ";
-        QTest::newRow("part") << "out.part" << false << "Exporting to file type not implemented: ";
+        QTest::addColumn<QByteArray>("written_as");  // how the file begins: the writer the ending chose
+        QTest::newRow("csv") << "out.csv" << true << "" << QByteArray("region,year,amount\n");
+        QTest::newRow("xlsx") << "out.xlsx" << true << "" << QByteArray("PK\x03\x04");
+        QTest::newRow("json") << "out.json" << true << "" << QByteArray("[");
+        QTest::newRow("capital CSV") << "out.CSV" << false << "Exporting to file type not implemented: " << QByteArray();
+        QTest::newRow("part") << "out.part" << false << "Exporting to file type not implemented: " << QByteArray();
         // The writer itself raises: the folder is not there.
-        QTest::newRow("writer raises") << "no such folder/out.csv" << false << "the file cannot be written";
+        QTest::newRow("writer raises") << "no such folder/out.csv" << false << "the file cannot be written" << QByteArray();
     }
 
     void local_export()
@@ -395,6 +396,7 @@ private Q_SLOTS:
         QFETCH(QString, file_name);
         QFETCH(bool, success);
         QFETCH(QString, details_part);
+        QFETCH(QByteArray, written_as);
         testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
         auto scripted = install_scripted();
         QTemporaryDir out;
@@ -407,6 +409,10 @@ private Q_SLOTS:
         QVERIFY2(job.op_result.details.contains(details_part), qPrintable(job.op_result.details));
         if (success) {
             QCOMPARE(job.op_result.msg, QStringLiteral("Completed exporting data."));
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            const QByteArray start = written.read(written_as.size());
+            QCOMPARE(start, written_as);
         } else {
             QCOMPARE(job.op_result.msg, QStringLiteral("Could not export data"));
             // The details name the file that was asked for.

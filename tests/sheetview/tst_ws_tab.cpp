@@ -150,6 +150,20 @@ private Q_SLOTS:
         QVERIFY(!tab->has_changes());
     }
 
+    // Freshly loaded data starts with no column selected, also when the tab still remembers
+    // columns picked before: those were picked on other data.
+    void a_loaded_table_starts_without_a_selection()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->arr_prev_selected_columns_ordered = {QStringLiteral("price")};
+        QVERIFY(tab->open());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->state(), vantrel::TabState::READY);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+        QVERIFY(tab->get_selected_columns(false, false).isEmpty());
+    }
+
     void header_clicks_select_in_click_order()
     {
         SheetviewFixture f;
@@ -551,6 +565,48 @@ private Q_SLOTS:
         // A partly failed list is still a change of the worksheet: auto-saved, title marked.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy) && !tab->auto_save_thread, 10000);
         QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
+    }
+
+    // The end of a local run is told once the tab is ready again and the table shows the run's
+    // result: the error box of a partly failed list, or the status-bar text of a successful
+    // one, comes over a worksheet the user can go on with.
+    void a_runs_end_is_told_over_the_rebuilt_table_data()
+    {
+        QTest::addColumn<QString>("second_filter");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one step fails") << "col[nope] > 1" << "Some of the steps failed." << 4;
+        QTest::newRow("every step runs") << "col[qty] > 1" << "Steps completed successfully" << 3;
+    }
+    void a_runs_end_is_told_over_the_rebuilt_table()
+    {
+        QFETCH(QString, second_filter);
+        QFETCH(QString, told);
+        QFETCH(int, rows);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // Ready as the user sees it: the worksheet's commands can be used again.
+        QAction *undo = tab->_find_action(QStringLiteral("undo"))->popup_action;
+        QList<bool> ready_when_told;
+        QList<int> rows_when_told;
+        const auto note = [&ready_when_told, &rows_when_told, tab, undo] {
+            ready_when_told << (tab->ready() && undo->isEnabled());
+            rows_when_told << tab->ui->table_view->model()->rowCount();
+        };
+        vantrel::MsgBox::set_test_handler([&f, &note, &told](QMessageBox &box) {
+            f.shown.append({box.windowTitle(), box.text(), box.detailedText()});
+            if (box.text().contains(told))
+                note();
+            return QMessageBox::Ok;
+        });
+        QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, tab, [&note, &told](const QString &text) {
+            if (text == told)
+                note();
+        });
+        tab->_run_step_list({filter_step(QStringLiteral("col[price] > 5")), filter_step(second_filter)});
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(ready_when_told, QList<bool>{true});
+        QCOMPARE(rows_when_told, QList<int>{rows});
     }
 
     // A busy worksheet refuses with the busy box alone: the cloud commands ask nothing of the

@@ -514,6 +514,34 @@ private Q_SLOTS:
         QVERIFY(!tab->has_changes());
     }
 
+    // A column the user widened keeps its width when it moves, and the column that takes its
+    // old place keeps its own.
+    void a_moved_column_keeps_its_width_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("place_after");
+        QTest::addColumn<int>("neighbour");  // the view column the moved one traded places with
+        QTest::newRow("left") << "move_left_column" << 0 << 0;
+        QTest::newRow("right") << "move_right_column" << 2 << 2;
+    }
+    void a_moved_column_keeps_its_width()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, place_after);
+        QFETCH(int, neighbour);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(1, 250);
+        const int neighbour_width = view->columnWidth(neighbour);
+        QVERIFY(neighbour_width != 250);
+        select_columns(f, tab, {1});
+        trigger(tab, action);
+        QCOMPARE(view->model()->headerData(place_after, Qt::Horizontal).toString(), QStringLiteral("b"));
+        QCOMPARE(view->columnWidth(place_after), 250);
+        QCOMPARE(view->columnWidth(1), neighbour_width);
+    }
+
     // A hidden column is a place like any other: moving past it leaves the visible order alone
     // once, then the next move passes the visible neighbour.
     void moving_past_a_hidden_column()
@@ -724,6 +752,50 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("toggle_visible_column"));
         QVERIFY(f.shown.isEmpty());
         QCOMPARE(header_texts(view), (QStringList{"a", "b", "c", "d", "e"}));
+        QVERIFY(tab->get_selected_columns(false, false).isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
+    // Showing around the selection stops at the nearest visible column on each side (or the
+    // table's edge): a hidden selected column brings back only the run of hidden columns it
+    // stands in, a visible selected column only loses its selection, and hidden columns
+    // elsewhere stay hidden.
+    void showing_stops_at_the_nearest_visible_columns_data()
+    {
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("selected");  // in select order
+        QTest::addColumn<QStringList>("hidden_after");
+        QTest::newRow("a run between visible columns") << QStringList{"b", "c", "e"} << QStringList{"c"} << QStringList{"e"};
+        QTest::newRow("a run at the start") << QStringList{"a", "b", "d"} << QStringList{"a"} << QStringList{"d"};
+        QTest::newRow("a run at the end") << QStringList{"b", "e", "f"} << QStringList{"f"} << QStringList{"b"};
+        QTest::newRow("a visible column after a hidden one") << QStringList{"b", "e"} << QStringList{"c", "e"}
+                                                             << QStringList{"b"};
+        QTest::newRow("a visible column before a hidden one") << QStringList{"a", "d"} << QStringList{"a", "c"}
+                                                              << QStringList{"d"};
+    }
+    void showing_stops_at_the_nearest_visible_columns()
+    {
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, hidden_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("six.csv"), "a,b,c,d,e,f\n1,2,3,4,5,6\n"));
+        auto list = tab->wsm->col_view_stat_list();
+        for (auto &stat : list) {
+            stat.is_hidden = hidden.contains(stat.col_name);
+            stat.is_selected = selected.contains(stat.col_name);
+            stat.select_order = int(selected.indexOf(stat.col_name));
+        }
+        tab->wsm->set_col_view_stat_list(list);
+        tab->refresh_model_view();
+        tab->restore_column_widths();
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(hidden_columns(tab), hidden_after);
+        QStringList shown{"a", "b", "c", "d", "e", "f"};
+        for (const QString &name : std::as_const(hidden_after))
+            shown.removeAll(name);
+        QCOMPARE(header_texts(tab->ui->table_view), shown);
         QVERIFY(tab->get_selected_columns(false, false).isEmpty());
         QCOMPARE(steps_after_load(tab), 0);
     }
@@ -1384,6 +1456,33 @@ private Q_SLOTS:
                  QStringList{"An error occurred:\n\nPlease select one or more columns to summarize (aggregate)."});
         QCOMPARE(f.box_titles(), QStringList{"Error"});
         QCOMPARE(tab->wsm->step_list().last(), step);
+    }
+
+    // The group-by dialog offers the columns of the data in the data's order: a column the user
+    // moved in the view is offered where the data has it.
+    void group_by_offers_the_columns_in_the_datas_order()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("move_left_column"));
+        trigger(tab, QStringLiteral("move_left_column"));
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"qty", "city", "price"}));
+        QStringList all_offered;
+        QStringList numeric_offered;
+        bool shown = false;
+        when_shown<vantrel::GroupByDialog>([&](vantrel::GroupByDialog *dialog) {
+            shown = true;
+            all_offered = dialog->arr_all_columns;
+            numeric_offered = dialog->arr_numeric_columns;
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("groupby_columns_analyze"));
+        QVERIFY(shown);
+        QCOMPARE(all_offered, (QStringList{"city", "price", "qty"}));
+        QCOMPARE(numeric_offered, (QStringList{"price", "qty"}));
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(steps_after_load(tab), 0);
     }
 
     // A group by puts its key columns first; undoing it brings back the order the user had
