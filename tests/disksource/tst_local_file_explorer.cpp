@@ -277,6 +277,7 @@ private Q_SLOTS:
 
     // A file that can no longer be read once it was previewed: the new click empties the
     // preview, the failure goes to the debug log only, and the row keeps the count it showed.
+    // A folder clicked in between is not read at all.
     void a_failed_preview_keeps_the_row_count()
     {
         Fixture f;
@@ -290,14 +291,18 @@ private Q_SLOTS:
         f.click(path);
         settle();
         QCOMPARE(f.explorer->tree_model()->data(rows).toString(), QStringLiteral("30"));
-        f.click(f.data_dir + "/archive");
-        testsupport::write_file(path, "a,b\n1,2\n3,4,5\n");
+        // A folder is no file to read: skipped without a word, in the log too.
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.click(f.data_dir + "/archive");
+        settle();
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not preview ")), QStringList());
+        testsupport::write_file(path, "a,b\n1,2\n3,4,5\n");
         f.click(path);
         settle();
         log.stop();
-        QCOMPARE(log.levels_of(QStringLiteral("Could not preview ") + path),
+        QCOMPARE(log.levels_of(QStringLiteral("Could not preview ")),
                  QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QVERIFY(log.lines.filter(QStringLiteral("Could not preview ")).first().startsWith(QStringLiteral("Could not preview ") + path));
         QVERIFY(!f.preview->widget->df);
         QCOMPARE(f.explorer->tree_model()->data(rows).toString(), QStringLiteral("30"));
         QVERIFY(f.boxes.isEmpty());
