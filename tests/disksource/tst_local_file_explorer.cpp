@@ -275,6 +275,39 @@ private Q_SLOTS:
         QVERIFY(!f.preview->widget->df);
     }
 
+    // A file that can no longer be read once it was previewed: the new click empties the
+    // preview, the failure goes to the debug log only, and the row keeps the count it showed.
+    // A folder clicked in between is not read at all.
+    void a_failed_preview_keeps_the_row_count()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        const QString path = f.data_dir + "/houses.csv";
+        const QModelIndex rows = f.index_of(path).siblingAtColumn(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS);
+        const auto settle = [&f] {
+            f.state.thread_manager->wait_for_running_threads(30000);
+            QCoreApplication::processEvents();
+        };
+        f.click(path);
+        settle();
+        QCOMPARE(f.explorer->tree_model()->data(rows).toString(), QStringLiteral("30"));
+        // A folder is no file to read: skipped without a word, in the log too.
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.click(f.data_dir + "/archive");
+        settle();
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not preview ")), QStringList());
+        testsupport::write_file(path, "a,b\n1,2\n3,4,5\n");
+        f.click(path);
+        settle();
+        log.stop();
+        QCOMPARE(log.levels_of(QStringLiteral("Could not preview ")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QVERIFY(log.lines.filter(QStringLiteral("Could not preview ")).first().startsWith(QStringLiteral("Could not preview ") + path));
+        QVERIFY(!f.preview->widget->df);
+        QCOMPARE(f.explorer->tree_model()->data(rows).toString(), QStringLiteral("30"));
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // A preview still being read when the user has moved on is dropped: after a newer click,
     // or once another explorer is the active one. The last click's preview is shown.
     void an_outdated_preview_is_dropped()

@@ -116,7 +116,14 @@ struct Fixture {
         if (twice)
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     }
-    void wait_idle() { QTRY_VERIFY(state.thread_manager->running_threads().isEmpty()); }
+    // Every job started so far has ended and its finish handler has run. A job started a moment
+    // ago is not yet among the running ones, so the jobs are waited for first.
+    void wait_idle()
+    {
+        state.thread_manager->wait_for_running_threads(30000);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(state.thread_manager->running_threads().isEmpty());
+    }
     int sent(const QString &kind) const { return scripted->requests_of_kind(kind).size(); }
 
     runtimecontext::AppState state;
@@ -353,6 +360,16 @@ private Q_SLOTS:
         f.set_listing({});
         f.explorer->navigate_tree_view->expand(f.index_of(QStringLiteral("empty/")));
         QTRY_COMPARE(f.explorer->tree_model()->rowCount(f.index_of(QStringLiteral("empty/"))), 0);
+        // Marked loaded although it brought nothing: opening it again lists nothing. The view
+        // need not report the opening of a row without children, so its signal is also given as
+        // the view would give it.
+        f.wait_idle();
+        const int listed = f.sent(LIST);
+        f.explorer->navigate_tree_view->collapse(f.index_of(QStringLiteral("empty/")));
+        f.explorer->navigate_tree_view->expand(f.index_of(QStringLiteral("empty/")));
+        Q_EMIT f.explorer->navigate_tree_view->expanded(f.index_of(QStringLiteral("empty/")));
+        f.wait_idle();
+        QCOMPARE(f.sent(LIST), listed);
     }
 
     void a_folder_listing_overtaken_by_a_new_top_level_is_dropped()
@@ -770,18 +787,39 @@ private Q_SLOTS:
         QVERIFY(f.index_of(QStringLiteral("a.csv")).isValid());
     }
 
+    // Without a worker, or without a ready node, neither edit is sent: the base has said why in
+    // a box for each, the deletion answers false and the tree keeps its rows. The deletion's
+    // first line still names the node, "None" when there is none.
+    void edits_without_a_worker_send_nothing_data()
+    {
+        QTest::addColumn<bool>("node_ready");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no worker") << true << "worker did not start" << "Deleting file a.csv in node : n1";
+        QTest::newRow("no ready node") << false << "An error occurred:\n\nYou must select a cloud node for this operation"
+                                       << "Deleting file a.csv in node : None";
+    }
     void edits_without_a_worker_send_nothing()
     {
+        QFETCH(bool, node_ready);
+        QFETCH(QString, said);
+        QFETCH(QString, logged);
         Fixture f;
         f.show_listed();
         f.scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("worker did not start")));
         f.explorer->node_instance_id_webs_client_dict.clear();
+        if (!node_ready)
+            f.state.current_ready_node = nullptr;
+        testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
         QVERIFY(!f.explorer->_delete_key(QStringLiteral("a.csv"), false));
         f.explorer->_create_folder(QStringLiteral("x"));
+        log.stop();
         QCOMPARE(f.sent(vantrelcore::DeleteKeysRequest::KIND) + f.sent(vantrelcore::CreateFolderRequest::KIND), 0);
         QVERIFY(f.index_of(QStringLiteral("a.csv")).isValid());
         QCOMPARE(f.boxes.size(), 2);
-        QVERIFY(f.boxes.first().contains(QStringLiteral("worker did not start")));
+        for (const QString &box : std::as_const(f.boxes))
+            QVERIFY2(box.contains(said), qPrintable(box));
+        QCOMPARE(log.lines.filter(QStringLiteral(" in node : ")), QStringList{logged});
     }
 };
 
