@@ -430,6 +430,50 @@ private Q_SLOTS:
         QVERIFY(!element.children_loaded);
     }
 
+    // Folders go before files, and inside each group the worker's order stays: no sorting by
+    // name, size or date, at the top level and inside a folder that came loaded alike.
+    void conversion_keeps_the_workers_order_data()
+    {
+        QTest::addColumn<QStringList>("records");  // a trailing "/" marks a folder
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("inside_a_loaded_folder");
+        const QStringList records{"z.csv", "m/", "a.csv", "b/", "k.parquet", "c/"};
+        const QStringList expected{"m/", "b/", "c/", "z.csv", "a.csv", "k.parquet"};
+        QTest::newRow("top level") << records << expected << false;
+        QTest::newRow("inside a loaded folder") << records << expected << true;
+        QTest::newRow("only files") << QStringList{"y", "x", "w"} << QStringList{"y", "x", "w"} << false;
+        QTest::newRow("only folders") << QStringList{"y/", "x/", "w/"} << QStringList{"y/", "x/", "w/"} << true;
+    }
+    void conversion_keeps_the_workers_order()
+    {
+        QFETCH(QStringList, records);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, inside_a_loaded_folder);
+        QList<ObjectStorageMeta> metas;
+        for (const QString &key : std::as_const(records)) {
+            ObjectStorageMeta meta = key.endsWith(QLatin1Char('/')) ? folder(key) : file(key);
+            // Sizes against the order too, so that a sort by size would show.
+            meta.size = 100 - metas.size();
+            metas << meta;
+        }
+        QList<VTLDirectoryTreeElementPtr> elements;
+        if (inside_a_loaded_folder) {
+            ObjectStorageMeta parent = folder(QStringLiteral("p/"));
+            parent.children_loaded = vantrelcore::StorageMetaChildrenLoadStatus::LOADED;
+            parent.children = metas;
+            const auto top = CloudNodeExplorer::_convert_to_tree_element_list({file(QStringLiteral("f")), parent});
+            QCOMPARE(top.size(), 2);
+            QCOMPARE(top.first()->key, QStringLiteral("p/"));
+            elements = top.first()->sub_elements;
+        } else {
+            elements = CloudNodeExplorer::_convert_to_tree_element_list(metas);
+        }
+        QStringList keys;
+        for (const auto &element : std::as_const(elements))
+            keys << element->key;
+        QCOMPARE(keys, expected);
+    }
+
     // In the core engine's debug mode an answer of another kind is a fault: it leaves the
     // handler instead of a note in the log, and the tree stays as it was.
     void an_answer_that_is_no_listing_raises_in_debug_mode()
@@ -537,8 +581,9 @@ private Q_SLOTS:
         delete old;
 
         f.explorer->placed.clear();
-        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND,
-                                 vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("denied"))});
+        vantrelcore::OPResult refused = vantrelcore::OPResult::fail(QStringLiteral("denied"));
+        refused.msgs = QStringList{QStringLiteral("no access to raw/"), QStringLiteral("token expired")};
+        f.scripted->set_response(vantrelcore::GetObjectStorageMetaRequest::KIND, vantrelcore::NodeResponse{.op_result = refused});
         QStringList status;
         QList<int> timeouts;
         f.signals.connect_to_on_show_status_bar(&f.page, [&status, &timeouts](const QString &msg, int timeout) {
@@ -551,6 +596,11 @@ private Q_SLOTS:
         warned.stop();
         QVERIFY2(!warned.lines.filter(QRegularExpression(QStringLiteral("^get_tree_view_elements error .*denied"))).isEmpty(),
                  qPrintable(warned.lines.join(QLatin1Char('|'))));
+        // The line carries every message of the result.
+        const QStringList error_lines = warned.lines.filter(QStringLiteral("get_tree_view_elements error "));
+        QCOMPARE(error_lines.size(), 1);
+        for (const QString &part : {QStringLiteral("no access to raw/"), QStringLiteral("token expired")})
+            QVERIFY2(error_lines.first().contains(part), qPrintable(error_lines.first()));
         QCOMPARE(warned.levels_of(QStringLiteral("get_tree_view_elements error ")),
                  QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QCOMPARE(status.first(), QStringLiteral("Reading files list from cloud node.."));

@@ -303,10 +303,23 @@ private Q_SLOTS:
         QVERIFY(!f.preview->is_visible());
         QVERIFY(!f.explorer->widget_box);
         QVERIFY(f.explorer->get_conn_conf().second == QStringLiteral("Conn Conf is not ready"));
+        // The Explore tab builds before every display: a second build adds nothing.
         f.explorer->create_widgets_and_event_handlers();
+        const QPointer<CollapsibleBox> first_box = f.explorer->widget_box;
+        const QPointer<QTreeView> first_tree = f.explorer->navigate_tree_view;
+        f.explorer->create_widgets_and_event_handlers();
+        QCOMPARE(f.explorer->widget_box.data(), first_box.data());
+        QCOMPARE(f.explorer->navigate_tree_view.data(), first_tree.data());
         f.explorer->display();
         f.explorer->display();
         QCOMPARE(f.layout->count(), 4);  // the two sections, the preview, the trailing stretch
+        QStringList sections;
+        for (const CollapsibleBox *box : f.page.findChildren<CollapsibleBox *>())
+            sections << box->toggle_button->text();
+        QCOMPARE(sections.count(QStringLiteral("S3 Properties")), 1);
+        QCOMPARE(sections.count(QStringLiteral("Navigate")), 1);
+        QCOMPARE(f.page.findChildren<QWidget *>(QStringLiteral("S3WidgetBase")).size(), 1);
+        QCOMPARE(f.page.findChildren<QTreeView *>(QStringLiteral("navigate_tree_view")).size(), 1);
         QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->widget_box.data());
         QCOMPARE(f.layout->itemAt(1)->widget(), f.explorer->navigate_widget_box.data());
         QCOMPARE(f.explorer->widget_box->toggle_button->text(), QStringLiteral("S3 Properties"));

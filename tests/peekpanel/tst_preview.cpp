@@ -122,6 +122,49 @@ private Q_SLOTS:
         QCOMPARE(owner.windowTitle(), QString());
     }
 
+    // The room each part of the form takes: the owner, the table and the text box grow both
+    // ways, the label keeps its own height; the table and the text box fit their contents.
+    void form_sizing_data()
+    {
+        QTest::addColumn<QString>("name");  // empty: the owner widget
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        QTest::addColumn<int>("adjust");  // -1: not a scroll area
+        const int expanding = QSizePolicy::Expanding;
+        const int to_contents = QAbstractScrollArea::AdjustToContents;
+        QTest::newRow("owner") << QString() << expanding << expanding << -1;
+        QTest::newRow("label") << "selected_columns_label" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed) << -1;
+        QTest::newRow("table") << "table_view" << expanding << expanding << to_contents;
+        QTest::newRow("text box") << "text_edit" << expanding << expanding << to_contents;
+    }
+    void form_sizing()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        QFETCH(int, adjust);
+        QWidget owner;
+        owner.setWindowTitle(QStringLiteral("before the form"));
+        PeekLayout form;
+        form.setupUi(&owner);
+        QWidget *widget = name.isEmpty() ? &owner : owner.findChild<QWidget *>(name);
+        QVERIFY2(widget, qPrintable(name));
+        const QSizePolicy policy = widget->sizePolicy();
+        QCOMPARE(int(policy.horizontalPolicy()), horizontal);
+        QCOMPARE(int(policy.verticalPolicy()), vertical);
+        QCOMPARE(policy.horizontalStretch(), 0);
+        QCOMPARE(policy.verticalStretch(), 0);
+        if (adjust >= 0) {
+            auto *area = qobject_cast<QAbstractScrollArea *>(widget);
+            QVERIFY(area);
+            QCOMPARE(int(area->sizeAdjustPolicy()), adjust);
+        }
+        // The form sets an empty title, an empty placeholder and no mouse tracking.
+        QCOMPARE(owner.windowTitle(), QString());
+        QVERIFY(form.text_edit->placeholderText().isEmpty());
+        QVERIFY(!form.text_edit->hasMouseTracking());
+    }
+
     // A frame wins over a text given with it (the text box keeps its old text); nothing at all
     // disables the controls without hiding them; a selection emptied later leaves the summary.
     void widget_content_and_summary_edges()

@@ -3333,6 +3333,36 @@ private Q_SLOTS:
         QCOMPARE(tab->wsm->step_list().last().step_type, StepType::NODE_RUN_SQL);
     }
 
+    // Code applied while the worksheet is busy is refused with the busy box before anything is
+    // built: no step, and an SQL request leaves the node engine as it was.
+    void applied_code_on_a_busy_worksheet_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("python") << false << "";
+        QTest::newRow("sql") << true << "t";
+        QTest::newRow("sql without a table name") << true << "";
+    }
+    void applied_code_on_a_busy_worksheet()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, table);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const vantrel::EngConfPtr before = std::make_shared<vantrelcore::PandasEngConf>();
+        tab->node_eng_conf = before;
+        tab->set_ready(false);
+        tab->apply_custom_code({.custom_code = is_sql ? QStringLiteral("select * from t") : QStringLiteral("df = df"),
+                                .is_sql = is_sql,
+                                .sql_table_name = table});
+        tab->set_ready(true);
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        QVERIFY(!tab->step_thread);
+        QCOMPARE(steps_after_load(tab), 0);
+        QCOMPARE(tab->node_eng_conf, before);
+    }
+
     // Every command of a busy worksheet (reached through the Delete key or a caller other than
     // its disabled action) shows the busy box and nothing else: no question, no input box, no
     // dialog, no request to another part of the application, no step.

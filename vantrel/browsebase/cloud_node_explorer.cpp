@@ -138,6 +138,8 @@ void CloudNodeExplorer::_on_api_get_tree_view_elements(GetNavigateTreeViewElemen
         return;
     const vantrelcore::GetObjectStorageMetaResponse &response = *thread->response;
     if (!response.op_result.success) {
+        // The result's messages, then its own text: a worker that failed before it collected
+        // any message says why only there.
         logger.warning(QStringLiteral("get_tree_view_elements error ") + response.op_result.msgs.join(QStringLiteral("; ")) +
                        QLatin1Char(' ') + response.op_result.msg);
         runtimecontext->signals->on_show_status_bar(
