@@ -323,7 +323,8 @@ void WebPageTab::_on_download_requested(WebDownload &download)
     // The download request type is linked into the program with the web engine, so there is no
     // engine module left to load here and no "App is not browser enabled" case to report: a
     // build without the engine has web_browser_enabled false and stops at the first check.
-    // The page proposes the name: only its file name counts, never a folder.
+    // The page proposes the name: only its file name counts, never a folder, so that a page
+    // cannot choose where the save dialog opens or steer the suggestion onto another file.
     const QString proposed = QFileInfo(download.downloadFileName()).fileName();
     const QString suffix = QFileInfo(proposed).suffix();
     download_file_path = Prompt::getSaveFileName(mainframe(), QStringLiteral("Save File"), proposed,
