@@ -419,6 +419,56 @@ private Q_SLOTS:
 
     }
 
+    // The open offer after a finished download is made only for the file that was saved: when
+    // the path holds no file (removed meanwhile, or a folder) nothing is asked and nothing opens,
+    // and the tab is free again either way.
+    void open_offer_needs_the_saved_file_data()
+    {
+        QTest::addColumn<QString>("on_disk");  // what the chosen path holds: "file", "folder" or "nothing"
+        QTest::addColumn<int>("questions");
+        QTest::newRow("saved file") << "file" << 1;
+        QTest::newRow("nothing there") << "nothing" << 0;
+        QTest::newRow("a folder") << "folder" << 0;
+    }
+    void open_offer_needs_the_saved_file()
+    {
+        QFETCH(QString, on_disk);
+        QFETCH(int, questions);
+        WebFixture f;
+        Prompt::set_test_mode(true);
+        const auto restore = qScopeGuard([] {
+            Prompt::set_test_mode(false);
+            MsgBox::set_test_handler({});
+        });
+        auto *tab = f.make<WebPageTab>(10, QStringLiteral("page"), f.state.get());
+        QObject own_page;
+        tab->web_browser_enabled = true;  // as with the engine: this tab's page is own_page
+        tab->download_origin = &own_page;
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("notes.pdf"));
+        Prompt::queue_answer({.value = target});
+        FakeDownload download(&own_page, QStringLiteral("notes.pdf"));
+        tab->_on_download_requested(download);
+        QVERIFY(download.accepted);
+        if (on_disk == QLatin1String("file"))
+            QVERIFY(QFile(target).open(QIODevice::WriteOnly));
+        else if (on_disk == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(target));
+        QStringList asked;
+        MsgBox::set_test_handler([&asked](QMessageBox &box) {
+            asked << box.text();
+            return QMessageBox::Yes;
+        });
+        download.state_handler(WebDownload::State::COMPLETED);
+        QCOMPARE(asked.size(), questions);
+        if (questions)
+            QCOMPARE(asked.first(), QStringLiteral("Would you like to open the below file?\n\n") + target);
+        QCOMPARE(f.launched.size(), questions);
+        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Finished downloading ") + target);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(!tab->download_file_path);
+    }
+
     // A second request while the first is still being asked about is refused at once: only the
     // first request gets the save dialog, and the tab stays busy with it until it is handled.
     void download_requested_while_asking()

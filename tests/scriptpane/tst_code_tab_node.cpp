@@ -106,6 +106,35 @@ private Q_SLOTS:
         QVERIFY(job.test_df);
     }
 
+    // A node answer that leaves its outcome open (neither success nor failure) reads no table:
+    // the job then ends as a success with its own success text, and no table to show.
+    void open_answer_is_the_jobs_success()
+    {
+        CodeTabFixtureT<NodeFixture> f;
+        f.set_up_cloud();
+        NodeResponse open_answer;
+        QVERIFY(open_answer.op_result.is_unknown());
+        TestCodeResponse{QString::fromLatin1(QByteArray("a\n1\n").toBase64())}.write_to(open_answer);
+        f.scripted->set_response(TestCodeRequest::KIND, open_answer);
+        WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        QVERIFY(sheet->wsm->webs_client);
+        TestCodeThread job({.runtimecontext = f.state.get(),
+                            .wsm = sheet->wsm,
+                            .sampling_method = QStringLiteral("TOP"),
+                            .sample_size = 10,
+                            .code_block = QStringLiteral("def f(df):\n    return df\n"),
+                            .run_on_node = true,
+                            .success_msg = QStringLiteral("Tested on the node"),
+                            .error_msg = QStringLiteral("Could not test code")});
+        job.start();
+        QVERIFY(job.wait(60000));
+        QCOMPARE(f.scripted->requests_of_kind(TestCodeRequest::KIND).size(), 1);
+        QVERIFY(job.op_result.success);
+        QCOMPARE(job.op_result.status, OPResult::STATUS_SUCCESS);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Tested on the node"));
+        QVERIFY(!job.test_df);
+    }
+
     // Apply from an SQL tab on a node, through the tool bar's action: the node check passes
     // silently and the sample query goes unchanged, untested, with the table name the tab took
     // when it was made.

@@ -323,7 +323,8 @@ void WebPageTab::_on_download_requested(WebDownload &download)
     // The download request type is linked into the program with the web engine, so there is no
     // engine module left to load here and no "App is not browser enabled" case to report: a
     // build without the engine has web_browser_enabled false and stops at the first check.
-    // The page proposes the name: only its file name counts, never a folder.
+    // The page proposes the name: only its file name counts, never a folder, so that a page
+    // cannot choose where the save dialog opens or steer the suggestion onto another file.
     const QString proposed = QFileInfo(download.downloadFileName()).fileName();
     const QString suffix = QFileInfo(proposed).suffix();
     download_file_path = Prompt::getSaveFileName(mainframe(), QStringLiteral("Save File"), proposed,
@@ -354,8 +355,10 @@ void WebPageTab::_download_state_changed(WebDownload::State state)
             downloading_file = false;
             // Opening the file is offered, but the file came from a web page, so it is not the
             // suggested answer: No is the default, unlike the Tab's own open offer for files the
-            // program wrote itself. Programs and scripts are never launched, so they are not offered.
-            if (!vantrelcore::OSHelper::is_program_or_script(path)) {
+            // program wrote itself. Programs and scripts are never launched, so they are not offered;
+            // nor is a path that holds no file (moved or removed meanwhile): there is nothing to open.
+            const QFileInfo saved(path);
+            if (saved.exists() && saved.isFile() && !vantrelcore::OSHelper::is_program_or_script(path)) {
                 const auto answer = alertbox->question(
                     {.msg = QStringLiteral("Would you like to open the below file?\n\n") + path,
                      .title = QStringLiteral("Open File?"),
