@@ -55,8 +55,9 @@ std::optional<QString> SettingsNetworkWidget::verify() const
 {
     if (ui.proxy_password_edit->text() != ui.proxy_password_repeat_edit->text())
         return PASSWORD_MISMATCH_MSG;
-    // A port that is no number from 1 to 65535 is refused by the core when it applies the
-    // proxy, after the form was assigned: checked first, so that a refused port is not stored.
+    // A port that is no number from 1 to 65535 is refused by the core when it applies a proxy
+    // with a host, after the form was assigned: checked first, so that a refused port is not
+    // stored. It is refused without a host too, since it would be refused once one is typed.
     const QString port = ui.proxy_port_edit->text().trimmed();
     if (!port.isEmpty()) {
         bool ok = false;
