@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
@@ -63,7 +64,10 @@ struct Fixture {
         state.get_explorer_selected_key = [this] { return key; };
         signals.connect_to_on_explore_select_key(&page, [this](const QString &k) { key = k; });
         signals.connect_to_on_quick_load(&page, [this] { ++quick_loads; });
-        signals.connect_to_on_show_status_bar(&page, [this](const QString &msg, int) { status << msg; });
+        signals.connect_to_on_show_status_bar(&page, [this](const QString &msg, int timeout) {
+            status << msg;
+            status_timeouts << timeout;
+        });
         signals.connect_to_on_create_new_node(&page, [this] { ++launches; });
         scripted = std::make_shared<ScriptedNodeRequestProvider>();
         set_listing({folder("data/"), file("a.csv"), file("notes.txt")});
@@ -130,6 +134,7 @@ struct Fixture {
     int quick_loads = 0;
     int launches = 0;
     QStringList status;
+    QList<int> status_timeouts;
     QStringList boxes;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 };
@@ -186,6 +191,8 @@ private Q_SLOTS:
         // Asked to show with nothing listed: the hint, and the section stays closed and hidden.
         f.explorer->_show_widget(true);
         QCOMPARE(f.status, QStringList{QStringLiteral("Please select or create a new cloud node")});
+        // Shown for as long as the status bar shows a message of that length by itself.
+        QCOMPARE(f.status_timeouts, QList<int>{-1});
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
         QVERIFY(!f.explorer->navigate_widget_box->toggle_button->isChecked());
         QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
@@ -353,6 +360,42 @@ private Q_SLOTS:
         f.set_listing({});
         f.explorer->navigate_tree_view->expand(f.index_of(QStringLiteral("empty/")));
         QTRY_COMPARE(f.explorer->tree_model()->rowCount(f.index_of(QStringLiteral("empty/"))), 0);
+    }
+
+    // A folder whose listing failed keeps its placeholder and stays unloaded, so the next
+    // opening asks the node again and fills it.
+    void a_failed_folder_listing_is_asked_again_on_the_next_opening()
+    {
+        Fixture f;
+        f.show_listed();
+        std::atomic<bool> refuse{true};
+        f.scripted->set_handler(LIST, [&refuse](const vantrelcore::CloudNode &, const QString &,
+                                                const vantrelcore::NodeRequest &) {
+            if (refuse)
+                return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("node busy"))};
+            return listing({file("data/b.parquet")});
+        });
+        const QString could_not = QStringLiteral(
+            "Could not read tree elements. Please check the app log for more info if the problem persists.");
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->expand(f.index_of(QStringLiteral("data/")));
+        QTRY_VERIFY(f.status.contains(could_not));
+        f.wait_idle();
+        QCOMPARE(f.sent(LIST), 2);
+        QCOMPARE(row_keys(f.explorer->tree_model(), f.index_of(QStringLiteral("data/"))), QStringList{QString()});
+        const auto folder_element = [&f] {
+            return static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.index_of(QStringLiteral("data/"))))->ref;
+        };
+        QVERIFY(!folder_element()->children_loaded);
+
+        refuse = false;
+        view->collapse(f.index_of(QStringLiteral("data/")));
+        view->expand(f.index_of(QStringLiteral("data/")));
+        QTRY_COMPARE(row_keys(f.explorer->tree_model(), f.index_of(QStringLiteral("data/"))),
+                     QStringList{"data/b.parquet"});
+        QCOMPARE(f.sent(LIST), 3);
+        QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), QStringLiteral("data/"));
+        QVERIFY(folder_element()->children_loaded);
     }
 
     void a_folder_listing_overtaken_by_a_new_top_level_is_dropped()
