@@ -461,6 +461,32 @@ private Q_SLOTS:
         }
     }
 
+    // An explorer given no preview section: a click on a data file still sends its key and asks
+    // for the preview, whose answer has nowhere to go; it is said at debug level only and the
+    // row keeps its empty count.
+    void a_click_without_a_preview_section()
+    {
+        Fixture f;
+        f.explorer = std::make_unique<NodeFileExplorer>(ExplorerArgs{&f.page, f.layout, nullptr,
+                                                                     std::make_shared<vantrelcore::APIManager>(nullptr),
+                                                                     &f.state, ExploreTask::make({.mode = ExploreMode::LOAD})});
+        f.state.active_conn_explorer = f.explorer.get();
+        f.scripted->set_response(PREVIEW, vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                       .csv_str = "x,y\n1,2\n",
+                                                                       .selection_stats = vantrelcore::SelectionStats{50, 1, 40}}
+                                              .to_response());
+        f.show_listed();
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.click(QStringLiteral("a.csv"));
+        QCOMPARE(f.key, QStringLiteral("a.csv"));
+        QTRY_COMPARE(f.sent(PREVIEW), 1);
+        const QString said = QStringLiteral("Could not preview a.csv");
+        QTRY_COMPARE(log.levels_of(said), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        f.wait_idle();
+        QCOMPARE(f.explorer->selected_tree_element->total_rows, std::nullopt);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     void double_clicks_quick_load_files_only()
     {
         Fixture f;
