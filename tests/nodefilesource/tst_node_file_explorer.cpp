@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
@@ -63,7 +64,10 @@ struct Fixture {
         state.get_explorer_selected_key = [this] { return key; };
         signals.connect_to_on_explore_select_key(&page, [this](const QString &k) { key = k; });
         signals.connect_to_on_quick_load(&page, [this] { ++quick_loads; });
-        signals.connect_to_on_show_status_bar(&page, [this](const QString &msg, int) { status << msg; });
+        signals.connect_to_on_show_status_bar(&page, [this](const QString &msg, int timeout) {
+            status << msg;
+            status_timeouts << timeout;
+        });
         signals.connect_to_on_create_new_node(&page, [this] { ++launches; });
         scripted = std::make_shared<ScriptedNodeRequestProvider>();
         set_listing({folder("data/"), file("a.csv"), file("notes.txt")});
@@ -137,6 +141,7 @@ struct Fixture {
     int quick_loads = 0;
     int launches = 0;
     QStringList status;
+    QList<int> status_timeouts;
     QStringList boxes;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 };
@@ -193,6 +198,8 @@ private Q_SLOTS:
         // Asked to show with nothing listed: the hint, and the section stays closed and hidden.
         f.explorer->_show_widget(true);
         QCOMPARE(f.status, QStringList{QStringLiteral("Please select or create a new cloud node")});
+        // Shown for as long as the status bar shows a message of that length by itself.
+        QCOMPARE(f.status_timeouts, QList<int>{-1});
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
         QVERIFY(!f.explorer->navigate_widget_box->toggle_button->isChecked());
         QVERIFY(f.explorer->navigate_widget_box->content_area->isHidden());
@@ -372,6 +379,42 @@ private Q_SLOTS:
         QCOMPARE(f.sent(LIST), listed);
     }
 
+    // A folder whose listing failed keeps its placeholder and stays unloaded, so the next
+    // opening asks the node again and fills it.
+    void a_failed_folder_listing_is_asked_again_on_the_next_opening()
+    {
+        Fixture f;
+        f.show_listed();
+        std::atomic<bool> refuse{true};
+        f.scripted->set_handler(LIST, [&refuse](const vantrelcore::CloudNode &, const QString &,
+                                                const vantrelcore::NodeRequest &) {
+            if (refuse)
+                return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("node busy"))};
+            return listing({file("data/b.parquet")});
+        });
+        const QString could_not = QStringLiteral(
+            "Could not read tree elements. Please check the app log for more info if the problem persists.");
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->expand(f.index_of(QStringLiteral("data/")));
+        QTRY_VERIFY(f.status.contains(could_not));
+        f.wait_idle();
+        QCOMPARE(f.sent(LIST), 2);
+        QCOMPARE(row_keys(f.explorer->tree_model(), f.index_of(QStringLiteral("data/"))), QStringList{QString()});
+        const auto folder_element = [&f] {
+            return static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.index_of(QStringLiteral("data/"))))->ref;
+        };
+        QVERIFY(!folder_element()->children_loaded);
+
+        refuse = false;
+        view->collapse(f.index_of(QStringLiteral("data/")));
+        view->expand(f.index_of(QStringLiteral("data/")));
+        QTRY_COMPARE(row_keys(f.explorer->tree_model(), f.index_of(QStringLiteral("data/"))),
+                     QStringList{"data/b.parquet"});
+        QCOMPARE(f.sent(LIST), 3);
+        QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), QStringLiteral("data/"));
+        QVERIFY(folder_element()->children_loaded);
+    }
+
     void a_folder_listing_overtaken_by_a_new_top_level_is_dropped()
     {
         Fixture f;
@@ -433,6 +476,32 @@ private Q_SLOTS:
             QCOMPARE(f.scripted->requests_of_kind(PREVIEW).first().fields.value("conn_conf").toMap().value("file_path").toString(), key);
             QTRY_COMPARE(f.explorer->selected_tree_element->total_rows, std::optional<int64_t>(40));
         }
+    }
+
+    // An explorer given no preview section: a click on a data file still sends its key and asks
+    // for the preview, whose answer has nowhere to go; it is said at debug level only and the
+    // row keeps its empty count.
+    void a_click_without_a_preview_section()
+    {
+        Fixture f;
+        f.explorer = std::make_unique<NodeFileExplorer>(ExplorerArgs{&f.page, f.layout, nullptr,
+                                                                     std::make_shared<vantrelcore::APIManager>(nullptr),
+                                                                     &f.state, ExploreTask::make({.mode = ExploreMode::LOAD})});
+        f.state.active_conn_explorer = f.explorer.get();
+        f.scripted->set_response(PREVIEW, vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                       .csv_str = "x,y\n1,2\n",
+                                                                       .selection_stats = vantrelcore::SelectionStats{50, 1, 40}}
+                                              .to_response());
+        f.show_listed();
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.click(QStringLiteral("a.csv"));
+        QCOMPARE(f.key, QStringLiteral("a.csv"));
+        QTRY_COMPARE(f.sent(PREVIEW), 1);
+        const QString said = QStringLiteral("Could not preview a.csv");
+        QTRY_COMPARE(log.levels_of(said), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        f.wait_idle();
+        QCOMPARE(f.explorer->selected_tree_element->total_rows, std::nullopt);
+        QVERIFY(f.boxes.isEmpty());
     }
 
     void double_clicks_quick_load_files_only()

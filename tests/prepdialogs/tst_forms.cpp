@@ -251,6 +251,11 @@ private Q_SLOTS:
         QVERIFY(combo);
         QCOMPARE(item_texts(combo), items);
         QCOMPARE(combo->currentIndex(), items.isEmpty() ? -1 : 0);
+        // The form's items are bare texts: the owners add pictures and data themselves.
+        for (int i = 0; i < combo->count(); ++i) {
+            QVERIFY2(combo->itemIcon(i).isNull(), qPrintable(combo->itemText(i)));
+            QVERIFY2(!combo->itemData(i).isValid(), qPrintable(combo->itemText(i)));
+        }
     }
 
     // Each sample row can be ticked and selected by the user and carries no other flag: it can

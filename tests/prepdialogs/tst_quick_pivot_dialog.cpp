@@ -62,6 +62,27 @@ private Q_SLOTS:
         }
     }
 
+    // Whatever the selection, the window keeps the form's title and size, and the summary
+    // method offers the form's methods with the form's first one current.
+    void title_size_and_methods_are_the_forms()
+    {
+        QDialog bare;
+        CrosstabLayout form;
+        form.setupUi(&bare);
+        QStringList methods;
+        for (int i = 0; i < form.summaryMethodComboBox->count(); ++i)
+            methods << form.summaryMethodComboBox->itemText(i);
+        QuickPivotDialog dialog(nullptr, &state, {"a", "n1"}, {"n1"}, {"a", "n1"});
+        dialog.init();  // as the worksheet's command does
+        QCOMPARE(dialog.windowTitle(), bare.windowTitle());
+        QCOMPARE(dialog.size(), bare.size());
+        QStringList shown;
+        for (int i = 0; i < dialog.ui->summaryMethodComboBox->count(); ++i)
+            shown << dialog.ui->summaryMethodComboBox->itemText(i);
+        QCOMPARE(shown, methods);
+        QCOMPARE(dialog.ui->summaryMethodComboBox->currentIndex(), form.summaryMethodComboBox->currentIndex());
+    }
+
     void methods_are_ones_the_pivot_job_knows()
     {
         QuickPivotDialog dialog(nullptr, &state, {}, {}, {});

@@ -192,6 +192,13 @@ void IExploreConnections::_on_api_get_preview_data(PreviewThread *thread)
     }
     if (!response.csv_str || response.csv_str->size() <= 3)
         return;
+    // An explorer made without a preview section has nowhere to show the rows: the preview
+    // fails quietly, as the local disk's does, and the row keeps its count.
+    if (!preview_manager) {
+        logger.debug(QStringLiteral("Could not preview ") + thread->selected_key.value_or(QString()) +
+                     QStringLiteral("\nThere is no preview section to show it in."));
+        return;
+    }
     // Text that cannot be read as CSV, or a failing preview panel, raises out of this handler to
     // the application's handler of unexpected errors (its notify), which reports it; a test
     // application has no such handler, so this path is not exercised by the explorer's tests.
