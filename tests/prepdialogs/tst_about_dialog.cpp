@@ -21,6 +21,22 @@ private Q_SLOTS:
         QCOMPARE(std::max(picture.width(), picture.height()), 50);
     }
 
+    // Without the product picture the picture label shows nothing (not the form's placeholder
+    // text), and the box is built all the same with its header.
+    void without_its_picture_shows_nothing_there()
+    {
+        struct Unregistered {
+            Unregistered() { Q_CLEANUP_RESOURCE(vantrel); }
+            ~Unregistered() { Q_INIT_RESOURCE(vantrel); }
+        } unregistered;
+        QVERIFY(!QFile::exists(QStringLiteral(":/rc/img/vantrel_app.png")));
+        runtimecontext::AppState state;
+        AboutDialog dialog(nullptr, &state);
+        QVERIFY(dialog.ui->header_img_label->pixmap().isNull());
+        QCOMPARE(dialog.ui->header_img_label->text(), QString());
+        QCOMPARE(dialog.ui->header_label->text(), QStringLiteral("Vantrel AI version 22.10.0"));
+    }
+
     // The box fits its contents instead of keeping the size its form was drawn at.
     void fits_its_contents()
     {

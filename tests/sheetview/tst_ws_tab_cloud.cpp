@@ -601,6 +601,59 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
     }
 
+    // Opened for any task but the upload, the worker dialog confirmed with another node moves
+    // the worksheet there without uploading its data: no upload status, no upload box.
+    void worker_tasks_other_than_the_upload_never_upload_data()
+    {
+        using Task = vantrel::CloudWorkerConfigTask;
+        QTest::addColumn<QString>("worksheet");  // "node file source" or "on node"
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("task");
+        QTest::newRow("Worker") << "on node" << "cloud_worker_config" << int(Task::DEFAULT);
+        QTest::newRow("Load fresh data") << "node file source" << "load_from_original" << int(Task::LOAD_FROM_ORIGINAL_SOURCE);
+        QTest::newRow("Replicate") << "on node" << "replicate" << int(Task::REPLICATE);
+        QTest::newRow("Change Data Source") << "on node" << "change_data_source" << int(Task::CHANGE_DATA_SOURCE);
+        QTest::newRow("Change Sampling") << "on node" << "change_sampling_settings" << int(Task::CHANGE_SAMPLING_SETTINGS);
+        QTest::newRow("Change Data Engine") << "on node" << "change_engine" << int(Task::CHANGE_ENGINE);
+        QTest::newRow("Change Cloud Node") << "on node" << "change_node" << int(Task::CHANGE_NODE);
+        QTest::newRow("View Cloud Node Details") << "on node" << "view_node_details" << int(Task::VIEW_NODE_DETAILS);
+    }
+    void worker_tasks_other_than_the_upload_never_upload()
+    {
+        QFETCH(QString, worksheet);
+        QFETCH(QString, action);
+        QFETCH(int, task);
+        CloudFixture f;
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = worksheet == QLatin1String("on node") ? f.open_on_node(csv) : f.open_loaded(csv);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        if (worksheet == QLatin1String("node file source")) {
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
+                vantrelcore::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"))));
+            tab->reset_toolbar_actions();
+        }
+        f.record_statuses();
+        f.shown.clear();
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&seen](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            auto *nodes = dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo"));
+            QVERIFY(nodes->isVisible());
+            nodes->setCurrentText(QStringLiteral("node-2"));
+            press_ok(dialog);
+        });
+        trigger(tab, action);
+        QVERIFY(seen);
+        QCOMPARE(int(*seen), task);
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-2"));
+        QVERIFY2(!f.statuses.contains(QStringLiteral("Uploading file to cloud node...")), qPrintable(f.statuses.join(QLatin1Char('|'))));
+        QVERIFY2(!f.box_texts().join(QLatin1Char('\n')).contains(QStringLiteral("upload"), Qt::CaseInsensitive),
+                 qPrintable(f.box_texts().join(QLatin1Char('\n'))));
+    }
+
     // What the worker configuration does with the dialog's outcome.
     void worker_configuration_decides_data()
     {

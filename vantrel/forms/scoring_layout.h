@@ -6,7 +6,10 @@
 
 namespace vantrel {
 
-// setupUi names the window "PredictDialog" whatever name it had before.
+// The form compiler's class, so that the form stays a .ui file Designer can edit; setupUi names
+// the window "PredictDialog" whatever name it had before. The form compiler keeps the five
+// spacers as members (spacerItem to spacerItem4) where a hand-written form would leave them to
+// their layouts: nothing reads them, and the layouts own them either way.
 class ScoringLayout : public Ui::ScoringLayout {
 public:
     void setupUi(QDialog *PredictDialog)
