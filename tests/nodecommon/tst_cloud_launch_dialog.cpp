@@ -521,6 +521,10 @@ private Q_SLOTS:
         QTest::newRow("tiny power, huge memory") << type("t4g.nano", 0.00005, 0, 2e15) << "0.00005x | t4g.nano"
                                                  << "<ul><li><b>0.00005x power t4g.nano</b></li><li>4 Intel vCPUs</li>"
                                                     "<li>2000000000000000GB Memory</li><li>10Gb network bandwidth</li></ul>";
+        // Only a leading "~" marks an upper bound; one further on is shown as it came.
+        QTest::newRow("tilde not leading") << type("c5.large", 2, 0, 4, 0, "10~25") << "2x | c5.large"
+                                           << "<ul><li><b>2x power c5.large</b></li><li>4 Intel vCPUs</li><li>4GB Memory</li>"
+                                              "<li>10~25Gb network bandwidth</li></ul>";
         QTest::newRow("p3 gpus") << type("p3.8xlarge", 16, 4, 244, 0, "10") << "16x | p3.8xlarge"
                                  << "<ul><li><b>16x power p3.8xlarge</b></li><li>4 Intel vCPUs</li><li>4 Nvidia V100 GPUs</li>"
                                     "<li>244GB Memory</li><li>10Gb network bandwidth</li></ul>";
@@ -544,6 +548,7 @@ private Q_SLOTS:
         QTest::newRow("debug, m5 after t3") << QStringList{"t3.small", "m5.large"} << true << "m5.large";
         QTest::newRow("debug, t3 after m5") << QStringList{"m5.large", "t3.small"} << true << "t3.small";
         QTest::newRow("local skipped") << QStringList{"local", "c5.large"} << false << "c5.large";
+        QTest::newRow("local-named cloud skipped") << QStringList{"local-zone", "r5.large"} << false << "r5.large";
     }
     void default_type()
     {
@@ -554,12 +559,16 @@ private Q_SLOTS:
         vantrelcore::CoreDef::DEBUG = debug;
         QList<CloudInstanceTypeDef> defs;
         for (const QString &name : types)
-            defs << type(name, 1, 0, 8, 0, QStringLiteral("10"), name == QLatin1String("local") ? QStringLiteral("LOCAL") : QStringLiteral("AWS"));
+            defs << type(name, 1, 0, 8, 0, QStringLiteral("10"),
+                         name == QLatin1String("local")        ? QStringLiteral("LOCAL")
+                         : name == QLatin1String("local-zone") ? QStringLiteral("Local Zone")
+                                                               : QStringLiteral("AWS"));
         QSignalSpy changes(dialog->ui->instance_type_combo, &QComboBox::currentIndexChanged);
         dialog->_load_instance_types(defs);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(dialog->selected_cloud_instance_type_def()->instance_type, current);
         QVERIFY(!combo_texts(dialog->ui->instance_type_combo).contains(QStringLiteral("1x | local")));
+        QVERIFY(!combo_texts(dialog->ui->instance_type_combo).contains(QStringLiteral("1x | local-zone")));
     }
 
     void node_versions_follow_the_type()

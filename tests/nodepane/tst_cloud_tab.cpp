@@ -591,6 +591,35 @@ private Q_SLOTS:
         QVERIFY(button->isEnabled());
     }
 
+    // A second fetch of a region whose fetch still runs is started all the same: no running
+    // fetch is reused and none is refused.
+    void fetch_of_a_region_already_being_fetched()
+    {
+        CloudTabFixture f;
+        auto held = f.use_cloud<HeldTemplatesCloud>();
+        held->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
+        held->held_region = regions.at(1)->name;
+        // A failing check still lets both held fetches end before the tab goes.
+        const auto letting_go = qScopeGuard([held] { held->release.release(2); });
+        f.open_tab();
+        f.wait_idle();
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        QVERIFY(held->entered.tryAcquire(1, 10000));
+        f.tab->_start_get_instance_templates_thread();
+        QVERIFY(held->entered.tryAcquire(1, 10000));
+        QVERIFY(!f.tab->_find_action(QStringLiteral("launch"))->toolbar_action->isEnabled());
+        held->release.release(2);
+        f.wait_idle();
+        QStringList fetched;
+        for (const auto &call : held->calls())
+            if (call.name == QStringLiteral("list_instance_templates"))
+                fetched << call.args.value(QStringLiteral("region")).toString();
+        QCOMPARE(fetched.count(regions.at(1)->name), 2);
+        QCOMPARE(f.tab->instance_templates_holder.get(regions.at(1))->size(), 1);
+        QVERIFY(f.tab->_find_action(QStringLiteral("launch"))->toolbar_action->isEnabled());
+    }
+
     void template_fetch_data()
     {
         QTest::addColumn<bool>("development");

@@ -7,6 +7,10 @@
 namespace vantrel {
 
 // setupUi names the window "search_models_dialog" whatever name it had before.
+// The generated setupUi fills the results tree's header labels and its two sample items before
+// it names the tree and sets its size-adjust policy and stretch flag; the tree is complete before
+// it is placed either way, and nothing can see it in between. The generator also keeps a pointer
+// to the bottom row's spacer (spacerItem); nothing reads it, the layout that received it owns it.
 class Ui_search_models_dialog : public ::Ui_search_models_dialog {
 public:
     void setupUi(QDialog *search_models_dialog)
