@@ -577,6 +577,21 @@ private Q_SLOTS:
         QCOMPARE(f.toggled.size(), toggles);
         QVERIFY(f.shown.first().details.contains(QStringLiteral("focus broke")));
         QCOMPARE(f.tm->active_tab_id, f.tm->last_tab_id);
+
+        // The failure went no further: the page stays, and the next page change runs the switch
+        // afresh. A healthy tab takes the focus without a box; coming back to the failing tab
+        // shows one box more.
+        const int bad_id = f.tm->active_tab_id;
+        QCOMPARE(f.page_titles(), QStringList{QStringLiteral("bad")});
+        ProbeTab *healthy = f.add_probe(QStringLiteral("ok"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(healthy->has_focus(), std::optional<bool>(true));
+        QCOMPARE(f.toggled.size(), toggles + 1);
+        click_title(f.window->tab_holder, 0);
+        QCOMPARE(f.tm->active_tab_id, bad_id);
+        QCOMPARE(f.shown.size(), 2);
+        QCOMPARE(f.shown.last().text, QStringLiteral("A system error occurred:\n\nCould not handle tab change"));
+        QCOMPARE(f.toggled.size(), toggles + 1);
     }
 };
 
