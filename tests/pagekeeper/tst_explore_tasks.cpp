@@ -476,6 +476,60 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab(), sheet);
     }
 
+    // OK on a task that names its requester's tab shows that tab again, whatever page stands
+    // beside the Explore tab, and opens no worksheet. The requester is current while the
+    // temporary Explore tab is still in the holder, and hears the answer once it has gone; the
+    // shared Explore tab stays.
+    void an_answer_shows_the_requesting_tab_again_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("temporary task") << true;
+        QTest::newRow("task of the Explore tab") << false;
+    }
+    void an_answer_shows_the_requesting_tab_again()
+    {
+        QFETCH(bool, temporary);
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("other"));
+        f.tm->on_explore();
+        HandlerCalls calls;
+        auto task = ExploreTask::make({.mode = ExploreMode::LOAD,
+                                       .tab_id = sales->tab_id,
+                                       .task_complete_handler = calls.handler(),
+                                       .default_conn_type = vantrelcore::VTLConn::LOCAL_FILE,
+                                       .tab_name = QStringLiteral("Pick"),
+                                       .temporary_task = temporary});
+        f.tm->on_explore(task);
+        ExploreTab *serving = temporary ? f.tm->single_explore_temp_tab : f.tm->single_explore_tab;
+        QVERIFY(serving);
+        QCOMPARE(f.tm->get_current_tab(), serving);
+        const QStringList before = f.page_titles();
+        QCOMPARE(before, temporary ? (QStringList{"Explore", "sales", "other", "Pick"})
+                                   : (QStringList{"Explore", "sales", "other"}));
+
+        // Each change of current page as it happens: the page made current and whether the
+        // temporary Explore tab was still in the holder then.
+        QStringList changes;
+        QObject context;
+        connect(f.window->tab_holder, &QTabWidget::currentChanged, &context, [&f, &changes](int index) {
+            const ExploreTab *temp = f.tm->single_explore_temp_tab;
+            const bool temp_shown = temp && f.window->tab_holder->indexOf(temp->tab_widget) >= 0;
+            changes << f.window->tab_holder->tabText(index) + (temp_shown ? QStringLiteral(" (Pick shown)") : QString());
+        });
+        QTest::keyClicks(serving->selected_key_line_edit, f.csv_path(QStringLiteral("picked")));
+        QTest::mouseClick(ok_button(serving), Qt::LeftButton);
+
+        QCOMPARE(changes, QStringList{temporary ? QStringLiteral("sales (Pick shown)") : QStringLiteral("sales")});
+        QCOMPARE(f.tm->get_current_tab(), sales);
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "sales", "other"}));
+        QVERIFY(!f.tm->single_explore_tab->is_hidden_tab);
+        QCOMPARE(calls.calls.size(), 1);
+        QCOMPARE(calls.calls.first().first, task);
+        QVERIFY(!calls.calls.first().second->cancelled);
+        QVERIFY(calls.calls.first().second->conn_conf);
+    }
+
     void a_replaced_temporary_task_ends_cancelled()
     {
         PagekeeperFixture f;

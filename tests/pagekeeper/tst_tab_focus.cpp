@@ -177,6 +177,36 @@ private Q_SLOTS:
                                      QStringLiteral("toggle a_hidden")}));
     }
 
+    // Every listed entry that bears the id of the page left, or of the page shown, takes part in
+    // the switch: neither walk stops at its first match.
+    void every_entry_bearing_the_id_switches()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"), false);
+        // A second entry bearing a's id, listed after b, with no page of its own.
+        ProbeTab *twin = Tab::create<ProbeTab>(a->tab_id, QStringLiteral("twin"), f.state.get()).release();
+        twin->hide_list = QStringList{QStringLiteral("help")};
+        f.tm->tab_list.append(twin);
+        QCOMPARE(f.tm->get_current_tab(), a);
+        a->events.clear();
+        twin->events.clear();
+
+        click_title(f.window->tab_holder, 1);
+        QCOMPARE(f.tm->get_current_tab(), b);
+        QCOMPARE(a->events, QStringList{"lost"});
+        QCOMPARE(twin->events, QStringList{"lost"});
+        QCOMPARE(twin->has_focus(), std::optional<bool>(false));
+
+        const qsizetype toggles = f.toggled.size();
+        click_title(f.window->tab_holder, 0);
+        QCOMPARE(a->events, (QStringList{"lost", "gained"}));
+        QCOMPARE(twin->events, (QStringList{"lost", "gained"}));
+        QCOMPARE(twin->has_focus(), std::optional<bool>(true));
+        // One toggle for each entry, in list order: the twin's list decides last.
+        QCOMPARE(f.toggled.mid(toggles), (QList<QStringList>{a->hide_list, twin->hide_list}));
+    }
+
     // A tab deleted without ever having had the focus takes the commands it put on the main
     // window at its construction with it, although no change of page follows.
     void a_deleted_background_tab_takes_its_commands_along()
@@ -547,6 +577,21 @@ private Q_SLOTS:
         QCOMPARE(f.toggled.size(), toggles);
         QVERIFY(f.shown.first().details.contains(QStringLiteral("focus broke")));
         QCOMPARE(f.tm->active_tab_id, f.tm->last_tab_id);
+
+        // The failure went no further: the page stays, and the next page change runs the switch
+        // afresh. A healthy tab takes the focus without a box; coming back to the failing tab
+        // shows one box more.
+        const int bad_id = f.tm->active_tab_id;
+        QCOMPARE(f.page_titles(), QStringList{QStringLiteral("bad")});
+        ProbeTab *healthy = f.add_probe(QStringLiteral("ok"));
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(healthy->has_focus(), std::optional<bool>(true));
+        QCOMPARE(f.toggled.size(), toggles + 1);
+        click_title(f.window->tab_holder, 0);
+        QCOMPARE(f.tm->active_tab_id, bad_id);
+        QCOMPARE(f.shown.size(), 2);
+        QCOMPARE(f.shown.last().text, QStringLiteral("A system error occurred:\n\nCould not handle tab change"));
+        QCOMPARE(f.toggled.size(), toggles + 1);
     }
 };
 
