@@ -1,7 +1,10 @@
 #pragma once
 // The code export window: data platform and code template choices, export name and options.
 // The generated class also keeps pointers to its spacer items, as uic writes every form; the
-// owner reaches only the widgets and layouts.
+// owner reaches only the widgets and layouts. uic also names each object as soon as it is made,
+// before its size policy, texts and icon rather than after them: nothing reads an object name
+// while the form is built, so the finished form is the same, and the form stays as the form
+// compiler writes it.
 
 #include "ui_scriptout_layout.h"
 
