@@ -45,6 +45,22 @@ public:
     using WSTab::_get_df_finished;
 };
 
+// A "sales" worksheet on the fixture's node, listed in its window and opened.
+StateHandlingTab *open_state_handling_tab(NodeFixture &f, int tab_id)
+{
+    auto created = vantrel::Tab::create<StateHandlingTab>(vantrel::WSTabArgs{
+        .tab_id = tab_id,
+        .tab_name = QStringLiteral("sales"),
+        .runtimecontext = f.state.get(),
+        .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+        .node = f.node});
+    StateHandlingTab *tab = created.release();
+    f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+    f.tabs.append(tab);
+    tab->open();
+    return tab;
+}
+
 // A node's step batches as `install` scripts them: the first one waits at `gate` (after
 // releasing `held`) until the test lets it go; `batches` counts the batches the node was sent.
 struct FirstBatchHeld {
@@ -586,16 +602,7 @@ private Q_SLOTS:
             NodeResponse{.op_result = OPResult::ok(),
                          .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
                                                             {vantrelcore::Column::from_qstrings({"Lima"})})});
-        auto created = vantrel::Tab::create<StateHandlingTab>(vantrel::WSTabArgs{
-            .tab_id = 13,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-            .node = f.node});
-        StateHandlingTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
-        tab->open();
+        StateHandlingTab *tab = open_state_handling_tab(f, 13);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         vantrel::GetWSStateThread answered(nullptr, f.state.get(), tab->wsm,
                                            {.prev_req_had_node_only_step = false, .refresh_df_when_ready = true});
@@ -614,16 +621,7 @@ private Q_SLOTS:
     void a_state_answer_ending_after_a_newer_one_started()
     {
         NodeFixture f;
-        auto created = vantrel::Tab::create<StateHandlingTab>(vantrel::WSTabArgs{
-            .tab_id = 15,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-            .node = f.node});
-        StateHandlingTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
-        tab->open();
+        StateHandlingTab *tab = open_state_handling_tab(f, 15);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         vantrel::GetWSStateThread older(nullptr, f.state.get(), tab->wsm,
                                         {.prev_req_had_node_only_step = false, .refresh_df_when_ready = false},
@@ -656,16 +654,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, older_succeeds);
         NodeFixture f;
-        auto created = vantrel::Tab::create<StateHandlingTab>(vantrel::WSTabArgs{
-            .tab_id = 14,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-            .node = f.node});
-        StateHandlingTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
-        tab->open();
+        StateHandlingTab *tab = open_state_handling_tab(f, 14);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         auto stats = tab->wsm->col_view_stat_list();
         stats.first().width = 333;
