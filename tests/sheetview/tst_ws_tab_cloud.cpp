@@ -138,6 +138,36 @@ std::pair<WSTab *, WSTab *> joined_export_on_node(CloudFixture &f, const QString
 // The cloud picture that the cloud boxes show instead of their standard one.
 QImage cloud_picture() { return QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage(); }
 
+// The Worker menu's task entries offered on a worksheet of a node, with the worksheet kind
+// that offers each one.
+void add_worker_menu_task_rows()
+{
+    using Task = vantrel::CloudWorkerConfigTask;
+    QTest::newRow("Load fresh data") << "node file source" << "load_from_original" << int(Task::LOAD_FROM_ORIGINAL_SOURCE);
+    QTest::newRow("Replicate") << "on node" << "replicate" << int(Task::REPLICATE);
+    QTest::newRow("Change Data Source") << "on node" << "change_data_source" << int(Task::CHANGE_DATA_SOURCE);
+    QTest::newRow("Change Sampling") << "on node" << "change_sampling_settings" << int(Task::CHANGE_SAMPLING_SETTINGS);
+    QTest::newRow("Change Data Engine") << "on node" << "change_engine" << int(Task::CHANGE_ENGINE);
+    QTest::newRow("Change Cloud Node") << "on node" << "change_node" << int(Task::CHANGE_NODE);
+    QTest::newRow("View Cloud Node Details") << "on node" << "view_node_details" << int(Task::VIEW_NODE_DETAILS);
+}
+
+// A loaded "sales" worksheet of the kind named ("local", "node file source" or "on node"),
+// settled; none when it does not settle.
+WSTab *open_worker_menu_worksheet(CloudFixture &f, const QString &worksheet)
+{
+    const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+    WSTab *tab = worksheet == QLatin1String("on node") ? f.open_on_node(csv) : f.open_loaded(csv);
+    if (!SheetviewFixture::wait_idle(tab) || !QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000))
+        return nullptr;
+    if (worksheet == QLatin1String("node file source")) {
+        tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
+            vantrelcore::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"))));
+        tab->reset_toolbar_actions();
+    }
+    return tab;
+}
+
 }  // namespace
 
 class TestWSTabCloud : public QObject {
@@ -561,13 +591,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("task");
         QTest::newRow("Upload To Cloud") << "local" << "upload_to_cloud" << int(Task::UPLOAD_TO_CLOUD);
-        QTest::newRow("Load fresh data") << "node file source" << "load_from_original" << int(Task::LOAD_FROM_ORIGINAL_SOURCE);
-        QTest::newRow("Replicate") << "on node" << "replicate" << int(Task::REPLICATE);
-        QTest::newRow("Change Data Source") << "on node" << "change_data_source" << int(Task::CHANGE_DATA_SOURCE);
-        QTest::newRow("Change Sampling") << "on node" << "change_sampling_settings" << int(Task::CHANGE_SAMPLING_SETTINGS);
-        QTest::newRow("Change Data Engine") << "on node" << "change_engine" << int(Task::CHANGE_ENGINE);
-        QTest::newRow("Change Cloud Node") << "on node" << "change_node" << int(Task::CHANGE_NODE);
-        QTest::newRow("View Cloud Node Details") << "on node" << "view_node_details" << int(Task::VIEW_NODE_DETAILS);
+        add_worker_menu_task_rows();
     }
     void worker_entries_open_the_dialog_for_their_task()
     {
@@ -575,16 +599,8 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(int, task);
         CloudFixture f;
-        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
-        const bool on_node = worksheet == QLatin1String("on node");
-        WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
-        QVERIFY(SheetviewFixture::wait_idle(tab));
-        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
-        if (worksheet == QLatin1String("node file source")) {
-            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
-                vantrelcore::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"))));
-            tab->reset_toolbar_actions();
-        }
+        WSTab *tab = open_worker_menu_worksheet(f, worksheet);
+        QVERIFY(tab);
         QVERIFY(tab->_find_action(action)->popup_action->isVisible());
         std::optional<vantrel::CloudWorkerConfigTask> seen;
         int dialogs = 0;
@@ -610,13 +626,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("task");
         QTest::newRow("Worker") << "on node" << "cloud_worker_config" << int(Task::DEFAULT);
-        QTest::newRow("Load fresh data") << "node file source" << "load_from_original" << int(Task::LOAD_FROM_ORIGINAL_SOURCE);
-        QTest::newRow("Replicate") << "on node" << "replicate" << int(Task::REPLICATE);
-        QTest::newRow("Change Data Source") << "on node" << "change_data_source" << int(Task::CHANGE_DATA_SOURCE);
-        QTest::newRow("Change Sampling") << "on node" << "change_sampling_settings" << int(Task::CHANGE_SAMPLING_SETTINGS);
-        QTest::newRow("Change Data Engine") << "on node" << "change_engine" << int(Task::CHANGE_ENGINE);
-        QTest::newRow("Change Cloud Node") << "on node" << "change_node" << int(Task::CHANGE_NODE);
-        QTest::newRow("View Cloud Node Details") << "on node" << "view_node_details" << int(Task::VIEW_NODE_DETAILS);
+        add_worker_menu_task_rows();
     }
     void worker_tasks_other_than_the_upload_never_upload()
     {
@@ -624,15 +634,8 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(int, task);
         CloudFixture f;
-        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
-        WSTab *tab = worksheet == QLatin1String("on node") ? f.open_on_node(csv) : f.open_loaded(csv);
-        QVERIFY(SheetviewFixture::wait_idle(tab));
-        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
-        if (worksheet == QLatin1String("node file source")) {
-            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
-                vantrelcore::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"))));
-            tab->reset_toolbar_actions();
-        }
+        WSTab *tab = open_worker_menu_worksheet(f, worksheet);
+        QVERIFY(tab);
         f.record_statuses();
         f.shown.clear();
         std::optional<vantrel::CloudWorkerConfigTask> seen;
