@@ -339,6 +339,22 @@ private Q_SLOTS:
         QCOMPARE(ui->pivotSummaryFrame->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(ui->verticalLayout->contentsMargins(), QMargins(5, 0, 10, 0));
         QCOMPARE(ui->toolbar_spacer->parentWidget(), nullptr);
+        // The spacer fills the bar in both directions; the two small ones never grow or shrink,
+        // and none of the three hangs anywhere until the toolbar takes it.
+        QCOMPARE(ui->toolbar_spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        for (QWidget *spacer : {ui->toolbar_spacer_hist_sampling.data(), ui->toolbar_spacer_right_most.data()}) {
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(spacer->parentWidget(), nullptr);
+        }
+        // No widget of the extras claims a share of spare room.
+        for (const QSizePolicy &policy : {ui->mini_hist_size_policy, ui->mini_hist->sizePolicy(),
+                                          ui->pivotSummaryFrame->sizePolicy(), ui->quickPivotHeaderLabel->sizePolicy(),
+                                          ui->quickPivotColLabel->sizePolicy(), ui->quickPivotCellSummaryLabel->sizePolicy()}) {
+            QCOMPARE(policy.horizontalStretch(), 0);
+            QCOMPARE(policy.verticalStretch(), 0);
+        }
+        QCOMPARE(ui->mini_hist_size_policy, ui->mini_hist->sizePolicy());
         const QList<QLabel *> labels = ui->pivotSummaryFrame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
         QStringList texts;
         QStringList names;
