@@ -3,6 +3,8 @@
 // a bar of the mini histogram.
 #include <QtTest>
 
+#include <clocale>
+
 #include <QApplication>
 #include <QBarSeries>
 #include <QCursor>
@@ -589,6 +591,13 @@ private Q_SLOTS:
         QVERIFY(ui->mini_hist_filter_action_high_val == FIVE_EDGES.at(3));
         QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to keep >= ") + formatted(*ui, FIVE_EDGES.at(2)));
         QCOMPARE(ui->action_filter_hist_show_high->text(), QStringLiteral("Filter to keep < ") + formatted(*ui, FIVE_EDGES.at(3)));
+        // As the user reads them: the page's formatter has the default settings, three decimals
+        // for an edge below 1000, trailing zeros dropped, the process's decimal point.
+        QString point = QString::fromLocal8Bit(std::localeconv()->decimal_point);
+        if (point.size() != 1)
+            point = QStringLiteral(".");
+        QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to keep >= 2") + point + QStringLiteral("5"));
+        QCOMPARE(ui->action_filter_hist_show_high->text(), QStringLiteral("Filter to keep < 3") + point + QStringLiteral("988"));
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->pos(), QPoint(265, 155));
     }
