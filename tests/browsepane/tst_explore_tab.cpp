@@ -1269,6 +1269,13 @@ private Q_SLOTS:
         QCOMPARE(loaded->sampling_method, QStringLiteral("ALL"));
         QCOMPARE(loaded->sample_size_app, as_made->sample_size_app);
         QCOMPARE(loaded->sample_size, as_made->sample_size);
+        // The worksheet still gets the preview's sampling settings, as they stood at the
+        // double-click.
+        const vantrelcore::SamplingSettingsPtr handed = f.endings.first().second->sampling_settings;
+        QVERIFY(handed);
+        QCOMPARE(handed->sampling_technique, QStringLiteral("Top"));
+        QCOMPARE(handed->sample_size_app, std::optional<qint64>(7));
+        QCOMPARE(handed->sample_size_node, std::optional<qint64>(9));
     }
 
     // A double-click while the explorer's own form is not valid: the explorer tells the user,

@@ -3,6 +3,8 @@
 // a bar of the mini histogram.
 #include <QtTest>
 
+#include <clocale>
+
 #include <QApplication>
 #include <QBarSeries>
 #include <QCursor>
@@ -339,6 +341,22 @@ private Q_SLOTS:
         QCOMPARE(ui->pivotSummaryFrame->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(ui->verticalLayout->contentsMargins(), QMargins(5, 0, 10, 0));
         QCOMPARE(ui->toolbar_spacer->parentWidget(), nullptr);
+        // The spacer fills the bar in both directions; the two small ones never grow or shrink,
+        // and none of the three hangs anywhere until the toolbar takes it.
+        QCOMPARE(ui->toolbar_spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        for (QWidget *spacer : {ui->toolbar_spacer_hist_sampling.data(), ui->toolbar_spacer_right_most.data()}) {
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(spacer->parentWidget(), nullptr);
+        }
+        // No widget of the extras claims a share of spare room.
+        for (const QSizePolicy &policy : {ui->mini_hist_size_policy, ui->mini_hist->sizePolicy(),
+                                          ui->pivotSummaryFrame->sizePolicy(), ui->quickPivotHeaderLabel->sizePolicy(),
+                                          ui->quickPivotColLabel->sizePolicy(), ui->quickPivotCellSummaryLabel->sizePolicy()}) {
+            QCOMPARE(policy.horizontalStretch(), 0);
+            QCOMPARE(policy.verticalStretch(), 0);
+        }
+        QCOMPARE(ui->mini_hist_size_policy, ui->mini_hist->sizePolicy());
         const QList<QLabel *> labels = ui->pivotSummaryFrame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
         QStringList texts;
         QStringList names;
@@ -573,6 +591,13 @@ private Q_SLOTS:
         QVERIFY(ui->mini_hist_filter_action_high_val == FIVE_EDGES.at(3));
         QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to keep >= ") + formatted(*ui, FIVE_EDGES.at(2)));
         QCOMPARE(ui->action_filter_hist_show_high->text(), QStringLiteral("Filter to keep < ") + formatted(*ui, FIVE_EDGES.at(3)));
+        // As the user reads them: the page's formatter has the default settings, three decimals
+        // for an edge below 1000, trailing zeros dropped, the process's decimal point.
+        QString point = QString::fromLocal8Bit(std::localeconv()->decimal_point);
+        if (point.size() != 1)
+            point = QStringLiteral(".");
+        QCOMPARE(ui->action_filter_hist_show_low->text(), QStringLiteral("Filter to keep >= 2") + point + QStringLiteral("5"));
+        QCOMPARE(ui->action_filter_hist_show_high->text(), QStringLiteral("Filter to keep < 3") + point + QStringLiteral("988"));
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->pos(), QPoint(265, 155));
     }

@@ -2498,10 +2498,12 @@ private Q_SLOTS:
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QList<std::pair<QString, QString>> opened;
+        QList<vantrel::DataFramePtr> tables;
         f.state->signals->connect_to_on_display_in_memory_conn(
             f.state.get(), [&](const vantrel::DataFramePtr &df, const QString &name, const QString &log) {
                 QVERIFY(df && df->row_count() > 0);
                 opened.append({name, log});
+                tables.append(df);
             });
         trigger(tab, QStringLiteral("stats"));
         QVERIFY(!tab->ready());
@@ -2510,6 +2512,9 @@ private Q_SLOTS:
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Quick stat generated"));
         QCOMPARE(opened[0].first, QStringLiteral("sales stats"));
         QCOMPARE(opened[0].second, QString());  // no activity entry for the statistics
+        // The new worksheet holds the computed statistics, not the worksheet's own table.
+        QCOMPARE(tables[0], tab->quick_stat_thread->quick_stat_df);
+        QVERIFY(tables[0] != tab->wsm->df());
         // A second run asks for the same name; the tab manager makes it unique.
         trigger(tab, QStringLiteral("stats"));
         QTRY_COMPARE(opened.size(), 2);
@@ -2522,6 +2527,9 @@ private Q_SLOTS:
         QTRY_COMPARE(opened.size(), 2);
         QCOMPARE(opened[1].first, QStringLiteral("sales pivot"));
         QVERIFY(opened[1].second.startsWith(QStringLiteral("Quick pivot summary: \nColumn: ")));
+        QCOMPARE(opened[1].second, tab->quick_pivot_thread->quick_pivot_summary.value_or(QString()));
+        QCOMPARE(tables.last(), tab->quick_pivot_thread->quick_pivot_df);
+        QVERIFY(tables.last() != tab->wsm->df());
         QVERIFY(tab->ready());
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Quick pivot generated"));
         QVERIFY(f.shown.isEmpty());
@@ -2605,10 +2613,15 @@ private Q_SLOTS:
         QCOMPARE(std::accumulate(hist->vtl_stats_chart_view->hist_values.cbegin(),
                                  hist->vtl_stats_chart_view->hist_values.cend(), qint64(0)),
                  qint64(5));
+        // Each summary figure in its own slot: the quartiles between the minimum and the maximum,
+        // the mean (3.4) placed after the median (3) it exceeds.
         const QStringList figures{hist->left1Label->text() + QLatin1Char('=') + hist->left1ValueLabel->text(),
+                                  hist->left2Label->text() + QLatin1Char('=') + hist->left2ValueLabel->text(),
+                                  hist->left3Label->text() + QLatin1Char('=') + hist->left3ValueLabel->text(),
                                   hist->right1Label->text() + QLatin1Char('=') + hist->right1ValueLabel->text(),
+                                  hist->right2Label->text() + QLatin1Char('=') + hist->right2ValueLabel->text(),
                                   hist->right3Label->text() + QLatin1Char('=') + hist->right3ValueLabel->text()};
-        QCOMPARE(figures, (QStringList{"Min=1", "Avg=3.4", "Max=7"}));
+        QCOMPARE(figures, (QStringList{"Min=1", "25%=2", "50%=3", "Avg=3.4", "75%=4", "Max=7"}));
         // A text column, or two columns, hide them; the cached column comes back without a job.
         select_columns(f, tab, {0});
         QVERIFY(!tab->col_stats_shown);
@@ -2855,16 +2868,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("integer") << 0 << true;
-        QTest::newRow("floating") << 1 << true;
-        QTest::newRow("boolean") << 2 << true;
-        QTest::newRow("text") << 3 << false;
-        QTest::newRow("date") << 4 << false;
+        QTest::addColumn<bool>("boolean");
+        QTest::newRow("integer") << 0 << true << false;
+        QTest::newRow("floating") << 1 << true << false;
+        QTest::newRow("boolean") << 2 << true << true;
+        QTest::newRow("text") << 3 << false << false;
+        QTest::newRow("date") << 4 << false << false;
     }
     void statistics_follow_the_column_type()
     {
         QFETCH(int, column);
         QFETCH(bool, shown);
+        QFETCH(bool, boolean);
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("kinds.csv"),
                                                "n,x,flag,name,day\n1,0.5,true,a,2024-01-02\n"
@@ -2873,6 +2888,11 @@ private Q_SLOTS:
         if (shown) {
             QTRY_VERIFY(tab->ui->mini_hist_action->isVisible());
             QVERIFY(f.state->statusbar->floating_status_label->text().startsWith(QStringLiteral(" Count: 3   |   Sum: ")));
+            // A boolean column's two bars are named True (above) and False (below), not by
+            // their edges 1 and 0.
+            const vantrel::MiniHist *hist = tab->ui->mini_hist;
+            QCOMPARE(hist->left1ValueLabel->text() == QLatin1String("True"), boolean);
+            QCOMPARE(hist->left3ValueLabel->text() == QLatin1String("False"), boolean);
         } else {
             QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
             QCoreApplication::processEvents();
