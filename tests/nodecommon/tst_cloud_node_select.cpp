@@ -195,6 +195,13 @@ private Q_SLOTS:
         set_nodes(after);
         select->refresh_cloud_nodes();
         QCOMPARE(texts(), entries);
+        // Each entry's data under the user role: the two fixed texts, then each node's uuid.
+        for (int i = 0; i < entries.size(); ++i) {
+            const QString expected = i == 0 ? QStringLiteral("PLEASE_SELECT")
+                                   : i == 1 ? QStringLiteral("LAUNCH_NEW")
+                                            : QStringLiteral("uuid-") + entries.at(i);
+            QCOMPARE(select->cloud_node_combobox->itemData(i, Qt::UserRole).toString(), expected);
+        }
         QCOMPARE(select->cloud_node_combobox->currentText(), shown);
         QCOMPARE(state->current_ready_node ? state->current_ready_node->name : QString(), current);
         // The current node is the cloud manager's own object, not one held from before.

@@ -64,6 +64,17 @@ struct PredictFixture : NodeFixture {
                          .df = vantrelcore::DataFrame::make({QStringLiteral("city"), QStringLiteral("churn_hat")},
                                                             {vantrelcore::Column::from_qstrings({"Oslo", "Nice"}),
                                                              vantrelcore::Column::from_qstrings({"yes", "no"})})});
+        // The registry's model: two features, named in its signature.
+        vantrelcore::ModelConfig registered;
+        registered.model_name = QStringLiteral("churn");
+        registered.target = QStringLiteral("churned");
+        const QJsonArray inputs{QJsonObject{{"name", "city"}, {"type", "string"}}, QJsonObject{{"name", "price"}, {"type", "double"}}};
+        registered.model_signature_json = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"inputs", QString::fromUtf8(QJsonDocument(inputs).toJson(QJsonDocument::Compact))}})
+                .toJson(QJsonDocument::Compact));
+        scripted->set_response(vantrelcore::GetModelMetaRequest::KIND,
+                               vantrelcore::GetModelMetaResponse{.op_result = OPResult::ok(), .model_config_json = registered.to_json()}
+                                   .to_response());
     }
     ~PredictFixture()
     {
@@ -137,7 +148,8 @@ private Q_SLOTS:
     void predict_records_the_step_data()
     {
         QTest::addColumn<QString>("location");
-        QTest::addColumn<QString>("path");  // "conf": the model file, loaded with the dialog's button
+        QTest::addColumn<QString>("path");  // "conf": the model file written here
+        QTest::addColumn<bool>("load");  // the dialog's load button is clicked
         QTest::addColumn<bool>("clear_features");
         QTest::addColumn<QString>("new_column");
         QTest::addColumn<int>("answer");
@@ -150,28 +162,38 @@ private Q_SLOTS:
         const int yes = QMessageBox::Yes;
         const int no = QMessageBox::No;
         QTest::newRow("registry: quoted address, no column name, nothing loaded")
-            << registry << " \"models:/'churn'/1\" " << false << "" << yes << "" << true << "prediction" << QStringList();
+            << registry << " \"models:/'churn'/1\" " << false << false << "" << yes << "" << true << "prediction" << QStringList();
         // The marks go before the trimming: blanks that stood inside them are trimmed too.
         QTest::newRow("registry: blanks inside the quotation marks")
-            << registry << "' models:/churn/1 '" << false << "churn_hat" << yes << "" << true << "churn_hat" << QStringList();
-        QTest::newRow("model file with its features matched")
-            << local << "conf" << false << "churn_hat" << yes << "" << true << "churn_hat" << QStringList{"city", "price"};
-        QTest::newRow("features left empty, continued")
-            << local << "conf" << true << "" << yes << "Some features are not provided" << true << "" << QStringList{"", ""};
-        QTest::newRow("features left empty, not continued")
-            << local << "conf" << true << "x" << no << "Some features are not provided" << false << "" << QStringList();
-        QTest::newRow("model file not loaded")
-            << local << "typed.conf" << false << "x" << yes << "No model selected" << false << "" << QStringList();
-        QTest::newRow("cloud storage")
-            << "Cloud Storage (S3)" << "s3://b/m.conf" << false << "x" << yes << "Reading models directly from S3" << false << ""
+            << registry << "' models:/churn/1 '" << false << false << "churn_hat" << yes << "" << true << "churn_hat"
             << QStringList();
-        // Empty location: the user cancels the dialog after choosing a model.
-        QTest::newRow("cancelled") << "" << "conf" << false << "x" << yes << "" << false << "" << QStringList();
+        // A registered model's features left without a column: no question, the empty entries go as they are.
+        QTest::newRow("registry: model loaded, features left empty")
+            << registry << "models:/churn/1" << true << true << "churn_hat" << no << "" << true << "churn_hat"
+            << QStringList{"", ""};
+        QTest::newRow("registry: model loaded, features matched")
+            << registry << "models:/churn/1" << true << false << "churn_hat" << no << "" << true << "churn_hat"
+            << QStringList{"city", "price"};
+        QTest::newRow("model file with its features matched")
+            << local << "conf" << true << false << "churn_hat" << yes << "" << true << "churn_hat" << QStringList{"city", "price"};
+        QTest::newRow("features left empty, continued")
+            << local << "conf" << true << true << "" << yes << "Some features are not provided" << true << "" << QStringList{"", ""};
+        QTest::newRow("features left empty, not continued")
+            << local << "conf" << true << true << "x" << no << "Some features are not provided" << false << "" << QStringList();
+        QTest::newRow("model file not loaded")
+            << local << "typed.conf" << false << false << "x" << yes << "No model selected" << false << "" << QStringList();
+        QTest::newRow("cloud storage")
+            << "Cloud Storage (S3)" << "s3://b/m.conf" << false << false << "x" << yes << "Reading models directly from S3" << false
+            << "" << QStringList();
+        // Empty location: the user cancels the dialog after choosing a model. (A cancelling user
+        // leaves before any model is read: nothing may come after the dialog is gone.)
+        QTest::newRow("cancelled") << "" << "conf" << false << false << "x" << yes << "" << false << "" << QStringList();
     }
     void predict_records_the_step()
     {
         QFETCH(QString, location);
         QFETCH(QString, path);
+        QFETCH(bool, load);
         QFETCH(bool, clear_features);
         QFETCH(QString, new_column);
         QFETCH(int, answer);
@@ -189,10 +211,11 @@ private Q_SLOTS:
             if (!location.isEmpty())
                 set_combo(dialog->ui.model_location_combo, location);
             dialog->ui.model_path_line_edit->setText(model_path);
-            // (A cancelling user leaves before any model is read: nothing may come after the
-            // dialog is gone.)
-            if (path == QLatin1String("conf") && !location.isEmpty())
+            if (load) {
                 QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+                // A registered model's details come from the node.
+                QTRY_COMPARE(dialog->feature_combo_list.size(), 2);
+            }
             if (clear_features)
                 for (QComboBox *combo : std::as_const(dialog->feature_combo_list))
                     combo->setCurrentIndex(combo->findText(QString()));

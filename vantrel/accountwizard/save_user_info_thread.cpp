@@ -26,6 +26,8 @@ void SaveUserInfoThread::_run()
     op_result = result;
     if (!op_result.success)
         return;
+    // No check of the credentials' kind here: the only cloud credentials are AWS ones (a
+    // profile or a key pair), so every CloudAuth can be stored; a missing one failed above.
     vantrelcore::CloudConf cloud_conf;
     cloud_conf.cloud_name = region->cloud;
     cloud_conf.cloud_region_def = region;
