@@ -222,6 +222,15 @@ private Q_SLOTS:
         QCOMPARE(errors.filter(QStringLiteral("Cannot convert to version string")), QStringList());
     }
 
+    // Both arguments may be left out: no version is no text, a version without a stamp is the
+    // version alone.
+    void version_text_arguments_default_to_none()
+    {
+        auto dialog = open();
+        QCOMPARE(dialog->_get_version_str(), QString());
+        QCOMPARE(dialog->_get_version_str(7), QStringLiteral(" 7  "));
+    }
+
     // Rows in the order found; choosing one offers its stages, latest first when it has one.
     void results_and_choice()
     {
@@ -350,6 +359,10 @@ private Q_SLOTS:
             dialog->ui.results_tree->setCurrentItem(dialog->ui.results_tree->topLevelItem(0));
         }
         QCOMPARE(errors.filter(QStringLiteral("Could not select tree model")).size(), 1);
+        // The entry says why: no search has brought a result list yet.
+        QVERIFY2(errors.filter(QStringLiteral("Could not select tree model")).first().contains(QStringLiteral("no result list")),
+                 qPrintable(errors.join(QLatin1Char('\n'))));
+        QCOMPARE(dialog->selected_model, std::optional<QString>(QStringLiteral("Searching models..")));
         QVERIFY(dialog->ui.v_to_use_label->isHidden());
         QVERIFY(dialog->ui.v_to_use_combo->isHidden());
         QVERIFY(dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isHidden());

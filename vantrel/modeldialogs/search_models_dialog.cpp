@@ -143,28 +143,32 @@ void SearchModelsDialog::_on_result_tree_changed()
     const QList<QTreeWidgetItem *> selected = ui.results_tree->selectedItems();
     if (selected.size() != 1)
         return;
-    selected_model = selected.first()->text(0).trimmed();
-    ui.v_to_use_combo->clear();
-    if (!model_search_result_list) {
-        logger.error(QStringLiteral("Could not select tree model"));
-        return;
+    // A failure part-way leaves what was done so far (the name taken, the list emptied) and goes
+    // to the log with its reason; the dialog carries on.
+    try {
+        selected_model = selected.first()->text(0).trimmed();
+        ui.v_to_use_combo->clear();
+        if (!model_search_result_list)
+            throw vantrelcore::VTLError(QStringLiteral("No search has finished yet: there is no result list to find the model in"));
+        const auto found = std::find_if(model_search_result_list->cbegin(), model_search_result_list->cend(),
+                                        [this](const vantrelcore::ModelSearchResult &r) { return r.model_name == *selected_model; });
+        if (found == model_search_result_list->cend())
+            return;
+        if (found->latest_prod_v)
+            ui.v_to_use_combo->addItem(QStringLiteral("production"));
+        if (found->latest_staging_v)
+            ui.v_to_use_combo->addItem(QStringLiteral("staging"));
+        if (found->latest_v) {
+            ui.v_to_use_combo->addItem(QStringLiteral("latest"));
+            ui.v_to_use_combo->setCurrentText(QStringLiteral("latest"));
+        }
+        ui.v_to_use_label->setText(QStringLiteral("Version to use:"));
+        ui.v_to_use_label->show();
+        ui.v_to_use_combo->show();
+        ui.buttonBox->button(QDialogButtonBox::Ok)->show();
+    } catch (...) {
+        logger.error(QStringLiteral("Could not select tree model"), true);
     }
-    const auto found = std::find_if(model_search_result_list->cbegin(), model_search_result_list->cend(),
-                                    [this](const vantrelcore::ModelSearchResult &r) { return r.model_name == *selected_model; });
-    if (found == model_search_result_list->cend())
-        return;
-    if (found->latest_prod_v)
-        ui.v_to_use_combo->addItem(QStringLiteral("production"));
-    if (found->latest_staging_v)
-        ui.v_to_use_combo->addItem(QStringLiteral("staging"));
-    if (found->latest_v) {
-        ui.v_to_use_combo->addItem(QStringLiteral("latest"));
-        ui.v_to_use_combo->setCurrentText(QStringLiteral("latest"));
-    }
-    ui.v_to_use_label->setText(QStringLiteral("Version to use:"));
-    ui.v_to_use_label->show();
-    ui.v_to_use_combo->show();
-    ui.buttonBox->button(QDialogButtonBox::Ok)->show();
 }
 
 void SearchModelsDialog::_on_open_mlflow_ui_button()

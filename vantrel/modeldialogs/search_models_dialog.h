@@ -34,7 +34,8 @@ public:
 
     // " <version>  " and, for a time stamp from 2015 up to now, "(Mon dd yyyy hh:mm) "; "" without
     // a version. The time stamp counts milliseconds (or seconds) since the Unix epoch.
-    QString _get_version_str(std::optional<qint64> version, std::optional<qint64> version_timestamp) const;
+    QString _get_version_str(std::optional<qint64> version = std::nullopt,
+                             std::optional<qint64> version_timestamp = std::nullopt) const;
 
     Ui_search_models_dialog ui;
     std::shared_ptr<vantrelcore::WorksheetManager> wsm;

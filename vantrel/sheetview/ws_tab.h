@@ -380,6 +380,8 @@ public:
 
     // ---- Node memory and disk warnings.
     void _start_refresh_node_memory_stat_thread();
+    // Handed the job that ended, like every finish handler here: it frees only its own slot and
+    // deletes only itself, so a refresh started since keeps running in the slot.
     void _refresh_node_memory_stat_thread_finished(RefreshMemoryStatThread *job);
     void _warn_user_if_there_is_low_capacity();
 
