@@ -264,6 +264,30 @@ private Q_SLOTS:
         QVERIFY(bar->hide_status_bar_timer->isActive());
     }
 
+    // A clear before the deadline (the window was resized) leaves the timer running; its
+    // first tick at or after the deadline still stops it, although nothing is left to hide.
+    void timer_stops_after_an_early_clear_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::newRow("bar message") << 0;
+        QTest::newRow("label inside the bar") << 1;
+        QTest::newRow("floating label") << 2;
+    }
+    void timer_stops_after_an_early_clear()
+    {
+        QFETCH(int, place);
+        if (place == 0)
+            bar->showMessage(QStringLiteral("Saved"), 20);
+        else
+            bar->showMessage2(QStringLiteral("Mean: 3.5"), 20, place == 2);
+        bar->clear_messages_and_hide();
+        QVERIFY(bar->hide_status_bar_timer->isActive());
+        QTRY_VERIFY(!bar->hide_status_bar_timer->isActive());
+        QVERIFY(QDateTime::currentDateTime() >= bar->time_to_hide);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!bar->has_messages());
+    }
+
     // Any one of the three places holding a text counts as a message.
     void has_messages_sees_each_place_data()
     {
