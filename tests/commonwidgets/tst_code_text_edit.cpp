@@ -127,6 +127,37 @@ private Q_SLOTS:
         QVERIFY(!editor.toPlainText().endsWith(QStringLiteral("x    ")));
     }
 
+    // Shift, Ctrl or Alt held with one of the editor's keys changes nothing: the key is
+    // handled as the plain key would be.
+    void modifiers_do_not_change_the_key_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("ctrl+tab") << "x" << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "x    ";
+        QTest::newRow("alt+tab") << "x" << int(Qt::Key_Tab) << int(Qt::AltModifier) << "x    ";
+        QTest::newRow("shift with tab") << "x" << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << "x    ";
+        QTest::newRow("shift+backspace on eight spaces") << "        " << int(Qt::Key_Backspace)
+                                                         << int(Qt::ShiftModifier) << "    ";
+        QTest::newRow("shift+return after def") << "def f():" << int(Qt::Key_Return) << int(Qt::ShiftModifier)
+                                                << "def f():\n    ";
+        QTest::newRow("shift+enter after indented line") << "    x = 1" << int(Qt::Key_Enter)
+                                                         << int(Qt::ShiftModifier) << "    x = 1\n    ";
+    }
+    void modifiers_do_not_change_the_key()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        VTLCodeTextEdit editor;
+        type_into(editor, text);
+        QTest::keyClick(&editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(editor.toPlainText(), after);
+        QVERIFY(!editor.toPlainText().contains(QLatin1Char('\t')));
+    }
+
     void backspace_data()
     {
         QTest::addColumn<QString>("text");
