@@ -81,11 +81,15 @@ private Q_SLOTS:
         bar->showMessage(QStringLiteral("second"), 60000);
         QVERIFY(bar->time_to_hide > first_deadline);
         QCOMPARE(bar->hide_status_bar_timer->interval(), 40);
-        // Ticks before the new deadline leave the message up.
+        // Ticks before the new deadline leave the message up, and the timer goes on ticking
+        // towards it.
         QSignalSpy ticks(bar->hide_status_bar_timer, &QTimer::timeout);
         QVERIFY(ticks.wait());
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->currentMessage(), QStringLiteral("second"));
+        QVERIFY(bar->hide_status_bar_timer->isActive());
+        QVERIFY(ticks.wait());
+        QVERIFY(bar->isVisible());
     }
 
     // The newest deadline counts also when it is earlier: the first tick after it hides the
