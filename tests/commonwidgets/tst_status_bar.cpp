@@ -219,6 +219,9 @@ private Q_SLOTS:
     void without_a_window_the_message_falls_back_to_the_bar()
     {
         VTLStatusBar lone;
+        // Whatever the floating label held before is taken away by the fallback.
+        lone.floating_status_label->setText(QStringLiteral("Mean: 1.5"));
+        lone.floating_status_label->show();
         lone.showMessage2(QStringLiteral("Mean: 3.5"), 60000);
         QCOMPARE(lone.status_label->text(), QStringLiteral("Mean: 3.5"));
         QVERIFY(!lone.isHidden());
