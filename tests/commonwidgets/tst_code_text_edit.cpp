@@ -74,6 +74,20 @@ private Q_SLOTS:
         QCOMPARE(editor.toPlainText(), QStringLiteral("for row in rows:\n    "));
     }
 
+    // The end of any line counts, not only the end of the document.
+    void return_at_the_end_of_an_inner_line_indents()
+    {
+        VTLCodeTextEdit editor;
+        editor.setPlainText(QStringLiteral("    if x:\n    y = 2"));
+        QTextCursor cursor = editor.textCursor();
+        cursor.setPosition(9);  // after "    if x:"
+        editor.setTextCursor(cursor);
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("    if x:\n        \n    y = 2"));
+        QCOMPARE(editor.textCursor().blockNumber(), 1);
+        QCOMPARE(editor.textCursor().positionInBlock(), 8);
+    }
+
     void return_inside_a_line_breaks_it_plainly()
     {
         VTLCodeTextEdit editor;
