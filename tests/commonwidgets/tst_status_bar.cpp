@@ -172,6 +172,22 @@ private Q_SLOTS:
         QVERIFY(bar->hide_status_bar_timer->isActive());
     }
 
+    // The label's size comes from the metrics taken when the bar was built, not from the
+    // label's font of the moment.
+    void floating_label_keeps_the_metrics_of_construction()
+    {
+        const QFontMetrics built = bar->floating_status_font_metrics;
+        QFont bigger = bar->floating_status_label->font();
+        bigger.setPointSize(bigger.pointSize() * 3);
+        bar->floating_status_label->setFont(bigger);
+        const QString message = QStringLiteral("Rows: 1,024  Mean: 3.5");
+        if (QFontMetrics(bigger).horizontalAdvance(message) == built.horizontalAdvance(message))
+            QSKIP("This machine's font does not grow with its point size");
+        bar->showMessage2(message, 60000);
+        QCOMPARE(bar->floating_status_label->geometry().size(),
+                 QSize(built.horizontalAdvance(message) + 10, built.height() + 5));
+    }
+
     // The window colour is read for every floating message: a switch between the light and the
     // dark palette shows in the next one.
     void floating_label_follows_the_palette_data()
