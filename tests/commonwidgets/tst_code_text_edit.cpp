@@ -74,6 +74,20 @@ private Q_SLOTS:
         QCOMPARE(editor.toPlainText(), QStringLiteral("for row in rows:\n    "));
     }
 
+    // The end of any line counts, not only the end of the document.
+    void return_at_the_end_of_an_inner_line_indents()
+    {
+        VTLCodeTextEdit editor;
+        editor.setPlainText(QStringLiteral("    if x:\n    y = 2"));
+        QTextCursor cursor = editor.textCursor();
+        cursor.setPosition(9);  // after "    if x:"
+        editor.setTextCursor(cursor);
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("    if x:\n        \n    y = 2"));
+        QCOMPARE(editor.textCursor().blockNumber(), 1);
+        QCOMPARE(editor.textCursor().positionInBlock(), 8);
+    }
+
     void return_inside_a_line_breaks_it_plainly()
     {
         VTLCodeTextEdit editor;
@@ -125,6 +139,37 @@ private Q_SLOTS:
         }
         QCOMPARE(editor.toPlainText(), plain.toPlainText());
         QVERIFY(!editor.toPlainText().endsWith(QStringLiteral("x    ")));
+    }
+
+    // Shift, Ctrl or Alt held with one of the editor's keys changes nothing: the key is
+    // handled as the plain key would be.
+    void modifiers_do_not_change_the_key_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("ctrl+tab") << "x" << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "x    ";
+        QTest::newRow("alt+tab") << "x" << int(Qt::Key_Tab) << int(Qt::AltModifier) << "x    ";
+        QTest::newRow("shift with tab") << "x" << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << "x    ";
+        QTest::newRow("shift+backspace on eight spaces") << "        " << int(Qt::Key_Backspace)
+                                                         << int(Qt::ShiftModifier) << "    ";
+        QTest::newRow("shift+return after def") << "def f():" << int(Qt::Key_Return) << int(Qt::ShiftModifier)
+                                                << "def f():\n    ";
+        QTest::newRow("shift+enter after indented line") << "    x = 1" << int(Qt::Key_Enter)
+                                                         << int(Qt::ShiftModifier) << "    x = 1\n    ";
+    }
+    void modifiers_do_not_change_the_key()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        VTLCodeTextEdit editor;
+        type_into(editor, text);
+        QTest::keyClick(&editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(editor.toPlainText(), after);
+        QVERIFY(!editor.toPlainText().contains(QLatin1Char('\t')));
     }
 
     void backspace_data()

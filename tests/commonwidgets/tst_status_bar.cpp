@@ -81,11 +81,15 @@ private Q_SLOTS:
         bar->showMessage(QStringLiteral("second"), 60000);
         QVERIFY(bar->time_to_hide > first_deadline);
         QCOMPARE(bar->hide_status_bar_timer->interval(), 40);
-        // Ticks before the new deadline leave the message up.
+        // Ticks before the new deadline leave the message up, and the timer goes on ticking
+        // towards it.
         QSignalSpy ticks(bar->hide_status_bar_timer, &QTimer::timeout);
         QVERIFY(ticks.wait());
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->currentMessage(), QStringLiteral("second"));
+        QVERIFY(bar->hide_status_bar_timer->isActive());
+        QVERIFY(ticks.wait());
+        QVERIFY(bar->isVisible());
     }
 
     // The newest deadline counts also when it is earlier: the first tick after it hides the
@@ -168,6 +172,22 @@ private Q_SLOTS:
         QVERIFY(bar->hide_status_bar_timer->isActive());
     }
 
+    // The label's size comes from the metrics taken when the bar was built, not from the
+    // label's font of the moment.
+    void floating_label_keeps_the_metrics_of_construction()
+    {
+        const QFontMetrics built = bar->floating_status_font_metrics;
+        QFont bigger = bar->floating_status_label->font();
+        bigger.setPointSize(bigger.pointSize() * 3);
+        bar->floating_status_label->setFont(bigger);
+        const QString message = QStringLiteral("Rows: 1,024  Mean: 3.5");
+        if (QFontMetrics(bigger).horizontalAdvance(message) == built.horizontalAdvance(message))
+            QSKIP("This machine's font does not grow with its point size");
+        bar->showMessage2(message, 60000);
+        QCOMPARE(bar->floating_status_label->geometry().size(),
+                 QSize(built.horizontalAdvance(message) + 10, built.height() + 5));
+    }
+
     // The window colour is read for every floating message: a switch between the light and the
     // dark palette shows in the next one.
     void floating_label_follows_the_palette_data()
@@ -215,6 +235,9 @@ private Q_SLOTS:
     void without_a_window_the_message_falls_back_to_the_bar()
     {
         VTLStatusBar lone;
+        // Whatever the floating label held before is taken away by the fallback.
+        lone.floating_status_label->setText(QStringLiteral("Mean: 1.5"));
+        lone.floating_status_label->show();
         lone.showMessage2(QStringLiteral("Mean: 3.5"), 60000);
         QCOMPARE(lone.status_label->text(), QStringLiteral("Mean: 3.5"));
         QVERIFY(!lone.isHidden());
@@ -262,6 +285,30 @@ private Q_SLOTS:
         QVERIFY(bar->floating_status_label->isHidden());
         // The timer stops at its own next tick at or after the deadline.
         QVERIFY(bar->hide_status_bar_timer->isActive());
+    }
+
+    // A clear before the deadline (the window was resized) leaves the timer running; its
+    // first tick at or after the deadline still stops it, although nothing is left to hide.
+    void timer_stops_after_an_early_clear_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::newRow("bar message") << 0;
+        QTest::newRow("label inside the bar") << 1;
+        QTest::newRow("floating label") << 2;
+    }
+    void timer_stops_after_an_early_clear()
+    {
+        QFETCH(int, place);
+        if (place == 0)
+            bar->showMessage(QStringLiteral("Saved"), 20);
+        else
+            bar->showMessage2(QStringLiteral("Mean: 3.5"), 20, place == 2);
+        bar->clear_messages_and_hide();
+        QVERIFY(bar->hide_status_bar_timer->isActive());
+        QTRY_VERIFY(!bar->hide_status_bar_timer->isActive());
+        QVERIFY(QDateTime::currentDateTime() >= bar->time_to_hide);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!bar->has_messages());
     }
 
     // Any one of the three places holding a text counts as a message.

@@ -16,6 +16,18 @@ class TestPalettes : public QObject {
 
     static QString rgb(const QColor &c) { return QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue()); }
 
+    // A new palette starts from the application's, so a row left unset would show this colour
+    // instead of the table's, also where the table's colour is one Qt uses by default.
+    static void paint_application_palette_odd()
+    {
+        QPalette odd;
+        for (G group : {G::Active, G::Disabled, G::Inactive}) {
+            for (int role = 0; role < int(R::NColorRoles); ++role)
+                odd.setColor(group, R(role), QColor(7, 7, 7));
+        }
+        QApplication::setPalette(odd);
+    }
+
     void desktop_is(bool dark)
     {
         vantrelcore::OSCommand::set_runner([dark](const QString &, const QStringList &, int) {
@@ -82,6 +94,7 @@ private Q_SLOTS:
         QFETCH(int, group);
         QFETCH(int, role);
         QFETCH(QString, colour);
+        paint_application_palette_odd();
         AppStarter starter(qApp);
         starter.set_dark_theme();
         QCOMPARE(rgb(QApplication::palette().color(G(group), R(role))), colour);
@@ -128,9 +141,11 @@ private Q_SLOTS:
         QFETCH(int, group);
         QFETCH(int, role);
         QFETCH(QString, colour);
+        paint_application_palette_odd();
         AppStarter starter(qApp);
         starter.set_light_theme();
         QCOMPARE(rgb(QApplication::palette().color(G(group), R(role))), colour);
+        QCOMPARE(rgb(starter.light_palette->color(G(group), R(role))), colour);
         // The light theme clears every application style rule.
         QCOMPARE(qApp->styleSheet(), QString());
     }

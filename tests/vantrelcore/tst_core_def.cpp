@@ -51,6 +51,9 @@ private Q_SLOTS:
         QCOMPARE(r.success, success);
         QCOMPARE(r.error, !success);
         QCOMPARE(r.status, status);
+        // The texts given are the texts read.
+        QCOMPARE(r.msg, form == 2 ? QStringLiteral("Load complete") : QStringLiteral("m"));
+        QCOMPARE(r.details, form == 4 || form == 5 ? QStringLiteral("d") : QString());
     }
 
     void failure_carries_exception_being_handled()
