@@ -2,7 +2,7 @@
 
 #include "vantrelcore/core_def.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 
 namespace vantrel {
 
@@ -53,7 +53,12 @@ QString SettingsMlflowWidget::masked(const QString &conn_str)
 
 bool SettingsMlflowWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui.db_connection_str_line_edit) {
+    // The field's own context menu takes the focus only while it is open, and its Paste, Delete
+    // or Select All act on the field's text: masked meanwhile, they would edit "****" into the
+    // real text and lose the password. So a popup keeps the field as it is.
+    if (watched == ui.db_connection_str_line_edit &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         if (event->type() == QEvent::FocusIn)
             _show_db_conn_str(true);
         else if (event->type() == QEvent::FocusOut)
