@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QNetworkProxy>
 #include <QtTest>
@@ -413,6 +414,41 @@ private Q_SLOTS:
         QCOMPARE(field->text(), conn + QStringLiteral("_2"));
         QVERIFY(focus(&top, other));
         QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@db.example.com:5432/mlflow_2"));
+        widget->save();
+        QCOMPARE(f.conf().mlflow.db_conn_str, conn + QStringLiteral("_2"));
+    }
+
+    // Text dropped onto the masked field is refused: the drop would land in the masked text,
+    // not the real one. Once the field shows the clear text, a drop goes in as usual.
+    void mlflow_connection_text_drop()
+    {
+        PrefsFixture f;
+        const QString conn = QStringLiteral("postgresql://user:s3cret@h/db");
+        f.conf().mlflow = {conn, QString()};
+        QWidget top;
+        auto *other = new QLineEdit(&top);
+        auto *widget = new SettingsMlflowWidget(&top, &f.state);
+        auto *field = widget->ui.db_connection_str_line_edit;
+        QVERIFY(focus(&top, other));
+        QMimeData dragged;
+        dragged.setText(QStringLiteral("_2"));
+        const QPointF end(field->width() - 2, field->height() / 2.0);
+        const auto drop = [&] {
+            QDragEnterEvent enter(end.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &enter);
+            QDropEvent dropped(end, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &dropped);
+            return enter.isAccepted();
+        };
+        QVERIFY(!drop());
+        QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@h/db"));
+        widget->save();
+        QCOMPARE(f.conf().mlflow.db_conn_str, conn);
+
+        QVERIFY(focus(&top, field));
+        QVERIFY(drop());
+        QCOMPARE(field->text(), conn + QStringLiteral("_2"));
+        QVERIFY(focus(&top, other));
         widget->save();
         QCOMPARE(f.conf().mlflow.db_conn_str, conn + QStringLiteral("_2"));
     }

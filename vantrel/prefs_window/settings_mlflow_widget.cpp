@@ -64,11 +64,20 @@ bool SettingsMlflowWidget::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::FocusOut)
             _show_db_conn_str(false);
     }
+    // A drop edits the field without giving it the focus: onto the masked text it would store
+    // "****" in place of the password, so the masked field takes no drops.
+    if (watched == ui.db_connection_str_line_edit && !_in_clear &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        event->ignore();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void SettingsMlflowWidget::_show_db_conn_str(bool in_clear)
 {
+    _in_clear = in_clear;
     ui.db_connection_str_line_edit->setText(in_clear ? _db_conn_str : masked(_db_conn_str));
 }
 
