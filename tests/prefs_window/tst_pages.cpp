@@ -1,7 +1,10 @@
 // The Network, Mlflow and Other pages: what they show after a restart, what they store, and
 // how the secrets stay out of the configuration file.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QNetworkProxy>
 #include <QtTest>
@@ -375,6 +378,77 @@ private Q_SLOTS:
         QTest::keyClicks(field, QStringLiteral("_2"));
         QVERIFY(focus(&top, other));
         QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@db.example.com:5432/mlflow_2"));
+        widget->save();
+        QCOMPARE(f.conf().mlflow.db_conn_str, conn + QStringLiteral("_2"));
+    }
+
+    // The field's own context menu takes the focus from it only while the menu is open: the
+    // field keeps showing the clear text meanwhile, so what the menu pastes goes into the real
+    // text and the password is kept.
+    void mlflow_connection_text_through_its_menu()
+    {
+        PrefsFixture f;
+        const QString conn = QStringLiteral("postgresql://user:s3cret@db.example.com:5432/mlflow");
+        f.conf().mlflow = {conn, QString()};
+        QWidget top;
+        auto *other = new QLineEdit(&top);
+        auto *widget = new SettingsMlflowWidget(&top, &f.state);
+        auto *field = widget->ui.db_connection_str_line_edit;
+        QVERIFY(focus(&top, field));
+        QCOMPARE(field->text(), conn);
+        field->end(false);
+        QGuiApplication::clipboard()->setText(QStringLiteral("_2"));
+        std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+        // The menu's Paste entry, found by its text as the user reads it ("&Paste", a tab, the
+        // shortcut).
+        QAction *paste = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == QLatin1String("Paste"))
+                paste = action;
+        QVERIFY(paste && paste->isEnabled());
+        menu->popup(field->mapToGlobal(QPoint(2, 2)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+        QCOMPARE(field->text(), conn);
+        paste->trigger();
+        menu->close();
+        QCOMPARE(field->text(), conn + QStringLiteral("_2"));
+        QVERIFY(focus(&top, other));
+        QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@db.example.com:5432/mlflow_2"));
+        widget->save();
+        QCOMPARE(f.conf().mlflow.db_conn_str, conn + QStringLiteral("_2"));
+    }
+
+    // Text dropped onto the masked field is refused: the drop would land in the masked text,
+    // not the real one. Once the field shows the clear text, a drop goes in as usual.
+    void mlflow_connection_text_drop()
+    {
+        PrefsFixture f;
+        const QString conn = QStringLiteral("postgresql://user:s3cret@h/db");
+        f.conf().mlflow = {conn, QString()};
+        QWidget top;
+        auto *other = new QLineEdit(&top);
+        auto *widget = new SettingsMlflowWidget(&top, &f.state);
+        auto *field = widget->ui.db_connection_str_line_edit;
+        QVERIFY(focus(&top, other));
+        QMimeData dragged;
+        dragged.setText(QStringLiteral("_2"));
+        const QPointF end(field->width() - 2, field->height() / 2.0);
+        const auto drop = [&] {
+            QDragEnterEvent enter(end.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &enter);
+            QDropEvent dropped(end, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &dropped);
+            return enter.isAccepted();
+        };
+        QVERIFY(!drop());
+        QCOMPARE(field->text(), QStringLiteral("postgresql://user:****@h/db"));
+        widget->save();
+        QCOMPARE(f.conf().mlflow.db_conn_str, conn);
+
+        QVERIFY(focus(&top, field));
+        QVERIFY(drop());
+        QCOMPARE(field->text(), conn + QStringLiteral("_2"));
+        QVERIFY(focus(&top, other));
         widget->save();
         QCOMPARE(f.conf().mlflow.db_conn_str, conn + QStringLiteral("_2"));
     }

@@ -2,7 +2,7 @@
 
 #include "vantrelcore/core_def.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 
 namespace vantrel {
 
@@ -53,17 +53,31 @@ QString SettingsMlflowWidget::masked(const QString &conn_str)
 
 bool SettingsMlflowWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui.db_connection_str_line_edit) {
+    // The field's own context menu takes the focus only while it is open, and its Paste, Delete
+    // or Select All act on the field's text: masked meanwhile, they would edit "****" into the
+    // real text and lose the password. So a popup keeps the field as it is.
+    if (watched == ui.db_connection_str_line_edit &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         if (event->type() == QEvent::FocusIn)
             _show_db_conn_str(true);
         else if (event->type() == QEvent::FocusOut)
             _show_db_conn_str(false);
+    }
+    // A drop edits the field without giving it the focus: onto the masked text it would store
+    // "****" in place of the password, so the masked field takes no drops.
+    if (watched == ui.db_connection_str_line_edit && !_in_clear &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        event->ignore();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void SettingsMlflowWidget::_show_db_conn_str(bool in_clear)
 {
+    _in_clear = in_clear;
     ui.db_connection_str_line_edit->setText(in_clear ? _db_conn_str : masked(_db_conn_str));
 }
 

@@ -42,6 +42,8 @@ private:
     void _show_db_conn_str(bool in_clear);
 
     QString _db_conn_str;
+    // Whether the field shows _db_conn_str itself rather than its masked form.
+    bool _in_clear = true;
 };
 
 }  // namespace vantrel
