@@ -112,6 +112,8 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 1900);  // a status check waits first
         QCOMPARE(job.last_reported_log_byte, 6);  // 0 keeps the position
         QCOMPARE(job.get_last_summary_log_msg(), QStringLiteral("training - fold 1"));
+        // The wait is shown once; the later checks need not sleep through it again.
+        job.poll_wait_msec = 0;
         QVERIFY(run_job(&job));
         QCOMPARE(job.build_log, QStringLiteral("first second"));
         QCOMPARE(job.last_reported_log_byte, 3);  // a smaller positive one replaces it

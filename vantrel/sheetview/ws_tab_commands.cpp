@@ -205,6 +205,8 @@ void WSTab::_on_cloud_reload()
         return;
     show_status_bar(QStringLiteral("Reloading fresh data from cloud node"));
     set_ready(false);
+    // The reload was asked for by the user, who saw it start in the status bar: its end is told
+    // there too, with its own text (a fetch after a node step has none of its own).
     _start_get_df_thread(false, QStringLiteral("Reloading fresh data from cloud node completed"));
 }
 
