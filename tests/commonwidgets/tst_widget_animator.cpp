@@ -157,6 +157,13 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(zero.styleSheet(), QStringLiteral("color: gray;"));
 
+        // A highlight keeps the delay it is given: 0 restores on the next pass as well.
+        QLabel quick;
+        animator.highlight_widget(&quick, 0);
+        QCOMPARE(quick.styleSheet(), QStringLiteral("color: blue; font-weight: bold;"));
+        QCoreApplication::processEvents();
+        QCOMPARE(quick.styleSheet(), QString());
+
         QLabel label;
         QElapsedTimer clock;
         clock.start();

@@ -248,26 +248,33 @@ private Q_SLOTS:
     void create_action_needs_a_handler_data()
     {
         QTest::addColumn<QString>("location");
-        QTest::addColumn<bool>("with_parent");
+        // Which parent the action names: none, a menu parent or a pop-up parent.
+        QTest::addColumn<QString>("parent");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("popup root") << "popup" << false << true;
-        QTest::newRow("main menu root") << "main_menu" << false << true;
-        QTest::newRow("toolbar") << "toolbar" << false << false;
-        QTest::newRow("both") << "both" << false << false;
-        QTest::newRow("popup child") << "popup" << true << false;
+        QTest::newRow("popup root") << "popup" << "" << true;
+        QTest::newRow("main menu root") << "main_menu" << "" << true;
+        QTest::newRow("toolbar") << "toolbar" << "" << false;
+        QTest::newRow("both") << "both" << "" << false;
+        QTest::newRow("popup child") << "popup" << "popup" << false;
+        // A menu parent gives the action an entry someone can click, so it needs a handler too.
+        QTest::newRow("main menu child") << "main_menu" << "menu" << false;
+        QTest::newRow("popup with a menu parent") << "popup" << "menu" << false;
+        QTest::newRow("main menu with a pop-up parent") << "main_menu" << "popup" << false;
     }
 
     void create_action_needs_a_handler()
     {
         QFETCH(QString, location);
-        QFETCH(bool, with_parent);
+        QFETCH(QString, parent);
         QFETCH(bool, accepted);
         TabFixture fx;
         SampleTab tab(4, QStringLiteral("t"), fx.state.get());
         QString message;
         tab.actions_hook = [&](SampleTab &t) {
             TabActionOptions options{.location = location};
-            if (with_parent)
+            if (parent == QLatin1String("menu"))
+                options.menu_parent_name = QStringLiteral("root");
+            else if (parent == QLatin1String("popup"))
                 options.popup_parent_name = QStringLiteral("root");
             try {
                 t.create_action(QStringLiteral("a"), options);
@@ -613,6 +620,74 @@ private Q_SLOTS:
 
         tab.show_toolbar_sub_menu(QStringLiteral("analyze"));
         QVERIFY(!child->toolbar_action->isVisible());
+    }
+
+    // Each parent name counts only for the locations that use it: a toolbar parent for
+    // "toolbar" and "both", a menu parent for "main_menu" and "both", a pop-up parent for
+    // "popup". A name given to an action of another location attaches nothing and logs nothing.
+    void parents_count_only_for_their_locations_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("toolbar_parent");
+        QTest::addColumn<QString>("menu_parent");
+        QTest::addColumn<QString>("popup_parent");
+        // Where the child's entry ends up: the pop-up menu of the toolbar root, the main menu of
+        // the menu root, the menu of the pop-up root.
+        QTest::addColumn<bool>("in_toolbar_root");
+        QTest::addColumn<bool>("in_menu_root");
+        QTest::addColumn<bool>("in_popup_root");
+        QTest::newRow("toolbar with a toolbar parent")
+            << "toolbar" << "tb_root" << "" << "pop_root" << true << false << false;
+        QTest::newRow("both with all three parents")
+            << "both" << "tb_root" << "menu_root" << "pop_root" << true << true << false;
+        QTest::newRow("toolbar with a menu parent") << "toolbar" << "" << "menu_root" << "" << false << false << false;
+        QTest::newRow("popup with a menu parent") << "popup" << "" << "menu_root" << "" << false << false << false;
+        QTest::newRow("toolbar with a pop-up parent") << "toolbar" << "" << "" << "pop_root" << false << false << false;
+        QTest::newRow("both with a pop-up parent") << "both" << "" << "" << "pop_root" << false << false << false;
+        QTest::newRow("main menu with a pop-up parent")
+            << "main_menu" << "" << "" << "pop_root" << false << false << false;
+        QTest::newRow("main menu with a toolbar parent")
+            << "main_menu" << "tb_root" << "menu_root" << "" << false << true << false;
+        QTest::newRow("popup with a toolbar parent") << "popup" << "tb_root" << "" << "pop_root" << false << false << true;
+    }
+    void parents_count_only_for_their_locations()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, toolbar_parent);
+        QFETCH(QString, menu_parent);
+        QFETCH(QString, popup_parent);
+        QFETCH(bool, in_toolbar_root);
+        QFETCH(bool, in_menu_root);
+        QFETCH(bool, in_popup_root);
+        TabFixture fx;
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL, testsupport::Stderr::UNCHANGED);
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        tab.actions_hook = [&](SampleTab &t) {
+            t.create_action(QStringLiteral("tb_root"), {.on_action = [] {}, .location = QStringLiteral("toolbar")});
+            t.create_action(QStringLiteral("menu_root"), {.location = QStringLiteral("main_menu")});
+            t.create_action(QStringLiteral("pop_root"), {.location = QStringLiteral("popup")});
+            TabActionOptions child{.text = QStringLiteral("Child"), .on_action = [] {}, .location = location};
+            if (!toolbar_parent.isEmpty())
+                child.toolbar_parent_name = toolbar_parent;
+            if (!menu_parent.isEmpty())
+                child.menu_parent_name = menu_parent;
+            if (!popup_parent.isEmpty())
+                child.popup_parent_name = popup_parent;
+            t.create_action(QStringLiteral("child"), child);
+        };
+        tab.init();
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
+        TabAction *child = tab._find_action(QStringLiteral("child"));
+        QVERIFY(child->popup_action);
+        QCOMPARE(tab._find_action(QStringLiteral("tb_root"))->popup_menu->actions().contains(child->popup_action),
+                 in_toolbar_root);
+        QCOMPARE(tab._find_action(QStringLiteral("menu_root"))->main_menu->actions().contains(child->popup_action),
+                 in_menu_root);
+        QCOMPARE(tab._find_action(QStringLiteral("pop_root"))->popup_menu->actions().contains(child->popup_action),
+                 in_popup_root);
+        // Only a toolbar child's button waits for the second level.
+        if (child->toolbar_action)
+            QCOMPARE(child->toolbar_action->isVisible(), !in_toolbar_root);
     }
 
     void shortcut_clashes_are_reported_in_debug()
