@@ -339,6 +339,9 @@ private Q_SLOTS:
         select_columns(f, tab, {0, 1, 2});
         queue({"Text (ABC)", QVariant(), "Date Time (2024-01-01 00:00:00)"});
         trigger(tab, QStringLiteral("convert_column_type"));
+        // Both answered columns go to the engine in one run, not one run per column.
+        QVERIFY(tab->step_thread);
+        QCOMPARE(tab->step_thread->step_list.size(), 2);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(Prompt::requests().size(), 3);
@@ -359,6 +362,27 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("convert_column_type"));
         QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nPlease select column(s) to change data type."});
         QCOMPARE(Prompt::requests().size(), asked_before);
+    }
+
+    // Each of the five choices records its type value: the choice's text up to the blank
+    // before its bracket, so the example in brackets never reaches the step.
+    void type_value_of_each_choice()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(
+            f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,2024-01-05,True\n4,5,6,2024-02-01,False\n"));
+        select_columns(f, tab, {0, 1, 2, 3, 4});
+        queue({"Text (ABC)", "Integer (123)", "Decimal (123.45)", "Date Time (2024-01-01 00:00:00)",
+               "Boolean (True/False)"});
+        trigger(tab, QStringLiteral("convert_column_type"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        const QList<Step> steps = tab->wsm->step_list().mid(1);
+        QStringList recorded;
+        for (const Step &step : steps)
+            recorded << params_of(step).value(QStringLiteral("COLUMN_NAME")).toString() + QLatin1Char('=')
+                    + params_of(step).value(QStringLiteral("COLUMN_TYPE")).toString();
+        QCOMPARE(recorded, (QStringList{"a=Text", "b=Integer", "c=Decimal", "d=Date Time", "e=Boolean"}));
     }
 
     // The questions before an encoding: categorical mapping of a non-text column, and more
@@ -1783,6 +1807,8 @@ private Q_SLOTS:
         QTest::newRow("custom value cancelled")
             << QList<int>{1} << QList<int>{} << QVariantList{"Replace missing values with a custom value", QVariant()}
             << QStringList{} << QVariantMap{};
+        QTest::newRow("technique chooser cancelled")
+            << QList<int>{1} << QList<int>{} << QVariantList{QVariant()} << QStringList{} << QVariantMap{};
     }
     void missing_value_outcomes()
     {
@@ -1826,6 +1852,8 @@ private Q_SLOTS:
             QCOMPARE(steps_after_load(tab), 1);
             QCOMPARE(params_of(tab->wsm->step_list().last()), params);
         }
+        // One input box per answer: a cancelled chooser asks for no custom value.
+        QCOMPARE(Prompt::requests().size(), prompt_answers.size());
         if (!columns.isEmpty()) {
             // The technique chooser: six fixed entries, the first current, none to edit.
             const auto chooser = Prompt::requests().first();
