@@ -1230,6 +1230,43 @@ private Q_SLOTS:
         QCOMPARE(f.sent(PREVIEW), 0);
     }
 
+    // Each click and double click starts from no selected keys: what an earlier click chose
+    // goes, and only a data file (or, for a click, a folder) takes its place. A double click on
+    // a file that holds no data asks for no quick load.
+    void each_click_replaces_the_selected_keys_data()
+    {
+        QTest::addColumn<bool>("twice");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("quick_loads");
+        QTest::newRow("click, other file") << false << "notes.txt" << QStringList{} << 0;
+        QTest::newRow("double click, other file") << true << "notes.txt" << QStringList{} << 0;
+        QTest::newRow("double click, data file") << true << "sales.csv" << QStringList{"sales.csv"} << 1;
+    }
+    void each_click_replaces_the_selected_keys()
+    {
+        QFETCH(bool, twice);
+        QFETCH(QString, key);
+        QFETCH(QStringList, selected);
+        QFETCH(int, quick_loads);
+        // Chosen first in a saving task, so that no preview runs.
+        Fixture f(ExploreMode::SAVE, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        f.click(QStringLiteral("q1.parquet"));
+        QCOMPARE(f.explorer->widget->s3_keys, QStringList{"q1.parquet"});
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD}));
+        const QModelIndex index = f.index_of(key);
+        if (twice)
+            f.explorer->_on_tree_view_item_double_click(index);
+        else
+            f.explorer->_on_tree_view_item_click(index);
+        QCOMPARE(f.explorer->widget->s3_keys, selected);
+        QCOMPARE(f.explorer->selected_tree_element->key, key);
+        QCOMPARE(f.quick_loads, quick_loads);
+        QCOMPARE(f.sent(PREVIEW), 0);
+    }
+
     void the_explorer_follows_the_chosen_node()
     {
         Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);

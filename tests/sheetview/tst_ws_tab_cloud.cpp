@@ -764,11 +764,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("same_sampling");
         QTest::addColumn<QString>("node");
         QTest::addColumn<int>("carried");  // -1: none; 0: an empty list
-        QTest::newRow("local file on a node's worksheet") << "file" << true << 2 << true << "" << 2;
-        QTest::newRow("data in memory on a node's worksheet") << "memory" << true << 1 << true << "" << 1;
-        QTest::newRow("node file, a node ready") << "node" << true << 1 << false << "node-2" << 1;
-        QTest::newRow("node file, no node ready") << "node" << false << 1 << true << "" << 1;
-        QTest::newRow("only the load step left") << "file" << false << 0 << true << "" << 0;
+        QTest::addColumn<bool>("dialog_sampling");  // false: the dialog carries no sampling settings
+        QTest::newRow("local file on a node's worksheet") << "file" << true << 2 << true << "" << 2 << true;
+        QTest::newRow("data in memory on a node's worksheet") << "memory" << true << 1 << true << "" << 1 << true;
+        QTest::newRow("node file, a node ready") << "node" << true << 1 << false << "node-2" << 1 << true;
+        QTest::newRow("node file, no node ready") << "node" << false << 1 << true << "" << 1 << true;
+        QTest::newRow("only the load step left") << "file" << false << 0 << true << "" << 0 << true;
+        // No settings chosen with the source: the worksheet keeps its own.
+        QTest::newRow("no sampling chosen") << "file" << false << 1 << false << "" << 1 << false;
     }
     void new_source_chosen_in_the_steps_dialog()
     {
@@ -778,6 +781,7 @@ private Q_SLOTS:
         QFETCH(bool, same_sampling);
         QFETCH(QString, node);
         QFETCH(int, carried);
+        QFETCH(bool, dialog_sampling);
         CloudFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.state->current_ready_node = node_ready ? f.other : nullptr;
@@ -798,7 +802,10 @@ private Q_SLOTS:
         dialog.load_step_changed = true;
         dialog.change_made = true;  // rows were removed as well
         dialog.updated_step_list = updated;
-        dialog.sampling_settings = std::make_shared<vantrelcore::SamplingSettings>(chosen);
+        dialog.sampling_settings = dialog_sampling ? std::make_shared<vantrelcore::SamplingSettings>(chosen) : nullptr;
+        const vantrelcore::SamplingSettings expected_sampling = dialog_sampling ? chosen : *tab->sampling_settings();
+        // Without settings from the dialog, the worksheet's own must be told apart from any other.
+        QVERIFY(dialog_sampling || (expected_sampling != chosen && expected_sampling != vantrelcore::SamplingSettings()));
         const qsizetype logged_before = tab->wsm->activity_log_list().size();
         const qsizetype steps_before = tab->wsm->step_list().size();
         tab->_on_steps_dialog_ok(dialog);
@@ -806,7 +813,8 @@ private Q_SLOTS:
         const vantrel::ReconfigureWorksheetThread *job = tab->reconfigure_worksheet_thread;
         QCOMPARE(job->node ? job->node->name : QString(), node);
         QCOMPARE(job->existing_steps ? int(job->existing_steps->size()) : -1, carried);
-        QCOMPARE(job->sampling_settings.sample_size_app, chosen.sample_size_app);
+        QCOMPARE(job->sampling_settings.sample_size_app, expected_sampling.sample_size_app);
+        QVERIFY(job->sampling_settings == expected_sampling);
         QCOMPARE(job->conn_conf->conn_type, source->conn_type);
         QVERIFY(f.wait_for_reconfiguration(tab));
         QCOMPARE(tab->wsm->activity_log_list().size(), logged_before);
