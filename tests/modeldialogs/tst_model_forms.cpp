@@ -610,6 +610,7 @@ private Q_SLOTS:
         }
         QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizeHint(), QSize(40, 20));
+        QCOMPARE(spacer_at(ui.button_box_hl, 4)->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(b.dialog->minimumSize(), QSize(0, 0));
         QCOMPARE(b.dialog->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         // One button in the box: Ok; no Cancel or other rejecting button.
@@ -726,6 +727,9 @@ private Q_SLOTS:
         QCOMPARE(ui.advanced_frame->frameShadow(), QFrame::Raised);
         QCOMPARE(spacer_at(ui.verticalLayout_2, 4)->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(spacer_at(ui.verticalLayout_2, 7)->sizeHint(), QSize(20, 5));
+        // Both gaps keep their width at its least; only their heights are set.
+        QCOMPARE(spacer_at(ui.verticalLayout_2, 4)->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(spacer_at(ui.verticalLayout_2, 7)->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.modeling_type_combo->count(), 2);
         QCOMPARE(ui.modeling_type_combo->itemText(1), QStringLiteral("Regression"));
         QCOMPARE(ui.training_samples_edit->inputMethodHints(), Qt::ImhNone);
@@ -762,6 +766,24 @@ private Q_SLOTS:
         auto *help = b.dialog->findChild<QToolButton *>(button);
         QVERIFY(help);
         QCOMPARE(help->toolTip(), tip);
+    }
+
+    // The window is only resized, never limited in size, and its buttons lie in a row.
+    void window_limits_and_button_row_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"trainresult", "trainprogress", "trainer"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+    void window_limits_and_button_row()
+    {
+        QFETCH(QString, form);
+        Built b = build(form);
+        QCOMPARE(b.dialog->minimumSize(), QSize(0, 0));
+        QCOMPARE(b.dialog->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        auto *box = b.dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(box);
+        QCOMPARE(box->orientation(), Qt::Horizontal);
     }
 
     // Which buttons close the dialog, and how.
