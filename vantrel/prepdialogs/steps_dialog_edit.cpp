@@ -123,6 +123,8 @@ void StepsDialog::_edit_step_text(int step_id)
     if (!step.has(param))
         throw VTLError(QStringLiteral("The step has no %1 parameter").arg(StepParams::name(param)));
     QString table;
+    // The table name is needed only when the edit is written back, but a step without one could
+    // never take an edit: refused before the editor opens, so that nothing typed is lost.
     if (type == StepType::NODE_RUN_SQL) {
         if (!step.has(StepParam::TABLE_NAME))
             throw VTLError(QStringLiteral("The step has no %1 parameter").arg(StepParams::name(StepParam::TABLE_NAME)));
