@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QPlainTextEdit>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTextBlock>
@@ -774,6 +775,54 @@ private Q_SLOTS:
         formstructure::check_object_row(dialog.get());
     }
 
+    // The log window's tree: the text area above the button box, both in the window's own layout.
+    void activity_log_objects_data()
+    {
+        formstructure::add_object_columns();
+        formstructure::add_object_rows("journal", {
+            {"ActivityLogDialog", "QDialog", "", "", "Activity Log"},
+            {"verticalLayout", "QVBoxLayout", "", "on ActivityLogDialog", ""},
+            {"activityLogsTextEdit", "QPlainTextEdit", "ActivityLogDialog", "verticalLayout 1", "|"},
+            {"buttonBox", "QDialogButtonBox", "ActivityLogDialog", "verticalLayout 2", "Ok"},
+        });
+    }
+    void activity_log_objects()
+    {
+        auto dialog = build(QStringLiteral("journal"));
+        formstructure::check_object_row(dialog.get());
+    }
+
+    // The two items are added plainly and the layout keeps Qt's margins and spacing; the text
+    // area is left as Qt makes it but for its vertical scroll bar, which shows while it is empty.
+    void activity_log_layout_as_made()
+    {
+        auto dialog = build(QStringLiteral("journal"));
+        QLayout *layout = dialog->layout();
+        QVERIFY(layout);
+        QCOMPARE(layout->count(), 2);
+        QDialog plain_dialog;
+        auto *plain = new QVBoxLayout(&plain_dialog);
+        QCOMPARE(layout->contentsMargins(), plain->contentsMargins());
+        QCOMPARE(layout->spacing(), plain->spacing());
+        auto *box = qobject_cast<QBoxLayout *>(layout);
+        QVERIFY(box);
+        for (int i = 0; i < box->count(); ++i) {
+            QCOMPARE(box->stretch(i), 0);
+            QCOMPARE(box->itemAt(i)->alignment(), Qt::Alignment());
+        }
+        auto *edit = dialog->findChild<QPlainTextEdit *>(QStringLiteral("activityLogsTextEdit"));
+        QVERIFY(edit);
+        const QPlainTextEdit reference;
+        QCOMPARE(edit->isReadOnly(), reference.isReadOnly());
+        QCOMPARE(edit->horizontalScrollBarPolicy(), reference.horizontalScrollBarPolicy());
+        QCOMPARE(edit->sizePolicy(), reference.sizePolicy());
+        QCOMPARE(edit->lineWrapMode(), reference.lineWrapMode());
+        dialog->show();
+        QVERIFY(edit->toPlainText().isEmpty());
+        QVERIFY(edit->verticalScrollBar()->isVisible());
+        QVERIFY(!edit->horizontalScrollBar()->isVisible());
+    }
+
     // Margins, size rules, spacers, alignments, logos and tool tips of the code export form.
     void code_export_layout_and_looks()
     {
@@ -884,6 +933,35 @@ private Q_SLOTS:
         QCOMPARE(layout("gridLayout")->count(), 5);
         QCOMPARE(layout("verticalLayout_3")->count(), 5);
         QCOMPARE(layout("horizontalLayout")->count(), 3);
+    }
+
+    // Each data platform button shows its own platform's logo, not another one's.
+    void code_export_platform_logos_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("logo");
+        QTest::newRow("pandas") << "pandasPushButton" << "pandas";
+        QTest::newRow("dask") << "daskPushButton" << "dask";
+        QTest::newRow("rapids") << "rapidsPushButton" << "rapids";
+        QTest::newRow("spark") << "sparkPushButton" << "spark";
+    }
+    void code_export_platform_logos()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, logo);
+        auto dialog = build(QStringLiteral("scriptout"));
+        auto *shown = dialog->findChild<QPushButton *>(button);
+        QVERIFY(shown);
+        const QSize size = shown->iconSize();
+        const auto picture = [size](const QString &platform) {
+            return QIcon(QStringLiteral(":/rc/img/logos/%1_logo.png").arg(platform)).pixmap(size).toImage();
+        };
+        const QImage image = shown->icon().pixmap(size).toImage();
+        QVERIFY(!image.isNull());
+        QCOMPARE(image, picture(logo));
+        for (const char *other : {"pandas", "dask", "rapids", "spark"})
+            if (logo != QLatin1String(other))
+                QVERIFY2(image != picture(QLatin1String(other)), other);
     }
 
     // On the bare form the check boxes are independent: no group makes them one-of-many, and

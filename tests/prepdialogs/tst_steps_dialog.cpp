@@ -544,6 +544,10 @@ private Q_SLOTS:
         QCOMPARE(reopened_with, typed);
         QCOMPARE(dialog->updated_step_list.at(4), sample_steps().at(4));
         QVERIFY(!dialog->change_made);
+        // Its row stays as it was: the old statement's text, not marked as changed.
+        QListWidgetItem *row = dialog->ui.stepsListWidget->item(4);
+        QCOMPARE(row->text(), StepsDialog::_get_step_text(sample_steps(), 4));
+        QCOMPARE(row->foreground().style(), Qt::NoBrush);
     }
 
     void formula_offers_its_user_defined_functions()
@@ -652,6 +656,12 @@ private Q_SLOTS:
                                    << "The code block is not valid UTF-8 text";
         QTest::newRow("filter without its expression") << int(StepType::RUN_FILTER) << QVariantMap{}
                                                        << "The step has no FILTER_EXPRESSION parameter";
+        QTest::newRow("loading step without its source") << int(StepType::LOAD) << QVariantMap{}
+                                                         << "The loading step has no data source";
+        QTest::newRow("SQL without its table name")
+            << int(StepType::NODE_RUN_SQL)
+            << QVariantMap{{"CODE_BLOCK", Step::encode_code(QStringLiteral("SELECT * FROM sales"))}}
+            << "The step has no TABLE_NAME parameter";
     }
     void code_that_cannot_be_decoded_is_reported()
     {
@@ -663,6 +673,8 @@ private Q_SLOTS:
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             step.step_params.insert(*StepParams::from_name(it.key()), it.value());
         auto dialog = make({step});
+        ExploreTaskPtr task;
+        state->signals->connect_to_on_start_explore_task(state, [&task](const ExploreTaskPtr &t) { task = t; });
         bool editor_shown = false;
         auto watcher = testsupport::when_modal<FlexEditDialog>([&editor_shown](FlexEditDialog *editor) {
             editor_shown = true;
@@ -672,7 +684,11 @@ private Q_SLOTS:
         // As the handler of uncaught errors words it: the type name, then the text.
         QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nVTLError: ") + message});
         QVERIFY(!editor_shown);
+        // No new source is asked for either, and the dialog stays open.
+        QVERIFY(!task);
+        QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->change_made);
+        QVERIFY(!dialog->load_step_changed);
         QCOMPARE(dialog->updated_step_list.first(), step);
     }
 

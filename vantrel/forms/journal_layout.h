@@ -1,5 +1,8 @@
 #pragma once
-// The log window: a plain-text area above OK and Save.
+// The log window: a plain-text area above OK and Save. uic names each object as soon as it is
+// made, before its scroll-bar policy or buttons rather than after them: nothing reads an object
+// name while the form is built, so the finished form is the same, and the form stays as the form
+// compiler writes it.
 
 #include "ui_journal_layout.h"
 

@@ -123,6 +123,8 @@ void StepsDialog::_edit_step_text(int step_id)
     if (!step.has(param))
         throw VTLError(QStringLiteral("The step has no %1 parameter").arg(StepParams::name(param)));
     QString table;
+    // The table name is needed only when the edit is written back, but a step without one could
+    // never take an edit: refused before the editor opens, so that nothing typed is lost.
     if (type == StepType::NODE_RUN_SQL) {
         if (!step.has(StepParam::TABLE_NAME))
             throw VTLError(QStringLiteral("The step has no %1 parameter").arg(StepParams::name(StepParam::TABLE_NAME)));
@@ -170,7 +172,8 @@ void StepsDialog::_edit_step_text(int step_id)
         if (text == opening_text)
             return;
         // A statement without its table name cannot run: the user corrects it in a new editor
-        // that keeps what was typed.
+        // that keeps what was typed. Handled here, it is the user's mistake to put right, so it
+        // is shown as such rather than as an uncaught error with its type name.
         if (type == StepType::NODE_RUN_SQL && !text.contains(table)) {
             alertbox->error({.msg = QStringLiteral("Could not find table name\n") + table
                                     + QStringLiteral("\nin the updated SQL statement.\n\nPlease continue using the "
