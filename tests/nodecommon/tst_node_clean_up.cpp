@@ -76,13 +76,15 @@ private Q_SLOTS:
         for (const auto &e : std::as_const(entries))
             beta_lines += e.second.contains(QStringLiteral("workers of beta")) && e.first == LogLevel::INFO ? 1 : 0;
         QCOMPARE(beta_lines, 1);
-        bool gamma_logged = false;
-        for (const auto &e : std::as_const(entries)) {
-            if (e.first == LogLevel::INFO && e.second.startsWith(QStringLiteral("Could not kill workers of gamma. Consider resetting cloud node"))
-                && e.second.contains(QStringLiteral("Connection to gamma refused")))
-                gamma_logged = true;
-        }
-        QVERIFY(gamma_logged);
+        // The request that threw: one info line, the error text with the traceback attached.
+        QStringList gamma_lines;
+        for (const auto &e : std::as_const(entries))
+            if (e.first == LogLevel::INFO && e.second.contains(QStringLiteral("workers of gamma")))
+                gamma_lines << e.second;
+        QCOMPARE(gamma_lines.size(), 1);
+        QVERIFY2(gamma_lines.first().startsWith(QStringLiteral("Could not kill workers of gamma. Consider resetting cloud node"))
+                     && gamma_lines.first().contains(QStringLiteral("Connection to gamma refused")),
+                 qPrintable(gamma_lines.first()));
         for (const auto &e : std::as_const(entries))
             QVERIFY2(!e.second.contains(QStringLiteral("of alpha.")) && !e.second.contains(QStringLiteral("of delta.")), qPrintable(e.second));
     }

@@ -2378,6 +2378,45 @@ private Q_SLOTS:
                  qPrintable(f.shown.last().text));
     }
 
+    // The pipeline page opens however the wait ended: Airflow may still be loading the new file
+    // when the wait gives up, and the page then shows what Airflow has.
+    void airflow_page_opens_whatever_the_wait_found_data()
+    {
+        QTest::addColumn<bool>("tunnel");  // the node's Airflow can be reached
+        QTest::addColumn<int>("asked");    // requests Airflow got
+        QTest::newRow("an answer other than 404") << true << 1;
+        QTest::newRow("no tunnel to Airflow") << false << 0;
+    }
+    void airflow_page_opens_whatever_the_wait_found()
+    {
+        QFETCH(bool, tunnel);
+        QFETCH(int, asked);
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QHttpServer airflow;
+        int requests = 0;
+        airflow.route(QStringLiteral("/api/v1/dags/<arg>"), [&requests](const QString &) {
+            ++requests;
+            return QHttpServerResponse(QHttpServerResponder::StatusCode::InternalServerError);
+        });
+        const quint16 port = airflow.listen(QHostAddress::LocalHost);
+        QVERIFY(port > 0);
+        tab->airflow_address_resolver = [port, tunnel](const vantrel::CloudNodePtr &) -> std::optional<QString> {
+            if (!tunnel)
+                return std::nullopt;
+            return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        };
+        f.shown.clear();
+        tab->_open_airflow(QStringLiteral("sales_flow"));
+        // The wait is let go once its end has been handled.
+        const QPointer<vantrel::IsAirflowDagActiveThread> wait = tab->is_airflow_dag_active;
+        QVERIFY(wait);
+        QVERIFY(QTest::qWaitFor([&wait] { return !wait; }, 20000));
+        QCOMPARE(f.pages, QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/sales_flow/graph node-1 Airflow")});
+        QCOMPARE(f.shown.size(), 0);
+        QCOMPARE(requests, asked);
+    }
+
     // Without a replacement, the wait asks the node for its Airflow service and reaches it on the
     // loopback host at the local end of the node's tunnel, at Airflow's root.
     void airflow_wait_goes_through_the_nodes_tunnel()

@@ -355,6 +355,8 @@ void WSTab::_is_airflow_dag_active_finished(const QPointer<WSTab> &tab, const st
     const WsmPtr manager = wsm.lock();
     const CloudNodePtr dag_node = manager ? manager->node : nullptr;
     SignalRegistry *registry = job->runtimecontext ? job->runtimecontext->signals : nullptr;
+    // A closed tab is a closed worksheet, even while something else still holds its manager:
+    // the page would open for a worksheet the user no longer has, so the end says so instead.
     if (!manager || !dag_node || !tab || tab->deleted || !registry) {
         MsgBox box(tab ? tab->mainframe() : nullptr);
         box.error(QStringLiteral("Cannot locate the worksheet related to Airflow DAG.\n\nHave you closed the worksheet?"));
