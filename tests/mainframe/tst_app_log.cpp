@@ -2,11 +2,14 @@
 #include "main_win_fixture.h"
 #include "support/log_capture.h"
 
+#include "prepdialogs/activity_log_dialog.h"
 #include "vantrelcore/core_conf.h"
 #include "vantrelcore/util.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -285,6 +288,91 @@ private Q_SLOTS:
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text,
                  QStringLiteral("App logs saved to : ") + dir.filePath(written) + QStringLiteral("\n\nOpening file."));
+        QCOMPARE(boxes.seen.first().parent, nullptr);
+    }
+
+    // The real viewer from the Help menu: over the window, with its application state, showing
+    // the log; Save writes what was shown, not what the user typed into the viewer since.
+    void real_viewer_from_the_menu_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("empty log, OK") << QByteArray() << false;
+        QTest::newRow("edited, then Save") << QByteArray("first line\nsecond line\n") << true;
+    }
+    void real_viewer_from_the_menu()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, save);
+        const QString log_path = write_log(dir.filePath(QStringLiteral("real_viewer.log")), content);
+        QVERIFY(!log_path.isEmpty());
+        const QString old_conf_path = vantrelcore::core_conf_glbl.log_path;
+        vantrelcore::core_conf_glbl.log_path = log_path;
+        const QString target = dir.filePath(QStringLiteral("real_viewer_saved.log"));
+        QFile::remove(target);
+
+        RecordingStarter starter;
+        BoxAnswers boxes;
+        boxes.install();
+        Prompt::set_test_mode(true);
+        set_main_win_hooks({});
+        auto window = make_main_win(&starter);
+        if (save)
+            Prompt::queue_answer({.value = target});
+        const qsizetype asked_before = Prompt::requests().size();
+
+        bool seen = false;
+        QWidget *parent = nullptr;
+        runtimecontext::AppState *state = nullptr;
+        QString title;
+        QString text;
+        bool done = false;
+        // Looks for the viewer each time the event loop turns, until it has been answered.
+        std::function<void()> answer_viewer = [&] {
+            if (done)
+                return;
+            ActivityLogDialog *viewer = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *dialog = dynamic_cast<ActivityLogDialog *>(widget); dialog && dialog->isVisible())
+                    viewer = dialog;
+            }
+            if (!viewer) {
+                QTimer::singleShot(0, answer_viewer);
+                return;
+            }
+            done = seen = true;
+            parent = viewer->parentWidget();
+            state = viewer->runtimecontext;
+            title = viewer->windowTitle();
+            text = viewer->ui.activityLogsTextEdit->toPlainText();
+            QTest::keyClicks(viewer->ui.activityLogsTextEdit, QStringLiteral("typed by the user"));
+            QTest::mouseClick(viewer->ui.buttonBox->button(save ? QDialogButtonBox::Save : QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        };
+        QTimer::singleShot(0, answer_viewer);
+        window->action_app_log_menu->trigger();
+        done = true;
+        const bool asked_for_file = Prompt::requests().size() > asked_before;
+        const bool parent_is_window = parent == window.get();
+        const bool state_is_windows = state == window->runtimecontext;
+        window.reset();
+        Prompt::set_test_mode(false);
+        BoxAnswers::uninstall();
+        vantrelcore::core_conf_glbl.log_path = old_conf_path;
+
+        QVERIFY(seen);
+        QVERIFY(parent_is_window);
+        QVERIFY(state_is_windows);
+        QCOMPARE(title, QStringLiteral("Vantrel AI Application Log"));
+        QCOMPARE(text, QString::fromUtf8(content));
+        QCOMPARE(asked_for_file, save);
+        if (!save) {
+            QVERIFY(!QFileInfo::exists(target));
+            return;
+        }
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), content);
     }
 
     // A save target that cannot be written is a failure of the command: it goes to the
