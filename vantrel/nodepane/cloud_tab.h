@@ -170,6 +170,12 @@ private:
     // Whether a launch or start waits until the cloud vendor reports the node ready: as the
     // preferences say, else for GPU nodes only.
     bool _wait_until_vendor_ready(int gpu_cores) const;
+public:
+    // The node's fields as they stand, copied under the node list's lock: a refresh job rewrites
+    // a listed node in place on its own thread, so the commands read their copy, never the node.
+    vantrelcore::CloudNode _fields_of(const vantrelcore::CloudNode &node) const;
+
+private:
     // Marks the node not ready and starts the stop or terminate job.
     void _start_stop_or_terminate(const std::shared_ptr<vantrelcore::CloudNode> &node, bool terminate);
     // The refresh job counts as running until its finish handling has ended. That handling

@@ -192,8 +192,10 @@ void CloudTab::_on_launch_finished(LaunchNodeThread *thread)
         return;
     }
     _cloud_nodes_changed();
-    start_wait_node_until_ready_thread(thread->region, thread->cloud_auth, thread->node->instance_id, thread->username,
-                                       thread->node->name, std::nullopt, thread->wait_until_cloud_provider_ready);
+    // Once listed, the launched node is rewritten by every refresh job: read its copy.
+    const CloudNode launched = _fields_of(*thread->node);
+    start_wait_node_until_ready_thread(thread->region, thread->cloud_auth, launched.instance_id, thread->username, launched.name,
+                                       std::nullopt, thread->wait_until_cloud_provider_ready);
 }
 
 void CloudTab::start_wait_node_until_ready_thread(const CloudRegionDefPtr &region, const vantrelcore::CloudAuthPtr &auth,

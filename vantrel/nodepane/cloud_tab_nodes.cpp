@@ -50,6 +50,12 @@ void CloudTab::set_detached_starter(DetachedStarter starter)
     detached_starter() = std::move(starter);
 }
 
+vantrelcore::CloudNode CloudTab::_fields_of(const CloudNode &node) const
+{
+    QMutexLocker lock(&api_manager->cloud_manager->lock());
+    return node;
+}
+
 // ---- Start, reboot, reset.
 
 void CloudTab::_on_start_or_reboot(bool reboot)
@@ -65,13 +71,14 @@ void CloudTab::_on_start_or_reboot(bool reboot)
         if (signals())
             signals()->on_cloud_nodes_changed();
     }
-    const QString instance_id = node->instance_id;
+    const CloudNode seen = _fields_of(*node);
+    const QString instance_id = seen.instance_id;
     const auto conf = _get_default_cloud_conf();
     const auto region = selected_cloud_region_def();
-    show_status_bar((reboot ? QStringLiteral("Rebooting ") : QStringLiteral("Starting ")) + node->name);
-    const bool wait = _wait_until_vendor_ready(node->instance_type_def.gpu_cores);
+    show_status_bar((reboot ? QStringLiteral("Rebooting ") : QStringLiteral("Starting ")) + seen.name);
+    const bool wait = _wait_until_vendor_ready(seen.instance_type_def.gpu_cores);
     auto *job = new StartNodeThread(tab_widget, runtimecontext, api_manager, region, conf ? conf->cloud_auth : nullptr, instance_id,
-                                    conf ? conf->user_name : QString(), node->name, wait, reboot, {}, {},
+                                    conf ? conf->user_name : QString(), seen.name, wait, reboot, {}, {},
                                     QStringLiteral("Could not ") + (reboot ? QStringLiteral("reboot") : QStringLiteral("start")) +
                                         QStringLiteral(" node"));
     runtimecontext->thread_manager->start_dynamic_thread(
@@ -118,7 +125,7 @@ void CloudTab::_on_reset()
         alertbox->information(QStringLiteral("Cloud node is not selected, please select a cloud node to reset"));
         return;
     }
-    if (!node->ready) {
+    if (!_fields_of(*node).ready) {
         alertbox->information(QStringLiteral("Cloud node is not in ready state. Please wait until it is ready or reboot instead"));
         return;
     }
@@ -126,8 +133,9 @@ void CloudTab::_on_reset()
     mark_not_ready(*api_manager->cloud_manager, *node, false);
     if (signals())
         signals()->on_cloud_nodes_changed();
-    // The restart talks to the node: it runs as a job, never on this thread.
-    auto *job = new RestartNodeServiceThread(tab_widget, runtimecontext, api_manager, node, {}, {},
+    // The restart talks to the node: it runs as a job, never on this thread. The job gets its
+    // own copy of the node, which no refresh rewrites while it is read there.
+    auto *job = new RestartNodeServiceThread(tab_widget, runtimecontext, api_manager, std::make_shared<CloudNode>(_fields_of(*node)), {}, {},
                                              QStringLiteral("Could not reset cloud node service"));
     runtimecontext->thread_manager->start_dynamic_thread(
         job, [this](QThread *thread) { _on_reset_finished(static_cast<RestartNodeServiceThread *>(thread)); }, this);
@@ -143,11 +151,11 @@ void CloudTab::_on_reset_finished(RestartNodeServiceThread *thread)
     }
     _cloud_nodes_changed();
     const auto conf = _get_default_cloud_conf();
-    // The node's own region; a node that carries none is waited for in the tab's region, the one
-    // its list was read for, rather than in no region at all.
-    start_wait_node_until_ready_thread(thread->node->region ? thread->node->region : selected_cloud_region_def(),
-                                       conf ? conf->cloud_auth : nullptr, thread->node->instance_id, conf ? conf->user_name : QString(),
-                                       thread->node->name, 0);
+    // The node's own region (of the job's own copy of the node); a node that carries none is
+    // waited for in the tab's region, the one its list was read for, rather than in no region.
+    const CloudNode &seen = *thread->node;
+    start_wait_node_until_ready_thread(seen.region ? seen.region : selected_cloud_region_def(), conf ? conf->cloud_auth : nullptr,
+                                       seen.instance_id, conf ? conf->user_name : QString(), seen.name, 0);
 }
 
 // ---- Stop, terminate, reload.
@@ -438,7 +446,8 @@ void CloudTab::_on_ssh()
         alertbox->information(QStringLiteral("Node is not selected, please select a node to use ssh connection."));
         return;
     }
-    const QString path = vantrelcore::InstanceFilesManager().save_ssh_connection_file(node->uuid, node->dns_address);
+    const CloudNode seen = _fields_of(*node);
+    const QString path = vantrelcore::InstanceFilesManager().save_ssh_connection_file(seen.uuid, seen.dns_address);
     const QString os_name = vantrelcore::OSHelper::is_windows() ? QStringLiteral("windows")
                             : vantrelcore::OSHelper::is_mac()   ? QStringLiteral("mac")
                             : vantrelcore::OSHelper::is_linux() ? QStringLiteral("linux")
@@ -453,7 +462,7 @@ void CloudTab::_on_ssh()
     // opening.
     if (!started)
         throw vantrelcore::VTLError(QStringLiteral("Could not open a terminal (%1)").arg(program));
-    show_status_bar(QStringLiteral("Opening terminal for node ") + node->name);
+    show_status_bar(QStringLiteral("Opening terminal for node ") + seen.name);
 }
 
 namespace {
@@ -469,15 +478,16 @@ struct ServicePage {
 void open_service_page(CloudTab &tab, const ServicePage &page)
 {
     const auto node = tab._get_selected_node();
-    if (!node || !node->ready) {
+    const std::optional<CloudNode> seen = node ? std::optional<CloudNode>(tab._fields_of(*node)) : std::nullopt;
+    if (!seen || !seen->ready) {
         tab.alertbox->information(QString::fromLatin1(page.not_ready_msg));
         return;
     }
     if (tab.signals())
         tab.signals()->on_open_ext_svc_web_page(QString::fromLatin1(page.service),
                                                 QStringLiteral("http://127.0.0.1:{port}") + QString::fromLatin1(page.path), node,
-                                                node->name + QString::fromLatin1(page.tab_suffix),
-                                                QString::fromLatin1(page.tooltip_prefix) + node->name);
+                                                seen->name + QString::fromLatin1(page.tab_suffix),
+                                                QString::fromLatin1(page.tooltip_prefix) + seen->name);
 }
 
 }  // namespace
