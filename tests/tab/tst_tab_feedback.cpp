@@ -504,6 +504,20 @@ private Q_SLOTS:
         QTEST(first_lines, "errors");
     }
 
+    // A failed job without a failure text of its own cannot give an intro: that is logged, and
+    // the failure is still shown, without intro.
+    void finished_failure_without_its_own_text()
+    {
+        IdleJob job(nullptr, fx->state.get(), {}, QStringLiteral("Load complete"), QString());
+        job.op_result = failed(QStringLiteral("No such file"));
+        tab->notify_thread_result(&job);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\nNo such file"));
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Could not generate intro_msg")), qPrintable(errors[0]));
+        QCOMPARE(errors[1], QStringLiteral("No such file\nNone"));
+    }
+
     // A given intro is used as it stands; the job's own texts are not read, so a job without
     // them gives no failure to log.
     void finished_job_with_a_given_intro()
