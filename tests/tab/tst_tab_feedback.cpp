@@ -413,9 +413,9 @@ private Q_SLOTS:
         QFETCH(bool, force_status_bar);
         QFETCH(QString, intro);
         QList<OPResult> op_results;
-        for (const QString &spec : results) {
-            const QString msg = spec.section(QLatin1Char(':'), 1);
-            op_results << (spec.startsWith(QLatin1String("ok:")) ? ok(msg) : failed(msg));
+        for (const QString &entry : results) {
+            const QString msg = entry.section(QLatin1Char(':'), 1);
+            op_results << (entry.startsWith(QLatin1String("ok:")) ? ok(msg) : failed(msg));
         }
         const NotifyOptions options{.force_popup = force_popup, .force_status_bar = force_status_bar, .intro_msg = intro};
         if (job) {
