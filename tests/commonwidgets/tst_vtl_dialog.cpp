@@ -181,6 +181,16 @@ private Q_SLOTS:
         QCOMPARE(boxes.first().details, QStringLiteral("trace"));
         // No title of its own: the error box's default.
         QCOMPARE(boxes.first().title, QStringLiteral("Error"));
+
+        // A dialog reports every failed result as a system error, also one the engine marked
+        // as the user's.
+        dialog.popup_op_result(vantrelcore::OPResult({.msg = QStringLiteral("line 3: this row has 3 fields"),
+                                                      .status = vantrelcore::OPResult::STATUS_ERROR,
+                                                      .error_code = vantrelcore::OPResultErrorCode::USER_ERROR}),
+                               QStringLiteral("Loading sales.csv"));
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("A system error occurred:\n\nLoading sales.csv\n\nline 3: this row has 3 fields"));
     }
 
     // Not an error: a success box with the result's texts, whatever its message says.

@@ -103,6 +103,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << 0 << false;
         QTest::newRow("first and last character dropped") << QByteArray("xdarkx") << 0 << true;
         QTest::newRow("unquoted dark loses its ends") << QByteArray("dark") << 0 << false;
+        // Blanks go before the ends are dropped, so they never stand in for the quotes.
+        QTest::newRow("blanks around unquoted dark") << QByteArray(" dark \n") << 0 << false;
         // Only the output counts: a failing exit status neither hides a dark theme nor is a
         // failure of the test.
         QTest::newRow("dark theme, failing exit status") << QByteArray("'Adwaita-dark'\n") << 1 << true;

@@ -356,6 +356,83 @@ private Q_SLOTS:
         QCOMPARE(status_text(), QStringLiteral("Loaded"));
     }
 
+    // A display time given with a result reaches the status bar; none, 0 or less gives the
+    // time the text's length calls for.
+    void status_bar_result_display_time_data()
+    {
+        QTest::addColumn<std::optional<int>>("timeout");
+        QTest::addColumn<int>("msecs");
+        QTest::newRow("given") << std::optional<int>(2000) << 2000;
+        QTest::newRow("none") << std::optional<int>() << 15 * 90;
+        QTest::newRow("zero") << std::optional<int>(0) << 15 * 90;
+    }
+    void status_bar_result_display_time()
+    {
+        QFETCH(std::optional<int>, timeout);
+        tab->show_status_bar_op_result(ok(QStringLiteral("3 rows")), timeout, QStringLiteral("Loaded"));
+        QCOMPARE(status_text(), QStringLiteral("Loaded - 3 rows"));
+        QTEST(status_msecs(), "msecs");
+    }
+
+    // The forcing flags and the intro given for a list or a finished job decide how each of
+    // its results, or the one result made of them, is shown.
+    void notify_options_are_passed_on_data()
+    {
+        // results: "ok:<msg>" or "fail:<msg>"; job: the results are one finished job's
+        // ("Load complete" and "Load failed" being its own texts) instead of a list.
+        QTest::addColumn<bool>("job");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<bool>("force_popup");
+        QTest::addColumn<bool>("force_status_bar");
+        QTest::addColumn<QString>("intro");
+        QTest::addColumn<QStringList>("box_texts");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("list of one, forced into a box")
+            << false << QStringList{"ok:a"} << true << false << "" << QStringList{"a"} << "";
+        QTest::newRow("list of two, with an intro")
+            << false << QStringList{"ok:a", "ok:b"} << false << false << "Loaded" << QStringList() << "Loaded - b";
+        QTest::newRow("list of two failures, forced into the status bar")
+            << false << QStringList{"fail:x", "fail:y"} << false << true << "" << QStringList() << "y";
+        QTest::newRow("combined list, forced into a box, with an intro")
+            << false << QStringList{"ok:a", "ok:b", "ok:c"} << true << false << "Loaded"
+            << QStringList{"Loaded\n\n- a\n- b\n- c\n"} << "";
+        QTest::newRow("combined failure, forced into the status bar")
+            << false << QStringList{"ok:a", "fail:b", "ok:c"} << false << true << "" << QStringList()
+            << "- a\n- b\n- c\n";
+        QTest::newRow("job, forced into a box")
+            << true << QStringList{"ok:Load complete"} << true << false << "" << QStringList{"Load complete"} << "";
+        QTest::newRow("job failure, forced into the status bar")
+            << true << QStringList{"fail:No such file"} << false << true << "" << QStringList()
+            << "Load failed - No such file";
+    }
+    void notify_options_are_passed_on()
+    {
+        QFETCH(bool, job);
+        QFETCH(QStringList, results);
+        QFETCH(bool, force_popup);
+        QFETCH(bool, force_status_bar);
+        QFETCH(QString, intro);
+        QList<OPResult> op_results;
+        for (const QString &entry : results) {
+            const QString msg = entry.section(QLatin1Char(':'), 1);
+            op_results << (entry.startsWith(QLatin1String("ok:")) ? ok(msg) : failed(msg));
+        }
+        const NotifyOptions options{.force_popup = force_popup, .force_status_bar = force_status_bar, .intro_msg = intro};
+        if (job) {
+            IdleJob finished_job(nullptr, fx->state.get(), {}, QStringLiteral("Load complete"),
+                                 QStringLiteral("Load failed"));
+            finished_job.op_result = op_results.first();
+            tab->notify_thread_result(&finished_job, options);
+        } else {
+            tab->notify_op_result_list(op_results, options);
+        }
+        QStringList box_texts;
+        for (const ShownBox &box : boxes)
+            box_texts << box.text;
+        QTEST(box_texts, "box_texts");
+        QTEST(status_text(), "status");
+    }
+
     void second_channel_uses_the_floating_label()
     {
         fx->window->show();
@@ -427,6 +504,20 @@ private Q_SLOTS:
         QTEST(first_lines, "errors");
     }
 
+    // A failed job without a failure text of its own cannot give an intro: that is logged, and
+    // the failure is still shown, without intro.
+    void finished_failure_without_its_own_text()
+    {
+        IdleJob job(nullptr, fx->state.get(), {}, QStringLiteral("Load complete"), QString());
+        job.op_result = failed(QStringLiteral("No such file"));
+        tab->notify_thread_result(&job);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\nNo such file"));
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Could not generate intro_msg")), qPrintable(errors[0]));
+        QCOMPARE(errors[1], QStringLiteral("No such file\nNone"));
+    }
+
     // A given intro is used as it stands; the job's own texts are not read, so a job without
     // them gives no failure to log.
     void finished_job_with_a_given_intro()
@@ -471,8 +562,14 @@ private Q_SLOTS:
             file.write("a,b\n1,2\n");
         }
         QStringList opened_sheets;
+        QStringList sheet_names;
+        QList<bool> deleted_after_open;
         fx->signals->connect_to_on_open_sheetview(
-            fx->window.get(), [&opened_sheets](const QString &path, const QString &, bool) { opened_sheets << path; });
+            fx->window.get(), [&](const QString &path, const QString &tab_name, bool delete_after_open) {
+                opened_sheets << path;
+                sheet_names << tab_name;
+                deleted_after_open << delete_after_open;
+            });
         QList<QUrl> launched;
         vantrelcore::OSHelper::set_launcher([&launched](const QUrl &url) {
             launched << url;
@@ -497,6 +594,9 @@ private Q_SLOTS:
         tab->open_local_file(pdf);
         tab->open_local_file(csv, false);
         QTRY_COMPARE(opened_sheets, QStringList({csv}));
+        // Opened under the tab name of its own, and the user's file is kept.
+        QCOMPARE(sheet_names, QStringList({QString()}));
+        QCOMPARE(deleted_after_open, QList<bool>({false}));
         QCOMPARE(launched, QList<QUrl>({QUrl::fromLocalFile(pdf)}));
 
         // A file the system cannot open for us is only logged; a script is never run.
