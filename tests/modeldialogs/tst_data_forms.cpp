@@ -53,6 +53,8 @@ Built build(const QString &form)
         b.nodesetup = std::make_unique<vantrel::Ui_CloudWorkerConfigDialogBase>();
         b.nodesetup->setupUi(b.dialog.get());
     } else {
+        // Here too a name given before is replaced by the form's own.
+        b.dialog->setObjectName(QStringLiteral("before"));
         b.subset = std::make_unique<SubsetLayout>();
         b.subset->setupUi(b.dialog.get());
     }

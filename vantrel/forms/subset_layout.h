@@ -1,6 +1,10 @@
 #pragma once
 // The file preview form: a preview table, the file summary, the sampling row (technique, rows
 // or percentage, what will be saved) and OK and Cancel. No dialog uses it yet.
+// The form stays as the form compiler writes it: uic names each object as soon as it is made,
+// before its size policy and texts, and gives the technique combo its "Load All" item before it
+// sets the current text. Nothing reads a name or the combo while the form is built, so the
+// finished form is the same: the one item, at index 0, is current.
 
 #include "ui_subset_layout.h"
 

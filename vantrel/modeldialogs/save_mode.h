@@ -26,7 +26,9 @@ inline QString save_mode_name(SaveMode mode)
     return QStringLiteral("save");
 }
 
-// Iteration over the members and the member of a value.
+// Iteration over the members and the member of a value. A scoped enumeration can hold no
+// operations of its own and does not compare equal to a plain integer, so the look-up lives in
+// this companion class and callers convert with static_cast where a position is needed.
 class SaveModes {
 public:
     SaveModes() = delete;
