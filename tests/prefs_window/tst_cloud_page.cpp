@@ -429,6 +429,32 @@ private Q_SLOTS:
         QCOMPARE(page.cloud_user_widget->parentWidget(), &page);
     }
 
+    // What the page shows: its name, the widget held at the top and the guide button, with one
+    // blank each side of its text, held at the bottom; nothing else in between.
+    void page_layout()
+    {
+        PrefsFixture f;
+        QWidget dialog;
+        SettingsCloudTab page(&dialog, &f.state, nullptr, [] {});
+        QCOMPARE(page.objectName(), QStringLiteral("settings_nodepane"));
+        QCOMPARE(page.help_button->text(), QStringLiteral(" View detailed setup guide "));
+        const auto policy_of = [](const QWidget *w) {
+            const QSizePolicy p = w->sizePolicy();
+            return QList<int>{int(p.horizontalPolicy()), int(p.verticalPolicy()), p.horizontalStretch(),
+                              p.verticalStretch()};
+        };
+        QCOMPARE(policy_of(&page), (QList<int>{int(QSizePolicy::Expanding), int(QSizePolicy::Expanding), 0, 0}));
+        QCOMPARE(policy_of(page.help_button), (QList<int>{int(QSizePolicy::Fixed), int(QSizePolicy::Fixed), 0, 0}));
+        QCOMPARE(page.layout(), page.main_vertical_layout);
+        QCOMPARE(page.main_vertical_layout->count(), 2);
+        QLayoutItem *top = page.main_vertical_layout->itemAt(0);
+        QLayoutItem *bottom = page.main_vertical_layout->itemAt(1);
+        QCOMPARE(top->widget(), static_cast<QWidget *>(page.cloud_user_widget));
+        QCOMPARE(top->alignment(), Qt::Alignment(Qt::AlignTop));
+        QCOMPARE(bottom->widget(), static_cast<QWidget *>(page.help_button));
+        QCOMPARE(bottom->alignment(), Qt::Alignment(Qt::AlignBottom));
+    }
+
     void help_opens_the_guide()
     {
         PrefsFixture f;
