@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QApplication>
 #include <clocale>
+#include <limits>
 #include <numeric>
 #include <QClipboard>
 #include <QComboBox>
@@ -1241,14 +1242,27 @@ private Q_SLOTS:
         // Whole, but beyond what a 64-bit integer holds: the double, not a wrapped integer.
         QTest::newRow("beyond 64-bit integers") << 2 << "12345678901234567890" << QVariant(12345678901234567890.0);
         QTest::newRow("negative beyond 64-bit integers") << 2 << "-1e19" << QVariant(-1e19);
+        // Whole numbers close to the ends of the 64-bit range still fit one: integers.
+        QTest::newRow("near the top of 64-bit integers")
+            << 2 << "9_210_000_000_000_000_000" << QVariant(qint64(9210000000000000000LL));
+        QTest::newRow("near the bottom of 64-bit integers")
+            << 1 << "-9.21e18" << QVariant(qint64(-9210000000000000000LL));
+        QTest::newRow("lowest 64-bit integer") << 2 << "-9223372036854775808"
+                                               << QVariant(std::numeric_limits<qint64>::min());
+        // 2^63 itself is one past the largest: the double goes on.
+        QTest::newRow("one past the largest 64-bit integer") << 2 << "9223372036854775808"
+                                                             << QVariant(9223372036854775808.0);
     }
     void value_change_reads_the_typed_text_by_column_type()
     {
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(QVariant, new_value);
-        QCOMPARE(WSTab::_new_value_for_column(typed, column == 0 ? "object" : column == 1 ? "float64" : "int64"),
-                 new_value);
+        const QVariant read = WSTab::_new_value_for_column(typed, column == 0 ? "object" : column == 1 ? "float64" : "int64");
+        QCOMPARE(read, new_value);
+        // Qt compares numbers of different types by value (42.0 equals 42): the type is what
+        // tells an integer from a double.
+        QCOMPARE(read.metaType(), new_value.metaType());
     }
 
     void value_change_from_the_cell_menu()
@@ -1316,6 +1330,9 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().last().value.toString(), QString());
         QCOMPARE(params_of(tab->wsm->step_list().last()),
                  (QVariantMap{{"COLUMN_NAME", "price"}, {"OLD_VALUE", QVariant()}, {"NEW_VALUE", qint64(5)}}));
+        // An integer, not the double 5.0 (which the map comparison would take as equal).
+        QCOMPARE(params_of(tab->wsm->step_list().last()).value(QStringLiteral("NEW_VALUE")).metaType(),
+                 QMetaType::fromType<qint64>());
 
         right_click(tab, 1, 0);
         queue({"Rome"});

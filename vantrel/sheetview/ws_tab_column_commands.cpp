@@ -318,7 +318,10 @@ QVariant WSTab::_new_value_for_column(const QString &text, const QString &type_n
     // A whole number is handed on as an integer while a 64-bit integer holds it; beyond that
     // range no integer type of ours can carry it, and the double (which already holds the
     // rounded value an integer taken from it would have) goes on instead of an overflowed one.
-    if (value == std::floor(value) && std::fabs(value) < 9.2e18)
+    // The range is written as powers of two, which doubles hold exactly: -2^63 is the lowest
+    // 64-bit integer, 2^63 the first whole number past the largest.
+    constexpr double two_to_63 = 9223372036854775808.0;
+    if (value == std::floor(value) && value >= -two_to_63 && value < two_to_63)
         return QVariant(qint64(value));
     return value;
 }
