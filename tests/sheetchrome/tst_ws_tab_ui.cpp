@@ -378,6 +378,10 @@ private Q_SLOTS:
                                   qobject_cast<QLabel *>(ui->verticalLayout->itemAt(1)->widget()),
                                   qobject_cast<QLabel *>(ui->verticalLayout->itemAt(2)->widget())}));
         QCOMPARE(ui->pivotSummaryFrame->objectName(), QStringLiteral("pivotSummaryFrame"));
+        // Until the toolbar takes it, the frame hangs on its own page, not on the shared toolbar.
+        QCOMPARE(ui->pivotSummaryFrame->parentWidget(), static_cast<QWidget *>(ui));
+        for (QLabel *label : labels)
+            QCOMPARE(label->parentWidget(), static_cast<QWidget *>(ui->pivotSummaryFrame.data()));
         QCOMPARE(ui->verticalLayout->objectName(), QStringLiteral("verticalLayout"));
         QCOMPARE(ui->pivotSummaryFrame->layout(), static_cast<QLayout *>(ui->verticalLayout));
         QVERIFY(other->mini_hist != ui->mini_hist && other->pivotSummaryFrame != ui->pivotSummaryFrame);
