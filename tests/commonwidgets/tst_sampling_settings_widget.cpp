@@ -130,6 +130,45 @@ private Q_SLOTS:
         QCOMPARE(panel->get_selected_sampling_settings(), nullptr);
     }
 
+    // Before any record arrives the user can still work the controls: nothing fails, typed text
+    // stays as typed, the advanced button opens nothing, and a record given later is shown.
+    void without_record_the_controls_change_nothing()
+    {
+        auto panel = panel_with(nullptr);
+        QLineEdit *edit = panel->ui.read_rows_app_line_edit;
+        replace_text(edit, QStringLiteral("1,234"));
+        type_at_end(edit, QStringLiteral("5"));
+        QCOMPARE(edit->text(), QStringLiteral("1,2345"));
+
+        QSpinBox *spin = panel->ui.read_percentage_app_spin_box;
+        spin->setValue(spin->value() == 40 ? 41 : 40);
+        QCOMPARE(edit->text(), QStringLiteral("1,2345"));
+
+        panel->ui.sampling_technique_combobox->setCurrentIndex(1);
+        QCOMPARE(panel->ui.sampling_technique_combobox->currentText(), QStringLiteral("Top"));
+        QVERIFY(edit->isEnabled());
+        panel->ui.sampling_technique_combobox->setCurrentIndex(0);
+        QVERIFY(!edit->isEnabled());
+        QCOMPARE(spin->value(), 100);
+
+        bool dialog_opened = false;
+        QTimer::singleShot(0, panel.get(), [&] {
+            if (auto *dialog = panel->findChild<AdvancedSettingsDialog *>()) {
+                dialog_opened = true;
+                dialog->reject();
+            }
+        });
+        QTest::mouseClick(panel->ui.advanced_settings_push_button, Qt::LeftButton);
+        QVERIFY(!dialog_opened);
+        QCOMPARE(panel->get_selected_sampling_settings(), nullptr);
+
+        SamplingSettingsPtr settings = top_record();
+        panel->initialize(settings);
+        QCOMPARE(panel->get_selected_sampling_settings(), settings);
+        QCOMPARE(edit->text(), QStringLiteral("1,000"));
+        QCOMPARE(settings->sampling_technique, QStringLiteral("Top"));
+    }
+
     void shows_the_record_written_with_signals_blocked()
     {
         SamplingSettingsPtr settings = top_record();

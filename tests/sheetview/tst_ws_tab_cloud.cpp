@@ -2378,6 +2378,54 @@ private Q_SLOTS:
                  qPrintable(f.shown.last().text));
     }
 
+    // Closing a worksheet stops the jobs it holds, but its wait for an Airflow pipeline goes on
+    // to its own end, which then says that the worksheet is gone.
+    void closing_the_worksheet_leaves_its_airflow_wait_running()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QAction *reload = tab->_find_action(QStringLiteral("refresh_from_cloud"))->popup_action;
+        QVERIFY(reload->isVisible());
+        // The wait holds in its address look-up until the test lets it go, so it is surely
+        // still running when the tab closes.
+        QSemaphore entered;
+        QSemaphore let_go;
+        tab->airflow_address_resolver = [&entered, &let_go](const vantrel::CloudNodePtr &) -> std::optional<QString> {
+            entered.release();
+            let_go.acquire();
+            return std::nullopt;
+        };
+        f.shown.clear();
+        tab->_open_airflow(QStringLiteral("sales_flow"));
+        const QPointer<vantrel::IsAirflowDagActiveThread> wait = tab->is_airflow_dag_active;
+        QVERIFY(wait);
+        const auto finish_wait = qScopeGuard([&let_go, &wait] {
+            let_go.release();
+            if (wait)
+                wait->wait(20000);
+        });
+        QVERIFY(entered.tryAcquire(1, 20000));
+
+        f.tabs.removeAll(tab);
+        tab->delete_();
+        // The tab's own closing, which stops its jobs, runs once the clean-up has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!reload->isVisible(), 20000);
+        QVERIFY(wait && wait->isRunning());
+        QVERIFY(!wait->isInterruptionRequested());
+        QVERIFY(f.shown.isEmpty());
+
+        let_go.release();
+        QVERIFY(QTest::qWaitFor([&f] { return !f.shown.isEmpty(); }, 20000));
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.last().text.endsWith(QStringLiteral("Cannot locate the worksheet related to Airflow DAG.\n\nHave you "
+                                                             "closed the worksheet?")),
+                 qPrintable(f.shown.last().text));
+        QVERIFY(f.pages.isEmpty());
+        delete tab->tab_widget;
+        delete tab;
+    }
+
     // The pipeline page opens however the wait ended: Airflow may still be loading the new file
     // when the wait gives up, and the page then shows what Airflow has.
     void airflow_page_opens_whatever_the_wait_found_data()

@@ -77,6 +77,8 @@ void SamplingSettingsWidget::_sampling_technique_changed()
 void SamplingSettingsWidget::_row_count_value_changed()
 {
     const std::optional<qint64> rows = SamplingRowCount::from_text(ui.read_rows_app_line_edit->text());
+    // A panel without a record shows an enabled rows edit: what is typed there has no record
+    // to go to and is left as typed, rather than failing on the missing record.
     if (!rows || !_sampling_settings)
         return;
     _sampling_settings->change_with_sample_size_app(*rows, false);
@@ -85,6 +87,7 @@ void SamplingSettingsWidget::_row_count_value_changed()
 
 void SamplingSettingsWidget::_read_percentage_value_changed()
 {
+    // Without a record there is nothing to apply the percentage to.
     if (!_sampling_settings)
         return;
     _sampling_settings->change_with_percentage(ui.read_percentage_app_spin_box->value());
@@ -93,6 +96,7 @@ void SamplingSettingsWidget::_read_percentage_value_changed()
 
 void SamplingSettingsWidget::_advanced_settings_clicked()
 {
+    // Without a record there is nothing to copy into the dialog: the button does nothing.
     if (!_sampling_settings)
         return;
     // The dialog edits a copy, so that Cancel leaves the record as it was.
