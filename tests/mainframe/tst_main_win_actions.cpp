@@ -1040,14 +1040,15 @@ private Q_SLOTS:
 
         // A pending index that cannot be read: logged at debug level, and the release's own
         // tab counts, so the menu still opens.
-        QStringList debug_lines;
-        {
-            testsupport::LogCapture log(debug_lines, vantrelcore::LogLevel::DEBUG_LEVEL);
-            bar->setProperty("previous_index", QStringLiteral("not a number"));
-            QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
-        }
-        const QStringList unreadable = debug_lines.filter(QStringLiteral("Cannot read previous_index"));
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        bar->setProperty("previous_index", QStringLiteral("not a number"));
+        QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        log.stop();
+        const QStringList unreadable = log.lines.filter(QStringLiteral("Cannot read previous_index"));
         QCOMPARE(unreadable.size(), 1);
+        // A debug entry: the gesture still works, so nothing louder is written.
+        QCOMPARE(log.levels_of(QStringLiteral("Cannot read previous_index")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         // The entry carries the failure's details: what the property held instead.
         QVERIFY2(unreadable.first().contains(QStringLiteral("previous_index holds \"not a number\"")),
                  qPrintable(unreadable.first()));
