@@ -193,6 +193,8 @@ private Q_SLOTS:
         QTest::newRow("none") << std::optional<qint64>() << std::optional<qint64>() << "";
         QTest::newRow("zero") << std::optional<qint64>(0) << std::optional<qint64>(ms(2021, 3, 4, 5, 6)) << "";
         QTest::newRow("no stamp") << std::optional<qint64>(3) << std::optional<qint64>() << " 3  ";
+        // A zero stamp means the node knows no date: the version alone, not a date in 1970.
+        QTest::newRow("zero stamp") << std::optional<qint64>(3) << std::optional<qint64>(0) << " 3  ";
         QTest::newRow("milliseconds") << std::optional<qint64>(3) << std::optional<qint64>(ms(2021, 3, 4, 5, 6)) << " 3  (" + when + ") ";
         QTest::newRow("seconds") << std::optional<qint64>(3) << std::optional<qint64>(ms(2021, 3, 4, 5, 6) / 1000) << " 3  (" + when + ") ";
         QTest::newRow("before 2015") << std::optional<qint64>(3) << std::optional<qint64>(ms(2014, 12, 31, 23, 0)) << " 3  ";

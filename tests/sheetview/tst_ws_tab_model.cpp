@@ -980,6 +980,38 @@ private Q_SLOTS:
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
     }
 
+    // Every opening of the build dialog starts from its defaults: what the user left the last
+    // time (the advanced options open, a target, an algorithm limit, another modeling type and
+    // fewer training rows) is gone.
+    void each_build_dialog_opening_starts_afresh()
+    {
+        ModelFixture f;
+        QStringList opened;
+        for (int opening = 0; opening < 2; ++opening) {
+            when_shown<vantrel::BuildModelDialog>([&opened](vantrel::BuildModelDialog *dialog) {
+                const vantrel::Ui_build_model_dialog &ui = dialog->ui;
+                opened << QStringList{ui.advanced_frame->isHidden() ? "closed" : "open",
+                                      ui.advanced_button->arrowType() == Qt::RightArrow ? "right" : "down",
+                                      ui.target_combo->currentText(), ui.modeling_type_combo->currentText(),
+                                      ui.training_samples_edit->text(), ui.limit_models_edit->text()}
+                              .join(QLatin1Char('|'));
+                QTest::mousePress(ui.advanced_button, Qt::LeftButton);
+                QTest::mouseRelease(ui.advanced_button, Qt::LeftButton);
+                set_combo(ui.target_combo, QStringLiteral("city"));
+                ui.modeling_type_combo->setCurrentText(QStringLiteral("Regression"));
+                ui.training_samples_edit->setText(QStringLiteral("2"));
+                ui.limit_models_edit->setText(QStringLiteral("lr"));
+                opened << (ui.advanced_frame->isVisible() ? QStringLiteral("left open") : QStringLiteral("left closed"));
+                dialog->reject();
+            });
+            trigger(f.tab, QStringLiteral("model"));
+        }
+        const QString defaults = QStringLiteral("closed|right|Please select|Classification|")
+                                 + QString::number(f.tab->wsm->ws->df->row_count()) + QStringLiteral("|");
+        QCOMPARE(opened, QStringList({defaults, QStringLiteral("left open"), defaults, QStringLiteral("left open")}));
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
+    }
+
     // Without an active cloud the command stops at the offer to set one up, whatever the answer:
     // no memory question (the node is low on memory here), no build dialog, nothing started.
     void model_without_an_active_cloud_data()
