@@ -1858,7 +1858,7 @@ private Q_SLOTS:
     }
 
     // Values from the table and results of the user's code are shown as they stand: a cell that
-    // holds markup is not drawn as rich text in the parameter's test value nor in either result.
+    // holds markup is not drawn as rich text in the parameter's test value nor in any result.
     void values_with_markup_are_shown_as_they_stand()
     {
         const QString cell = QStringLiteral("<b>ant</b> &amp; bee");
@@ -1871,6 +1871,13 @@ private Q_SLOTS:
         QLabel *test_value = dialog->arr_param_test_label.at(0);
         QCOMPARE(test_value->text(), cell);
         QVERIFY(shows_text_as_it_stands(test_value));
+        // The function test's result names the call and the value on one line.
+        choose("TEXT", "LOWER");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        QVERIFY(dialog->ui->testFunctionCheckBox->isChecked());
+        type_param(0, QStringLiteral("name"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("LOWER(col[name]) = ") + cell);
+        QVERIFY(shows_text_as_it_stands(dialog->ui->testFunctionResultLabel));
 
         QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
         QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral("col[name]"));
