@@ -225,6 +225,10 @@ private Q_SLOTS:
                  Qt::Alignment(Qt::AlignLeft));
         QVERIFY(ui.target_table_line_edit->text().isEmpty());
         QCOMPARE(ui.relational_vertical_layout->contentsMargins(), QMargins(20, 10, 5, 5));
+        // The grid is the one item of the form's own layout, so the rows travel with it.
+        QCOMPARE(ui.relational_vertical_layout->count(), 1);
+        QCOMPARE(ui.relational_vertical_layout->itemAt(0)->layout(), static_cast<QLayout *>(ui.fields_grid_layout));
+        QCOMPARE(ui.fields_grid_layout->parent(), static_cast<QObject *>(ui.relational_vertical_layout));
         QCOMPARE(ui.target_table_line_edit->maximumSize(), QSize(500, 1000));
         QCOMPARE(ui.connection_name_line_edit->maximumSize(), QSize(500, 1000));
         for (QLabel *fixed : {ui.save_for_future_use_label, ui.connection_name_label})

@@ -36,7 +36,9 @@ class MsgBox;
 class PreviewManager;
 class PreviewThread;
 
-// The six things every explorer is built with.
+// The six things every explorer is built with, all of them required. They travel as one bundle
+// because the Explore tab hands the very same six to every explorer it makes, and each explorer
+// only passes them on to this base; one struct keeps that list in one place.
 struct ExplorerArgs {
     QWidget *parent_widget = nullptr;
     QVBoxLayout *parent_v_layout = nullptr;

@@ -55,7 +55,9 @@ public:
     void on_delete() override;
 
     // Reads the form into a configuration; when it is not valid, shows which field is at fault
-    // and returns the message. Every success returns a new object.
+    // and returns the message. Every success returns a new object. It is word for word the same
+    // for every kind of database, so it lives here once rather than in each of the twelve
+    // explorers; the protected constructor still keeps this base from being made on its own.
     std::pair<ConnConfPtr, QString> get_conn_conf() override;
     // The starting text of the query editor; a missing argument takes the explorer's own default.
     virtual QString get_sample_sql(const std::optional<QString> &table_name = std::nullopt,
