@@ -138,11 +138,15 @@ std::pair<WSTab *, WSTab *> joined_export_on_node(CloudFixture &f, const QString
 // The cloud picture that the cloud boxes show instead of their standard one.
 QImage cloud_picture() { return QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage(); }
 
-// The Worker menu's task entries offered on a worksheet of a node, with the worksheet kind
-// that offers each one.
+// The columns of a Worker menu table (the worksheet kind: "local", "node file source" or "on
+// node"; the entry's action; the task its dialog is laid out for) and the task entries offered
+// on a worksheet of a node.
 void add_worker_menu_task_rows()
 {
     using Task = vantrel::CloudWorkerConfigTask;
+    QTest::addColumn<QString>("worksheet");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("task");
     QTest::newRow("Load fresh data") << "node file source" << "load_from_original" << int(Task::LOAD_FROM_ORIGINAL_SOURCE);
     QTest::newRow("Replicate") << "on node" << "replicate" << int(Task::REPLICATE);
     QTest::newRow("Change Data Source") << "on node" << "change_data_source" << int(Task::CHANGE_DATA_SOURCE);
@@ -586,12 +590,8 @@ private Q_SLOTS:
     // out for its own task.
     void worker_entries_open_the_dialog_for_their_task_data()
     {
-        using Task = vantrel::CloudWorkerConfigTask;
-        QTest::addColumn<QString>("worksheet");  // "local", "node file source" or "on node"
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("task");
-        QTest::newRow("Upload To Cloud") << "local" << "upload_to_cloud" << int(Task::UPLOAD_TO_CLOUD);
         add_worker_menu_task_rows();
+        QTest::newRow("Upload To Cloud") << "local" << "upload_to_cloud" << int(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
     }
     void worker_entries_open_the_dialog_for_their_task()
     {
@@ -621,12 +621,8 @@ private Q_SLOTS:
     // the worksheet there without uploading its data: no upload status, no upload box.
     void worker_tasks_other_than_the_upload_never_upload_data()
     {
-        using Task = vantrel::CloudWorkerConfigTask;
-        QTest::addColumn<QString>("worksheet");  // "node file source" or "on node"
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("task");
-        QTest::newRow("Worker") << "on node" << "cloud_worker_config" << int(Task::DEFAULT);
         add_worker_menu_task_rows();
+        QTest::newRow("Worker") << "on node" << "cloud_worker_config" << int(vantrel::CloudWorkerConfigTask::DEFAULT);
     }
     void worker_tasks_other_than_the_upload_never_upload()
     {
