@@ -403,6 +403,15 @@ private Q_SLOTS:
         QCOMPARE(box->buttons().size(), 2);
         QCOMPARE(box->orientation(), Qt::Horizontal);
         QCOMPARE(dialog->layout()->itemAt(1)->widget(), static_cast<QWidget *>(box));
+        // The form gives its layout no margins, spacing or stretch: the style's apply.
+        QDialog plain;
+        auto *plain_layout = new QVBoxLayout(&plain);
+        auto *layout = qobject_cast<QVBoxLayout *>(dialog->layout());
+        QVERIFY(layout);
+        QCOMPARE(layout->contentsMargins(), plain_layout->contentsMargins());
+        QCOMPARE(layout->spacing(), plain_layout->spacing());
+        QCOMPARE(layout->stretch(0), 0);
+        QCOMPARE(layout->stretch(1), 0);
         QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
         QCOMPARE(dialog->accepted, 1);
         QCOMPARE(dialog->rejected, 0);
