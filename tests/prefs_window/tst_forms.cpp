@@ -403,6 +403,15 @@ private Q_SLOTS:
         QCOMPARE(box->buttons().size(), 2);
         QCOMPARE(box->orientation(), Qt::Horizontal);
         QCOMPARE(dialog->layout()->itemAt(1)->widget(), static_cast<QWidget *>(box));
+        // The form gives its layout no margins, spacing or stretch: the style's apply.
+        QDialog plain;
+        auto *plain_layout = new QVBoxLayout(&plain);
+        auto *layout = qobject_cast<QVBoxLayout *>(dialog->layout());
+        QVERIFY(layout);
+        QCOMPARE(layout->contentsMargins(), plain_layout->contentsMargins());
+        QCOMPARE(layout->spacing(), plain_layout->spacing());
+        QCOMPARE(layout->stretch(0), 0);
+        QCOMPARE(layout->stretch(1), 0);
         QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
         QCOMPARE(dialog->accepted, 1);
         QCOMPARE(dialog->rejected, 0);
@@ -626,6 +635,17 @@ private Q_SLOTS:
         // The box's side margins are the style's; only top and bottom are the form's 8.
         QCOMPARE(ui.verticalLayout->contentsMargins().left(), plain_box_layout->contentsMargins().left());
         QCOMPARE(ui.verticalLayout->contentsMargins().right(), plain_box_layout->contentsMargins().right());
+
+        // The page and the two set-up boxes: the sides the form leaves unset keep the style's
+        // margins, and the boxes keep the style's spacing.
+        QCOMPARE(ui.verticalLayout_2->contentsMargins().left(), plain_page->contentsMargins().left());
+        QCOMPARE(ui.verticalLayout_2->contentsMargins().right(), plain_page->contentsMargins().right());
+        QCOMPARE(ui.step1_vl->contentsMargins().right(), plain_box_layout->contentsMargins().right());
+        QCOMPARE(ui.step1_vl->spacing(), plain_box_layout->spacing());
+        QCOMPARE(ui.verticalLayout_3->contentsMargins().left(), plain_box_layout->contentsMargins().left());
+        QCOMPARE(ui.verticalLayout_3->contentsMargins().right(), plain_box_layout->contentsMargins().right());
+        QCOMPARE(ui.verticalLayout_3->spacing(), plain_box_layout->spacing());
+        QCOMPARE(ui.license_header_hl->spacing(), plain_row->spacing());
     }
 
     void network_cells_data()

@@ -176,9 +176,15 @@ private Q_SLOTS:
         QStringList shown;
         for (int i = 0; i < dialog.ui.tab_holder->count(); ++i)
             shown << dialog.ui.tab_holder->tabText(i);
-        QVERIFY(!shown.contains(tab));
-        QCOMPARE(shown.size(), 3);
+        // The others keep their order, and the first of them is the page shown.
+        QStringList expected{"Cloud", "Mlflow", "Network", "Other"};
+        expected.removeOne(tab);
+        QCOMPARE(shown, expected);
         QCOMPARE(dialog.ui.tab_holder->currentIndex(), 0);
+        QCOMPARE(dialog.ui.tab_holder->currentWidget(), static_cast<QWidget *>(dialog.tab_list.first()));
+        QCOMPARE(dialog.ui.tab_holder->tabText(dialog.ui.tab_holder->currentIndex()), expected.first());
+        for (int i = 0; i < dialog.tab_list.size(); ++i)
+            QCOMPARE(dialog.ui.tab_holder->widget(i), static_cast<QWidget *>(dialog.tab_list.at(i)));
         QVERIFY(save_button(dialog)->isEnabled());
         // Without the Cloud page there is no page for an auto-configuration text.
         QCOMPARE(!dialog.nodepane, tab == QLatin1String("Cloud"));

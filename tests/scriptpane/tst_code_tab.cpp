@@ -1213,7 +1213,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("end");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("expected");
-        // Columns: price, qty, unit price, customer_id, it's, a"b, 5, a double-struck A followed by x
+        // Columns: price, qty, unit price, customer_id, it's, a"b, 5, a double-struck A followed by
+        // x, x followed by a superscript two
         QTest::newRow("py new comment line") << false << "df = df\n" << -1 << -1 << 0 << "df = df\n\n# 'price'";
         QTest::newRow("py append to comment") << false << "df = df\n# 'price'" << -1 << -1 << 1
                                               << "df = df\n# 'price', 'qty'";
@@ -1227,6 +1228,9 @@ private Q_SLOTS:
         QTest::newRow("sql number label") << true << "q\n" << -1 << -1 << 6 << "q\n\n-- 5";
         QTest::newRow("sql letter beyond the basic plane") << true << "q\n" << -1 << -1 << 7
                                                            << QString::fromUtf8("q\n\n-- \xF0\x9D\x94\xB8x");
+        // A superscript two is numeric in the Unicode sense, though not a decimal digit.
+        QTest::newRow("sql other numeric character") << true << "q\n" << -1 << -1 << 8
+                                                     << QString::fromUtf8("q\n\n-- x\xC2\xB2");
         QTest::newRow("sql doubled quote") << true << "q\n" << -1 << -1 << 5 << "q\n\n-- \"a\"\"b\"";
         QTest::newRow("py replace selection") << false << "df[x]" << 3 << 4 << 0 << "df['price']";
         QTest::newRow("py inside quotes") << false << "df['x']" << 4 << 5 << 0 << "df['price']";
@@ -1253,7 +1257,7 @@ private Q_SLOTS:
         WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
         CodeTab *tab = f.open_code_tab(sheet, is_sql);
         tab->update_gridmodel(vantrelcore::CsvReader::read_bytes(
-            "price,qty,unit price,customer_id,it's,\"a\"\"b\",5,\xF0\x9D\x94\xB8x\n1,2,3,4,5,6,7,8\n"));
+            "price,qty,unit price,customer_id,it's,\"a\"\"b\",5,\xF0\x9D\x94\xB8x,x\xC2\xB2\n1,2,3,4,5,6,7,8,9\n"));
         f.type_code(tab, text);
         QTextCursor cursor = tab->code_text_edit->textCursor();
         if (start >= 0) {
