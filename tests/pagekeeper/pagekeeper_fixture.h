@@ -282,6 +282,17 @@ struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {
         return names;
     }
 
+    // The texts of the toolbar buttons and menu-bar entries the user can see.
+    QStringList shown_commands() const
+    {
+        QStringList texts;
+        for (QAction *action : window->toolbar->actions() + window->menubar->actions()) {
+            if (action->isVisible())
+                texts << action->text();
+        }
+        return texts;
+    }
+
     QStringList page_titles() const
     {
         QStringList titles;

@@ -260,8 +260,13 @@ private Q_SLOTS:
         };
         const auto created = [&] { return temporary ? f.tm->single_explore_temp_tab : f.tm->single_explore_tab; };
         RefusingExploreTab::delete_count = 0;
+        // The hidden Cloud tab an Explore tab relies on comes first, with its own page change.
+        f.tm->_prepare_nodepane(false);
+        const QStringList commands_before = f.shown_commands();
         request();
         QCOMPARE(RefusingExploreTab::delete_count, 1);
+        // The refused tab's buttons and menu-bar entries are not left behind.
+        QCOMPARE(f.shown_commands(), commands_before);
         QVERIFY(!f.tm->single_explore_tab);
         QVERIFY(!f.tm->single_explore_temp_tab);
         QVERIFY(f.shown.isEmpty());

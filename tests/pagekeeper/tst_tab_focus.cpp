@@ -422,8 +422,11 @@ private Q_SLOTS:
         };
         RefusingCloudTab::deletions = 0;
         const int counter = f.tm->last_tab_id;
+        const QStringList commands_before = f.shown_commands();
         f.tm->on_cloud();
         QVERIFY(!f.tm->single_nodepane);
+        // The refused tab's buttons and menu-bar entries are not left behind.
+        QCOMPARE(f.shown_commands(), commands_before);
         QVERIFY(f.tm->tab_list.isEmpty());
         QCOMPARE(f.window->tab_holder->count(), 0);
         QVERIFY(f.shown.isEmpty());

@@ -926,6 +926,7 @@ private Q_SLOTS:
         ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
         f.open_sheet(QStringLiteral("b"));
         f.tm->_display_tab(sales);
+        const QStringList commands_before = visible_commands(f);
         ProbeSheetview::refuse_open = true;
         ProbeSheetview::deleted_names.clear();
         const auto restore = qScopeGuard([] {
@@ -940,7 +941,10 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab(), sales);
         QCOMPARE(sales->tab_name(), QStringLiteral("sales"));
         QVERIFY(f.shown.isEmpty());
+        // The refused worksheet's buttons and menu-bar entry are not left behind.
+        QCOMPARE(visible_commands(f), commands_before);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(visible_commands(f), commands_before);
     }
 
     // The replacing worksheet is built on what the reconfiguration asked for: its data source,
@@ -1048,6 +1052,7 @@ private Q_SLOTS:
         QVERIFY(cars);
         QTRY_COMPARE(cars->state(), TabState::READY);
         const int steps = cars->wsm->step_list().size();
+        const QStringList commands_before = visible_commands(f);
         ProbeSheetview::refuse_open = true;
         ProbeSheetview::deleted_names.clear();
         const auto restore = qScopeGuard([] {
@@ -1063,7 +1068,9 @@ private Q_SLOTS:
         QCOMPARE(cars->state(), TabState::READY);
         QCOMPARE(cars->wsm->step_list().size(), steps);
         QVERIFY(f.shown.isEmpty());
+        QCOMPARE(visible_commands(f), commands_before);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(visible_commands(f), commands_before);
     }
 
     // An end-of-replacement report naming no tab is ignored; a failure while ending one is logged.

@@ -84,8 +84,7 @@ void TabManager::_prepare_explore_tab(const ExploreTaskPtr &explore_task)
             single_explore_temp_tab = tab.release();
             add_tab(single_explore_temp_tab);
         } else {
-            tab->delete_();
-            _dispose(tab.release());
+            _discard_unlisted(tab.release());
             single_explore_temp_tab = nullptr;
         }
     } else {
@@ -100,8 +99,7 @@ void TabManager::_prepare_explore_tab(const ExploreTaskPtr &explore_task)
             single_explore_tab = tab.release();
             add_tab(single_explore_tab);
         } else {
-            tab->delete_();
-            _dispose(tab.release());
+            _discard_unlisted(tab.release());
             single_explore_tab = nullptr;
         }
     }
@@ -169,8 +167,7 @@ void TabManager::_prepare_nodepane(bool show_immediately)
         if (!show_immediately)
             close_tab({.tab = single_nodepane});
     } else {
-        tab->delete_();
-        _dispose(tab.release());
+        _discard_unlisted(tab.release());
         single_nodepane = nullptr;
     }
 }

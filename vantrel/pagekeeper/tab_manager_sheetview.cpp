@@ -87,8 +87,7 @@ void TabManager::_display_in_memory_conn(const DataFramePtr &df, const QString &
     if (!tab)
         return;
     if (!tab->open()) {
-        tab->delete_();
-        _dispose(tab.release());
+        _discard_unlisted(tab.release());
         return;
     }
     if (!activity_log.isEmpty())
@@ -121,8 +120,7 @@ void TabManager::_on_replace_sheetview(int current_tab_id, const CloudNodePtr &n
     if (initial_steps && !initial_steps->isEmpty())
         open_dict.insert(QStringLiteral("initial_steps"), QVariant::fromValue(initial_steps));
     if (!tab->open(open_dict)) {
-        tab->delete_();
-        _dispose(tab.release());
+        _discard_unlisted(tab.release());
         return;
     }
     tab->set_tab_name(_get_session_unique_tab_name(current_tab->tab_name()));
