@@ -2453,11 +2453,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");  // the engine's answer: "ok", "none", "failed" or "raises"
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("details");  // part of the box's details; empty: none
+        // The whole text shown: the failures are error boxes of the system, not of the user.
+        const QString system_error = QStringLiteral("A system error occurred:\n\n");
         QTest::newRow("done") << "ok" << QStringLiteral("Replicating finished successfully") << QString();
-        QTest::newRow("no result") << "none" << QStringLiteral("Replication unsuccessful.") << QString();
-        QTest::newRow("failed") << "failed" << QStringLiteral("Replication finished with errors. Check the details...")
+        QTest::newRow("no result") << "none" << system_error + QStringLiteral("Replication unsuccessful.") << QString();
+        QTest::newRow("failed") << "failed" << system_error + QStringLiteral("Replication finished with errors. Check the details...")
                                 << QStringLiteral("copy of sales.csv failed");
-        QTest::newRow("raises") << "raises" << QStringLiteral("Replication finished with errors. Check the details...")
+        QTest::newRow("raises") << "raises" << system_error + QStringLiteral("Replication finished with errors. Check the details...")
                                 << QStringLiteral("volume unreachable");
     }
     void replication()
@@ -2501,8 +2503,7 @@ private Q_SLOTS:
         QCOMPARE(vantrel::Prompt::requests().last().label, QStringLiteral("Source Cloud Node : source \nTarget Cloud Node : "));
         QCOMPARE(f.cloud->calls().size(), 1);
         QCOMPARE(f.cloud->calls().first().args.value(QStringLiteral("target")).toString(), QStringLiteral("i-3"));
-        QCOMPARE(f.boxes.texts.size(), 1);
-        QVERIFY(f.boxes.texts.first().endsWith(box));
+        QCOMPARE(f.boxes.texts, QStringList{box});
         if (details.isEmpty())
             QVERIFY(f.boxes.details.first().isEmpty());
         else

@@ -54,14 +54,19 @@ private Q_SLOTS:
     void start_job_data()
     {
         QTest::addColumn<bool>("reboot");
-        QTest::newRow("start") << false;
-        QTest::newRow("reboot") << true;
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("start") << false << false;
+        QTest::newRow("reboot") << true << false;
+        QTest::newRow("start fails") << false << true;
+        QTest::newRow("reboot fails") << true << true;
     }
     // The engine gets the reboot flag, never the node's name, and the list is read after it;
-    // the node's tunnels are left as they are.
+    // the node's tunnels are left as they are. A call the engine refuses ends the job before
+    // the list is read, as a failure with the tab's text and the engine's cause.
     void start_job()
     {
         QFETCH(bool, reboot);
+        QFETCH(bool, fails);
         bool tunnel_closed = false;  // outlives the fixture, whose tunnel manager closes what is left
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState::STOPPED));
@@ -69,12 +74,23 @@ private Q_SLOTS:
             f.state->tcp_tunnel_manager->add_tcp_tunnel(
                 {.node_uuid = key, .remote_port = 8888, .local_port = 38888, .close = [&tunnel_closed] { tunnel_closed = true; }});
         auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
+        const QString error = QStringLiteral("Could not ") + (reboot ? QStringLiteral("reboot") : QStringLiteral("start")) +
+                              QStringLiteral(" node");
+        if (fails)
+            f.cloud->fail(QStringLiteral("start_node"), QStringLiteral("insufficient capacity"));
         StartNodeThread job(nullptr, f.state.get(), api, f.region, auth(), QStringLiteral("i-1"), QStringLiteral("analyst"),
-                            QStringLiteral("my node"), true, reboot);
+                            QStringLiteral("my node"), true, reboot, {}, QString(), error);
         run(job);
-        QVERIFY(job.op_result.success);
+        QCOMPARE(job.op_result.success, !fails);
         QCOMPARE(job.node_name, std::optional<QString>(QStringLiteral("my node")));
         const auto calls = f.cloud->calls();
+        if (fails) {
+            QCOMPARE(f.cloud->call_names(true), QStringList{QStringLiteral("start_node i-1")});
+            QCOMPARE(job.op_result.msg, error);
+            QVERIFY2(job.op_result.details.contains(QStringLiteral("insufficient capacity")), qPrintable(job.op_result.details));
+            QVERIFY(!tunnel_closed);
+            return;
+        }
         QCOMPARE(f.cloud->call_names(true), (QStringList{QStringLiteral("start_node i-1"), QStringLiteral("list_nodes")}));
         QCOMPARE(calls[0].args.value(QStringLiteral("reboot")).toBool(), reboot);
         QCOMPARE(calls[0].args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), true);

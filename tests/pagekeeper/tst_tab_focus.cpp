@@ -559,6 +559,28 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_cloud_node_select);
     }
 
+    // A code tab taking the focus: the main window hides the eight commands the tab stands in
+    // for, paste and the toolbar's save among them (the framework's own list lacks those two).
+    void a_code_tab_hides_its_main_window_commands_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::newRow("code") << false;
+        QTest::newRow("sql") << true;
+    }
+    void a_code_tab_hides_its_main_window_commands()
+    {
+        QFETCH(bool, is_sql);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        const qsizetype toggles = f.toggled.size();
+        f.tm->create_scriptpane(sheet, is_sql);
+        QVERIFY(qobject_cast<vantrel::CodeTab *>(f.tm->get_current_tab()));
+        QVERIFY(f.toggled.size() > toggles);
+        QCOMPARE(f.toggled.last(), (QStringList{"copy", "paste", "save", "save_as", "save_toolbar", "rename", "export_data",
+                                                "apply_steps"}));
+    }
+
     void a_failing_switch_is_reported_once()
     {
         PagekeeperFixture f;

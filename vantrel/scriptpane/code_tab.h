@@ -43,6 +43,8 @@ public:
     // Also stops a running test and frees the worksheet it held.
     void delete_() override;
     std::optional<QIcon> icon() const override;
+    // The list needs no tab, but the framework asks for it through its virtual
+    // get_mainframe_actions_to_hide(), which cannot be static: the override hands on the static list.
     static QStringList mainframe_actions_to_hide();
     QStringList get_mainframe_actions_to_hide() const override { return mainframe_actions_to_hide(); }
 
