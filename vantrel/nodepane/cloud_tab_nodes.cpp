@@ -218,9 +218,10 @@ void CloudTab::_on_stop()
         alertbox->information(QStringLiteral("Cloud node is not selected, please select a cloud node to stop."));
         return;
     }
-    if (node->instance_type_def.local_ssd > 0) {
+    const CloudNode seen = _fields_of(*node);
+    if (seen.instance_type_def.local_ssd > 0) {
         const auto answer = alertbox->question(
-            {.msg = QStringLiteral("This cloud node has ") + QString::number(node->instance_type_def.local_ssd) +
+            {.msg = QStringLiteral("This cloud node has ") + QString::number(seen.instance_type_def.local_ssd) +
                     QStringLiteral("GB SSD temporary storage.\n\nStopping the node will most likely remove all data in your temp "
                                    "folders. Your data in default (persistent EBS) drive will not be lost.\n\nWould you like to stop "
                                    "this cloud node?"),
@@ -244,18 +245,19 @@ void CloudTab::_on_terminate()
 {
     // A node that is already terminated counts as none chosen.
     const auto node = _get_selected_node();
-    if (!node || node->state == NodeState::TERMINATED) {
+    const std::optional<CloudNode> seen = node ? std::optional<CloudNode>(_fields_of(*node)) : std::nullopt;
+    if (!seen || seen->state == NodeState::TERMINATED) {
         alertbox->information(QStringLiteral("Cloud node is not selected, please select a node to terminate."));
         return;
     }
     // The local test node only ends its worker: its folder and files stay.
     const QString consequence =
-        vantrelcore::LocalTestCloudNode::is_local(*node)
+        vantrelcore::LocalTestCloudNode::is_local(*seen)
             ? QStringLiteral("[ The node's worker is ended; its folder and the files in it are kept ]\n\nFolder: ") +
                   vantrelcore::LocalTestCloudNode::node_home() + QStringLiteral("\nName: ")
             : QStringLiteral("[ You will lose the data stored on this cloud node ]\n\nName: ");
     const auto answer = alertbox->question({.msg = consequence +
-                                                   node->name + QStringLiteral("\nInstance-id: ") + node->instance_id +
+                                                   seen->name + QStringLiteral("\nInstance-id: ") + seen->instance_id +
                                                    QStringLiteral("\n\nWould you like to terminate this cloud node?"),
                                             .title = QStringLiteral("Terminating cloud node"),
                                             .buttons = MsgBox::Yes | MsgBox::No,
@@ -290,12 +292,13 @@ void CloudTab::_on_node_log()
         alertbox->information(QStringLiteral("Cloud node is not selected, please select a cloud node to view its log."));
         return;
     }
-    if (!node->ready) {
+    const CloudNode seen = _fields_of(*node);
+    if (!seen.ready) {
         alertbox->error({.msg = QStringLiteral("Cloud node is not ready.\nPlease select a cloud node which is in ready state to view its logs."),
                          .user_error = true});
         return;
     }
-    show_status_bar(QStringLiteral("Loading logs of ") + node->name);
+    show_status_bar(QStringLiteral("Loading logs of ") + seen.name);
     node_logs_thread = new NodeLogsThread(tab_widget, runtimecontext, api_manager, node, [this] { _on_node_log_finished(); }, {},
                                           QStringLiteral("Could not complete loading cloud node logs"));
     node_logs_thread->start();
@@ -353,7 +356,7 @@ void CloudTab::_on_replicate()
         alertbox->information(QStringLiteral("Cloud node is not selected, please select a cloud node to replicate"));
         return;
     }
-    if (node->state != NodeState::RUNNING) {
+    if (_fields_of(*node).state != NodeState::RUNNING) {
         const auto answer = alertbox->question(
             {.msg = QStringLiteral("You can only replicate the files of a running cloud node. \n\nIf the node does start after you try "
                                    "rebooting a few times you can still manually copy your files. \nWould you like to open a guide "
