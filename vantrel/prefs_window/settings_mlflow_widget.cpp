@@ -58,12 +58,8 @@ bool SettingsMlflowWidget::eventFilter(QObject *watched, QEvent *event)
     // real text and lose the password. So a popup keeps the field as it is.
     if (watched == ui.db_connection_str_line_edit &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
-        if (event->type() == QEvent::FocusIn)
-            _show_db_conn_str(true);
-        else if (event->type() == QEvent::FocusOut)
-            _show_db_conn_str(false);
-    }
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        _show_db_conn_str(event->type() == QEvent::FocusIn);
     // A drop edits the field without giving it the focus: onto the masked text it would store
     // "****" in place of the password, so the masked field takes no drops.
     if (watched == ui.db_connection_str_line_edit && !_in_clear &&
