@@ -982,6 +982,8 @@ private Q_SLOTS:
         QCOMPARE(f.titles.last(), QStringLiteral("Confirm delete"));
         QCOMPARE(f.defaults.last(), QMessageBox::No);
         QCOMPARE(declined.lines.filter(QStringLiteral("Selected")), QStringList{"None Selected"});
+        // Each answer goes to the debug log only.
+        QCOMPARE(declined.levels_of(QStringLiteral("None Selected")), QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QVERIFY(f.explorer->deleted.isEmpty());
         QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"data/", "a.csv"}));
 
@@ -1007,6 +1009,8 @@ private Q_SLOTS:
         QCOMPARE(f.explorer->deleted, QStringList{"a.csv"});
         QCOMPARE(done.lines.filter(QRegularExpression(QStringLiteral("Selected|Delete successful"))),
                  (QStringList{"Yes Selected", "Delete successful. Refreshing"}));
+        QCOMPARE(done.levels_of(QStringLiteral("Yes Selected")), QList{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QCOMPARE(done.levels_of(QStringLiteral("Delete successful. Refreshing")), QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(row_keys(f.explorer->tree_model()), QStringList{"data/"});
         // Only the row goes: no listing follows a delete.
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 1);
