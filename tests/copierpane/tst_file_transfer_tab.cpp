@@ -205,6 +205,42 @@ private Q_SLOTS:
         QVERIFY(!form.file_transfer_tree_view->model());
     }
 
+    // Each member holds the object of its own name; the widgets are found on the page, not on
+    // the form object.
+    void form_members_carry_their_names()
+    {
+        QWidget host;
+        FileTransferTabUI form(&host);
+        const QList<std::pair<QObject *, const char *>> members{
+            {form.main_vertical_layout, "main_vertical_layout"},
+            {form.verticalLayout, "verticalLayout"},
+            {form.horizontalLayout_1, "horizontalLayout_1"},
+            {form.gridLayout, "gridLayout"},
+            {form.horizontalLayout_2, "horizontalLayout_2"},
+            {form.horizontalLayout_6, "horizontalLayout_6"},
+            {form.source_header_label, "source_header_label"},
+            {form.source_label, "source_label"},
+            {form.target_header_label, "target_header_label"},
+            {form.target_label, "target_label"},
+            {form.total_files_header_label, "total_files_header_label"},
+            {form.total_files_label, "total_files_label"},
+            {form.total_size_header_label, "total_size_header_label"},
+            {form.total_size_label, "total_size_label"},
+            {form.start_transfer_button, "start_transfer_button"},
+            {form.file_transfer_tree_view, "file_transfer_tree_view"},
+        };
+        for (const auto &[member, name] : members) {
+            QVERIFY2(member, name);
+            QCOMPARE(member->objectName(), QString::fromLatin1(name));
+            if (auto *widget = qobject_cast<QWidget *>(member)) {
+                QCOMPARE(widget->parentWidget(), &host);
+                QCOMPARE(host.findChild<QWidget *>(QString::fromLatin1(name)), widget);
+                QVERIFY2(!form.findChild<QWidget *>(QString::fromLatin1(name)), name);
+            }
+        }
+        QCOMPARE(host.layout(), static_cast<QLayout *>(form.main_vertical_layout));
+    }
+
     // The page's new size policy keeps the height-for-width flag that the page had before.
     void host_keeps_height_for_width_data()
     {

@@ -260,6 +260,45 @@ private Q_SLOTS:
         QCOMPARE(announced, 1);
     }
 
+    // The local test node joins the cloud manager's list behind the nodes already there, ready
+    // and running, and is listed after them.
+    void debug_flag_appends_a_running_local_node()
+    {
+        vantrelcore::CoreDef::DEBUG = true;
+        set_nodes({"a", "b-"});
+        select->refresh_cloud_nodes();
+        const auto &nodes = state->cloud_manager->node_list;
+        QCOMPARE(nodes.size(), 3);
+        QCOMPARE(nodes.at(0)->name, QStringLiteral("a"));
+        QCOMPARE(nodes.at(1)->name, QStringLiteral("b"));
+        QVERIFY(vantrelcore::LocalTestCloudNode::is_local(*nodes.at(2)));
+        QVERIFY(nodes.at(2)->ready);
+        QCOMPARE(nodes.at(2)->state, vantrelcore::NodeState::RUNNING);
+        QCOMPARE(texts(), (QStringList{"Please select", "Launch New", "a", vantrelcore::LocalTestCloudNode::NAME}));
+        QCOMPARE(select->cloud_node_combobox->currentText(), QStringLiteral("a"));
+        // Picking it makes the local node current like any other.
+        pick(vantrelcore::LocalTestCloudNode::NAME);
+        QCOMPARE(state->current_ready_node, nodes.at(2));
+    }
+
+    // A node whose entry would be the first one, where "Please select" stands, is never
+    // selected: the position 0 is refused like a missing entry.
+    void entry_at_the_first_position_is_refused()
+    {
+        set_nodes({"a"});
+        select->refresh_cloud_nodes();
+        announced = 0;
+        auto impostor = make_node(QStringLiteral("x"), true);
+        impostor->uuid = CloudNodeSelect::PLEASE_SELECT;
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        select->_update_current_ready_node(impostor);
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not find node index in combo ")),
+                 QStringList{QStringLiteral("Could not find node index in combo PLEASE_SELECT")});
+        QCOMPARE(select->cloud_node_combobox->currentText(), QStringLiteral("a"));
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("a"));
+        QCOMPARE(announced, 0);
+    }
+
     void empty_entries_in_the_node_list_are_skipped()
     {
         state->cloud_manager->node_list = {nullptr, make_node(QStringLiteral("a"), true)};
