@@ -1618,6 +1618,36 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
     }
 
+    // The auto-save folder gone (a fresh home, or removed while the program runs): asking for
+    // the copy's path makes it again, and the next change writes its copy there. Whatever the
+    // folder held is moved aside for the test and put back afterwards.
+    void auto_save_folder_is_made_again_when_missing()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), SALES_CSV), QStringLiteral("towns"));
+        // No copy is being written while the folder moves.
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
+        const QString folder = vantrelcore::CoreDef::AUTOSAVE_PATH;
+        const QString aside = folder + QStringLiteral(".aside-%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(QDir(folder).exists());
+        QVERIFY(!QFileInfo::exists(aside));
+        QVERIFY(QDir().rename(folder, aside));
+        const auto put_back = qScopeGuard([folder, aside] {
+            QDir(folder).removeRecursively();
+            QDir().rename(aside, folder);
+        });
+        QVERIFY(!QDir(folder).exists());
+
+        const QString copy = tab->_get_autosave_path();
+        QVERIFY(QDir(folder).exists());
+        QCOMPARE(copy, QDir(folder).filePath(QStringLiteral("towns") + vantrelcore::CoreDef::APP_FILE_TYPE));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy) && !tab->auto_save_thread, 10000);
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("towns *"));
+    }
+
     // A successful save drops the copy of the worksheet's earlier identity; the title keeps its
     // mark only when a copy already stands beside the new file (left there by an earlier
     // session), which the save leaves alone.

@@ -56,8 +56,7 @@ QString WSTab::_get_autosave_path()
             .filePath(QStringLiteral(".") + stem + QStringLiteral(".") + user + CoreDef::APP_FILE_TYPE);
     }
     // Made when missing, with any missing folder above it: has_changes() and closing ask for
-    // this path too, and must not fail on a fresh home folder. (Tests do not remove the user's
-    // own auto-save folder to see this.)
+    // this path too, and must not fail on a fresh home folder.
     QDir().mkpath(CoreDef::AUTOSAVE_PATH);
     const QString path =
         QDir(CoreDef::AUTOSAVE_PATH).filePath(file_name_from_tab_name(tab_name()) + CoreDef::APP_FILE_TYPE);
