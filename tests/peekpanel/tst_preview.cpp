@@ -46,6 +46,13 @@ private Q_SLOTS:
         QCOMPARE(widget.ui.table_view->model()->rowCount(), 2);
         QVERIFY(widget.ui.table_view->isEnabled() && !widget.ui.table_view->isHidden());
         QVERIFY(widget.ui.text_edit->isHidden());
+        // A preview's titles are the bare column names: no type icons.
+        QAbstractItemModel *shown = widget.ui.table_view->model();
+        QVERIFY(!icons_glbl.int_icon.isNull() && !icons_glbl.txt_icon.isNull());
+        for (int c = 0; c < shown->columnCount(); ++c) {
+            QVERIFY(!shown->headerData(c, Qt::Horizontal, Qt::DecorationRole).isValid());
+            QCOMPARE(shown->headerData(c, Qt::Horizontal).toString(), (QStringList{"age", "city", "score"}).at(c));
+        }
 
         // Choosing columns: the summary names them in column order.
         QTest::mouseClick(widget.ui.read_all_columns_check, Qt::LeftButton);

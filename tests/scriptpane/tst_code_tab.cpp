@@ -128,6 +128,11 @@ private Q_SLOTS:
                      QStringLiteral("- Since Pandas cannot run SQL,  your cloud node engine will be converted to DASK.")),
                  is_sql);
         QCOMPARE(tab->code_result_table_view->model()->rowCount(), 5);
+        // The sample's titles carry their columns' type icons.
+        QVERIFY(!vantrel::icons_glbl.txt_icon.isNull());
+        QCOMPARE(tab->code_result_table_view->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>()
+                     .cacheKey(),
+                 vantrel::icons_glbl.txt_icon.cacheKey());
         QCOMPARE(CodeTab::mainframe_actions_to_hide(),
                  (QStringList{"copy", "paste", "save", "save_as", "save_toolbar", "rename", "export_data",
                               "apply_steps"}));
@@ -504,6 +509,11 @@ private Q_SLOTS:
             "(\\.\\d{6})?\n\n\n\n--- Previous message ---\nTest results will appear here..\n"));
         QVERIFY2(start_line.match(console).hasMatch(), qPrintable(console));
         QCOMPARE(f.header_titles(tab->code_result_table_view).last(), QStringLiteral("price x 2"));
+        // The result's titles carry their columns' type icons, the new column's included.
+        const QAbstractItemModel *result = tab->code_result_table_view->model();
+        QVERIFY(!vantrel::icons_glbl.float_icon.isNull());
+        QCOMPARE(result->headerData(result->columnCount() - 1, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().cacheKey(),
+                 vantrel::icons_glbl.float_icon.cacheKey());
         QVERIFY(tab->code_result_table_view->isEnabled());
         QVERIFY(sheet->ready());
         QVERIFY(tab->test_button->isEnabled());

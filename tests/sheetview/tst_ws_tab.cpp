@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include "commonwidgets/vtl_status_bar.h"
+#include "glyphstore/icon_manager.h"
 #include "gridmodel/vtltm.h"
 #include "pagekeeper/tab_manager.h"
 #include "sheetchrome/ws_colab_widget.h"
@@ -162,6 +163,32 @@ private Q_SLOTS:
         QCOMPARE(tab->state(), vantrel::TabState::READY);
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
         QVERIFY(tab->get_selected_columns(false, false).isEmpty());
+    }
+
+    // Every rebuild of the table (the load, each finished run) shows each column's type in its
+    // title.
+    void rebuilt_tables_show_type_icons()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        const auto icon_keys = [view] {
+            QList<qint64> keys;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                keys << view->model()->headerData(c, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().cacheKey();
+            return keys;
+        };
+        const QList<qint64> expected{vantrel::icons_glbl.txt_icon.cacheKey(), vantrel::icons_glbl.float_icon.cacheKey(),
+                                     vantrel::icons_glbl.int_icon.cacheKey()};
+        QCOMPARE(icon_keys(), expected);
+        for (const QIcon &icon : {vantrel::icons_glbl.txt_icon, vantrel::icons_glbl.float_icon, vantrel::icons_glbl.int_icon})
+            QVERIFY(!icon.isNull());
+        for (const QString &expression : {QStringLiteral("col[price] > 5"), QStringLiteral("col[qty] > 1")}) {
+            tab->_run_step(filter_step(expression));
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+            QCOMPARE(icon_keys(), expected);
+        }
+        QCOMPARE(column_texts(view, 0), (QStringList{"Oslo", "Lima", "Nice"}));
     }
 
     void header_clicks_select_in_click_order()
