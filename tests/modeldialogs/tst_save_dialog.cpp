@@ -896,6 +896,59 @@ private Q_SLOTS:
         QVERIFY(!(is_input ? dialog->output_conn_conf() : dialog->input_conn_conf()));
     }
 
+    // A second pick of a side that is cancelled in the explore tab brings the dialog back as it
+    // was: the side keeps the texts, the type and the connection, node and engine of the earlier
+    // answer, and the node line stays.
+    void cancelled_pick_keeps_the_earlier_answer_data()
+    {
+        QTest::addColumn<bool>("is_input");
+        QTest::newRow("input") << true;
+        QTest::newRow("output") << false;
+    }
+    void cancelled_pick_keeps_the_earlier_answer()
+    {
+        QFETCH(bool, is_input);
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(is_input ? SaveMode::APPLY_STEPS : SaveMode::EXPORT_DATA, true);
+        QComboBox *combo = is_input ? dialog->ui->input_data_combo : dialog->ui->output_data_combo;
+        QLabel *summary = is_input ? dialog->ui->input_conn_summary_label : dialog->ui->output_conn_summary_label;
+        QLineEdit *edit = is_input ? dialog->ui->input_conn_edit : dialog->ui->output_conn_edit;
+        QToolButton *browse = is_input ? dialog->ui->input_conn_browse_button : dialog->ui->output_conn_browse_button;
+        choose(combo, type_name(VTLConn::NODE_FILE));
+        QCOMPARE(tab_manager->tasks.size(), 1);
+        const auto conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("first/pick.csv"));
+        const auto node = make_node(QStringLiteral("a"));
+        const auto engine = vantrelcore::EngConf::create(vantrelcore::VTLEng::PANDAS);
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = conf, .node = node, .eng_conf = engine});
+        dialog->show();
+        const QString summary_before = summary->text();
+        const QString edit_before = edit->text();
+        const QString node_line_before = dialog->ui->cloud_node_label->text();
+        QCOMPARE(summary_before, is_input ? conf->friendly_desc() : conf->friendly_long_desc());
+        QCOMPARE(edit_before, conf->friendly_desc());
+
+        QTest::mouseClick(browse, Qt::LeftButton);
+        QCOMPARE(tab_manager->tasks.size(), 2);
+        QVERIFY(!dialog->isVisible());
+        bool shown_again = false;
+        when_modal(dialog.get(), [&shown_again](QDialog *d) {
+            shown_again = true;
+            d->hide();
+        });
+        tab_manager->finish({.cancelled = true});
+        QVERIFY(shown_again);
+        dialog->show();
+        QCOMPARE(summary->text(), summary_before);
+        QCOMPARE(edit->text(), edit_before);
+        QCOMPARE(combo->currentData().toInt(), int(VTLConn::NODE_FILE));
+        QCOMPARE(dialog->ui->cloud_node_label->text(), node_line_before);
+        QCOMPARE(is_input ? dialog->input_conn_conf() : dialog->output_conn_conf(), vantrelcore::ConnConfPtr(conf));
+        QCOMPARE(is_input ? dialog->input_node : dialog->output_node, vantrel::CloudNodePtr(node));
+        QCOMPARE(is_input ? dialog->input_eng_conf : dialog->output_eng_conf, vantrel::EngConfPtr(engine));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
     // A new choice in a data combo starts its side afresh: a summary shown for the earlier type,
     // with whatever text it had, is hidden and reset; the placeholder hides the whole row.
     void side_forgets_the_previous_choice()

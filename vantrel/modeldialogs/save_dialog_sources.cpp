@@ -243,6 +243,8 @@ void SaveDialog::_explore_task_complete(const ExploreTaskPtr &explore_task, cons
     _explore_pending = false;
     if (runtimecontext && runtimecontext->signals)
         runtimecontext->signals->on_display_tab(parent_tab_id);
+    // An accepted result always names the chosen connection; one without it has nothing to
+    // describe or store, so the side keeps what it had, as after a cancel.
     if (explore_result && !explore_result->cancelled && explore_result->conn_conf) {
         const ConnConfPtr conf = explore_result->conn_conf;
         if (explore_task->tag == QLatin1String("input")) {

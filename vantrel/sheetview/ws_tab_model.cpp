@@ -400,6 +400,8 @@ std::optional<QString> WSTab::model_dir_jupyter_url(const ModelConfig &model_con
 
 void WSTab::_open_model_dir_in_jupyter(bool show_notebook)
 {
+    // Both callers come here only once a build job on the node exists; without either there is
+    // no model folder to open.
     if (!create_and_check_model_thread || !node)
         return;
     const std::optional<QString> url = model_dir_jupyter_url(create_and_check_model_thread->model_config_copy(), show_notebook);
