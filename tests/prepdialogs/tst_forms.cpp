@@ -964,6 +964,34 @@ private Q_SLOTS:
                 QVERIFY2(image != picture(QLatin1String(other)), other);
     }
 
+    // Each code template button shows its own template's picture, not another template's.
+    void code_export_template_logos_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("resource");
+        QTest::newRow("airflow") << "airflowPushButton" << ":/rc/img/logos/airflow_logo.png";
+        QTest::newRow("python library") << "pythonLibPushButton" << ":/rc/img/toolbar/python.png";
+        QTest::newRow("jupyter") << "jupyterPushButton" << ":/rc/img/logos/jupyter_logo.png";
+    }
+    void code_export_template_logos()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, resource);
+        const QStringList resources{":/rc/img/logos/airflow_logo.png", ":/rc/img/toolbar/python.png",
+                                    ":/rc/img/logos/jupyter_logo.png"};
+        auto dialog = build(QStringLiteral("scriptout"));
+        auto *shown = dialog->findChild<QPushButton *>(button);
+        QVERIFY(shown);
+        const QSize size = shown->iconSize();
+        const auto picture = [size](const QString &path) { return QIcon(path).pixmap(size).toImage(); };
+        const QImage image = shown->icon().pixmap(size).toImage();
+        QVERIFY(!image.isNull());
+        QCOMPARE(image, picture(resource));
+        for (const QString &other : resources)
+            if (other != resource)
+                QVERIFY2(image != picture(other), qPrintable(other));
+    }
+
     // On the bare form the check boxes are independent: no group makes them one-of-many, and
     // the logo buttons tick nothing. retranslateUi leaves texts, ticks and logos as they are.
     void code_export_form_keeps_choices_apart()
