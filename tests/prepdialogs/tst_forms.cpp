@@ -900,6 +900,20 @@ private Q_SLOTS:
         QCOMPARE(alignment_of("gridLayout_2", "sparkCheckBox"), Qt::AlignHCenter);
         QCOMPARE(alignment_of("gridLayout_2", "data_platform_label"), Qt::AlignHCenter);
         QCOMPARE(alignment_of("gridLayout_2", "daskCheckBox"), Qt::Alignment());
+        // Every other cell of the three grids is left unaligned.
+        const QList<std::pair<const char *, const char *>> unaligned{
+            {"gridLayout_2", "rapidsCheckBox"},      {"gridLayout_2", "rapidsDaskCheckBox"},
+            {"gridLayout_2", "pandasPushButton"},    {"gridLayout_2", "daskPushButton"},
+            {"gridLayout_2", "rapidsPushButton"},    {"gridLayout_2", "sparkPushButton"},
+            {"gridLayout_3", "airflowCheckBox"},     {"gridLayout_3", "pythonLibCheckBox"},
+            {"gridLayout_3", "jupyterCheckBox"},     {"gridLayout_3", "airflowPushButton"},
+            {"gridLayout_3", "pythonLibPushButton"}, {"gridLayout_3", "jupyterPushButton"},
+            {"gridLayout", "export_name_label"},     {"gridLayout", "export_name_edit"},
+            {"gridLayout", "view_exported_code_check"}, {"gridLayout", "save_conn_to_file_check"},
+            {"gridLayout", "save_cloud_credentials_check"},
+        };
+        for (const auto &[grid, name] : unaligned)
+            QVERIFY2(alignment_of(grid, name) == Qt::Alignment(), name);
         QCOMPARE(alignment_of("gridLayout_3", "code_template_label"), Qt::AlignHCenter);
         QCOMPARE(alignment_of("verticalLayout_3", "frame_3"), Qt::AlignHCenter | Qt::AlignTop);
 
