@@ -249,6 +249,16 @@ private Q_SLOTS:
         QCOMPARE(after_rows->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(after_rows->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.include_data_frame_horizontal_layout->count(), 4);
+        // Every item is added with the default stretch and alignment.
+        for (QBoxLayout *layout : std::initializer_list<QBoxLayout *>{
+                 ui.verticalLayout, ui.horizontalLayout, ui.include_data_frame_horizontal_layout, ui.horizontalLayout_2,
+                 ui.input_conn_frame_horizontal_layout, ui.output_conn_frame_horizontal_layout}) {
+            for (int i = 0; i < layout->count(); ++i) {
+                const QString where = layout->objectName() + QLatin1Char(' ') + QString::number(i + 1);
+                QVERIFY2(layout->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(where));
+                QVERIFY2(layout->stretch(i) == 0, qPrintable(where));
+            }
+        }
         // Texts are set once: a second translation pass changes nothing.
         ui.retranslateUi(b.dialog.get());
         QCOMPARE(ui.cloud_node_label->text(), QStringLiteral("cloud_node_label"));
