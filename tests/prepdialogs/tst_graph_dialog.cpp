@@ -159,6 +159,11 @@ private Q_SLOTS:
             << "Plot" << QStringList{"year", "sales"} << "label=it's \"big\" now"
             << "Plot (X: year, Y: sales, label: its big now)"
             << QStringList{"type=plot", "x=year", "y=sales", "label=its big now"};
+        QTest::newRow("box plot") << "Boxplot" << QStringList{"income"} << "notch=True" << "Boxplot (X: income, notch: True)"
+                                  << QStringList{"type=boxplot", "x=income", "notch=True"};
+        QTest::newRow("horizontal bar") << "Horizontal Bar" << QStringList{"region", "sales"} << ""
+                                        << "Horizontal Bar (X: region, Y: sales)"
+                                        << QStringList{"type=barh", "x=region", "y=sales"};
         // Size and colour left in their hidden choosers belong to scatter plots only.
         QTest::newRow("bar ignores hidden size and colour")
             << "Bar" << QStringList{"region", "sales", "age", "year"} << "" << "Bar (X: region, Y: sales)"
