@@ -235,13 +235,30 @@ private Q_SLOTS:
             QSpacerItem *spacer = spacer_at(ui.verticalLayout, position);
             QVERIFY(spacer);
             QCOMPARE(spacer->sizeHint(), QSize(10, 5));
+            QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
             QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         }
         QSpacerItem *bottom = spacer_at(ui.verticalLayout, 16);
         QCOMPARE(bottom->sizeHint(), QSize(10, 1));
+        QCOMPARE(bottom->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(bottom->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(ui.verticalLayout->count(), 17);
-        QCOMPARE(spacer_at(ui.include_data_frame_horizontal_layout, 4)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QSpacerItem *after_rows = spacer_at(ui.include_data_frame_horizontal_layout, 4);
+        QVERIFY(after_rows);
+        QCOMPARE(after_rows->sizeHint(), QSize(1, 10));
+        QCOMPARE(after_rows->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(after_rows->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(ui.include_data_frame_horizontal_layout->count(), 4);
+        // Every item is added with the default stretch and alignment.
+        for (QBoxLayout *layout : std::initializer_list<QBoxLayout *>{
+                 ui.verticalLayout, ui.horizontalLayout, ui.include_data_frame_horizontal_layout, ui.horizontalLayout_2,
+                 ui.input_conn_frame_horizontal_layout, ui.output_conn_frame_horizontal_layout}) {
+            for (int i = 0; i < layout->count(); ++i) {
+                const QString where = layout->objectName() + QLatin1Char(' ') + QString::number(i + 1);
+                QVERIFY2(layout->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(where));
+                QVERIFY2(layout->stretch(i) == 0, qPrintable(where));
+            }
+        }
         // Texts are set once: a second translation pass changes nothing.
         ui.retranslateUi(b.dialog.get());
         QCOMPARE(ui.cloud_node_label->text(), QStringLiteral("cloud_node_label"));

@@ -31,7 +31,8 @@ using vantrelcore::VTLConn;
 namespace {
 
 const QStringList WATCHED{"advanced_button",   "include_data_frame", "input_data_label",        "input_data_combo",
-                          "input_conn_edit",   "cloud_node_label",   "output_data_label",       "output_data_combo",
+                          "input_conn_summary_label", "input_conn_edit", "input_conn_browse_button",
+                          "cloud_node_label",   "output_data_label",       "output_data_combo",
                           "output_conn_edit",  "output_conn_browse_button", "output_conn_summary_label",
                           "save_secrets_check", "warning_label"};
 

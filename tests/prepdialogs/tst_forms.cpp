@@ -900,6 +900,20 @@ private Q_SLOTS:
         QCOMPARE(alignment_of("gridLayout_2", "sparkCheckBox"), Qt::AlignHCenter);
         QCOMPARE(alignment_of("gridLayout_2", "data_platform_label"), Qt::AlignHCenter);
         QCOMPARE(alignment_of("gridLayout_2", "daskCheckBox"), Qt::Alignment());
+        // Every other cell of the three grids is left unaligned.
+        const QList<std::pair<const char *, const char *>> unaligned{
+            {"gridLayout_2", "rapidsCheckBox"},      {"gridLayout_2", "rapidsDaskCheckBox"},
+            {"gridLayout_2", "pandasPushButton"},    {"gridLayout_2", "daskPushButton"},
+            {"gridLayout_2", "rapidsPushButton"},    {"gridLayout_2", "sparkPushButton"},
+            {"gridLayout_3", "airflowCheckBox"},     {"gridLayout_3", "pythonLibCheckBox"},
+            {"gridLayout_3", "jupyterCheckBox"},     {"gridLayout_3", "airflowPushButton"},
+            {"gridLayout_3", "pythonLibPushButton"}, {"gridLayout_3", "jupyterPushButton"},
+            {"gridLayout", "export_name_label"},     {"gridLayout", "export_name_edit"},
+            {"gridLayout", "view_exported_code_check"}, {"gridLayout", "save_conn_to_file_check"},
+            {"gridLayout", "save_cloud_credentials_check"},
+        };
+        for (const auto &[grid, name] : unaligned)
+            QVERIFY2(alignment_of(grid, name) == Qt::Alignment(), name);
         QCOMPARE(alignment_of("gridLayout_3", "code_template_label"), Qt::AlignHCenter);
         QCOMPARE(alignment_of("verticalLayout_3", "frame_3"), Qt::AlignHCenter | Qt::AlignTop);
 
@@ -962,6 +976,34 @@ private Q_SLOTS:
         for (const char *other : {"pandas", "dask", "rapids", "spark"})
             if (logo != QLatin1String(other))
                 QVERIFY2(image != picture(QLatin1String(other)), other);
+    }
+
+    // Each code template button shows its own template's picture, not another template's.
+    void code_export_template_logos_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("resource");
+        QTest::newRow("airflow") << "airflowPushButton" << ":/rc/img/logos/airflow_logo.png";
+        QTest::newRow("python library") << "pythonLibPushButton" << ":/rc/img/toolbar/python.png";
+        QTest::newRow("jupyter") << "jupyterPushButton" << ":/rc/img/logos/jupyter_logo.png";
+    }
+    void code_export_template_logos()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, resource);
+        const QStringList resources{":/rc/img/logos/airflow_logo.png", ":/rc/img/toolbar/python.png",
+                                    ":/rc/img/logos/jupyter_logo.png"};
+        auto dialog = build(QStringLiteral("scriptout"));
+        auto *shown = dialog->findChild<QPushButton *>(button);
+        QVERIFY(shown);
+        const QSize size = shown->iconSize();
+        const auto picture = [size](const QString &path) { return QIcon(path).pixmap(size).toImage(); };
+        const QImage image = shown->icon().pixmap(size).toImage();
+        QVERIFY(!image.isNull());
+        QCOMPARE(image, picture(resource));
+        for (const QString &other : resources)
+            if (other != resource)
+                QVERIFY2(image != picture(other), qPrintable(other));
     }
 
     // On the bare form the check boxes are independent: no group makes them one-of-many, and

@@ -159,6 +159,11 @@ private Q_SLOTS:
             << "Plot" << QStringList{"year", "sales"} << "label=it's \"big\" now"
             << "Plot (X: year, Y: sales, label: its big now)"
             << QStringList{"type=plot", "x=year", "y=sales", "label=its big now"};
+        QTest::newRow("box plot") << "Boxplot" << QStringList{"income"} << "notch=True" << "Boxplot (X: income, notch: True)"
+                                  << QStringList{"type=boxplot", "x=income", "notch=True"};
+        QTest::newRow("horizontal bar") << "Horizontal Bar" << QStringList{"region", "sales"} << ""
+                                        << "Horizontal Bar (X: region, Y: sales)"
+                                        << QStringList{"type=barh", "x=region", "y=sales"};
         // Size and colour left in their hidden choosers belong to scatter plots only.
         QTest::newRow("bar ignores hidden size and colour")
             << "Bar" << QStringList{"region", "sales", "age", "year"} << "" << "Bar (X: region, Y: sales)"
@@ -279,6 +284,55 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui.advanced_options_frame->isVisible());
         QCOMPARE(dialog->ui.additionalFeaturesTextEdit->placeholderText(),
                  QStringLiteral("feature=value\nSample feature:\nlinestyle=--\n"));
+    }
+
+    // The options open as the mouse button goes down on the arrow, not on its release.
+    void advanced_options_follow_the_press()
+    {
+        auto dialog = make();
+        QToolButton *button = dialog->ui.advanced_button;
+        QTest::mousePress(button, Qt::LeftButton);
+        QCOMPARE(button->arrowType(), Qt::DownArrow);
+        QVERIFY(dialog->ui.advanced_options_frame->isVisible());
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QCOMPARE(button->arrowType(), Qt::DownArrow);
+        QVERIFY(dialog->ui.advanced_options_frame->isVisible());
+        QTest::mousePress(button, Qt::LeftButton);
+        QCOMPARE(button->arrowType(), Qt::RightArrow);
+        QVERIFY(!dialog->ui.advanced_options_frame->isVisible());
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QVERIFY(!dialog->advanced_options_on());
+    }
+
+    // Whichever column chooser the user changes, the opener's selection is forgotten; a change
+    // of kind is no column change.
+    void each_column_chooser_forgets_the_selection_data()
+    {
+        QTest::addColumn<int>("chooser");  // X, Y, Size, Color
+        QTest::addColumn<QString>("column");
+        QTest::newRow("X") << 0 << "sales";
+        QTest::newRow("Y") << 1 << "sales";
+        QTest::newRow("Size") << 2 << "sales";
+        QTest::newRow("Color") << 3 << "sales";
+        QTest::newRow("Size back to none") << 2 << "Select column (optional)";
+        QTest::newRow("X back to none") << 0 << "Select column";
+    }
+    void each_column_chooser_forgets_the_selection()
+    {
+        QFETCH(int, chooser);
+        QFETCH(QString, column);
+        const QStringList selected{"age", "income", "region", "year"};
+        auto dialog = make(selected);
+        choose(dialog->ui.graphTypeComboBox, QStringLiteral("Scatter Plot"));
+        QCOMPARE(dialog->arr_selected_columns, selected);
+        const QList<QComboBox *> choosers{dialog->ui.xAxisComboBox, dialog->ui.yAxisComboBox, dialog->ui.sizeComboBox,
+                                          dialog->ui.colorComboBox};
+        QVERIFY(choosers.at(chooser)->isVisible());
+        choose(choosers.at(chooser), column);
+        QCOMPARE(dialog->arr_selected_columns, QStringList());
+        // Only the chooser the user changed moved.
+        for (int i = 0; i < choosers.size(); ++i)
+            QCOMPARE(choosers.at(i)->currentText(), i == chooser ? column : selected.at(i));
     }
 
     void advanced_button_is_one_point_larger()
