@@ -785,6 +785,55 @@ private Q_SLOTS:
                                                                         : QStringList{});
     }
 
+    // The check of a chosen file for a configuration fails: the command ends there. The file
+    // handed over before stays handed over, the files after it are dropped, and the failure
+    // reaches the exception hook as "Couldn't open file" with the check's failure underneath.
+    void open_ends_at_a_failing_configuration_check()
+    {
+        QStringList reported;
+        QStringList causes;
+        SignalRegistry::set_exception_hook([&reported, &causes](std::exception_ptr error, const QString &origin) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const vantrelcore::VTLError &e) {
+                reported << origin + QStringLiteral(": ") + e.message();
+                try {
+                    std::rethrow_if_nested(e);
+                } catch (const std::exception &cause) {
+                    causes << QString::fromUtf8(cause.what());
+                }
+            } catch (...) {
+                reported << origin + QStringLiteral(": another error");
+            }
+        });
+        runtimecontext::ThreadManager *const thread_manager = window->runtimecontext->thread_manager;
+        const auto restore = qScopeGuard([this, thread_manager] {
+            SignalRegistry::set_exception_hook({});
+            window->runtimecontext->thread_manager = thread_manager;
+        });
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        // Once the first file has reached the window's own handlers (connected before this
+        // one), no job can be started any more, so the configuration check that follows fails.
+        QObject breaker;
+        window->runtimecontext->signals->connect_to_on_open_sheetview(
+            &breaker, [this](const QString &, const QString &, bool) { window->runtimecontext->thread_manager = nullptr; });
+        const QString config = QStringLiteral(VANTREL_TEST_DATA_DIR) + QStringLiteral("/local_file/auto_config.vtl");
+        Prompt::queue_answer(
+            {.accepted = true, .value = QStringList{QStringLiteral("/data/b.csv"), config, QStringLiteral("/data/a.json")}});
+        const qsizetype shown = boxes.seen.size();
+        window->action_open_menu->trigger();
+        window->runtimecontext->thread_manager = thread_manager;
+
+        QCOMPARE(log.events, QStringList{QStringLiteral("open:/data/b.csv")});
+        QCOMPARE(reported, QStringList{QStringLiteral("action_main_open_0: Couldn't open file")});
+        QCOMPARE(causes, QStringList{QStringLiteral("No thread manager to read ") + config});
+        // The worksheet of the first file finds no file and says so; no configuration is asked about.
+        QTRY_COMPARE(boxes.seen.size(), shown + 1);
+        QVERIFY(!boxes.titles().contains(QStringLiteral("Add configuration?")));
+        boxes.seen.clear();
+    }
+
     // A file named like a worksheet that cannot be read is the user's error, told with its
     // cause once the job that reads it has ended; nothing is asked and no failure is raised.
     void open_an_unreadable_configuration_file()
