@@ -23,6 +23,7 @@
 #include "sheetchrome/ws_tab_ui.h"
 #include "sheetjobs/loader_thread.h"
 #include "sheetview_fixture.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/node_request.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
@@ -791,35 +792,47 @@ private Q_SLOTS:
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
-    // A saved worksheet whose data came from a source this computer does not hold offers to
-    // load fresh data from there, Yes being the default: Yes opens the worker dialog for that
-    // load, No leaves the worksheet as the file had it. One made from a local file never asks.
-    // A file whose cached table has no rows asks all the same.
+    // A saved worksheet whose data came from a source this computer does not hold (a node
+    // file, a bucket, a database) offers to load fresh data from there, Yes being the default:
+    // Yes opens the worker dialog for that load, No leaves the worksheet as the file had it.
+    // One made from a local file never asks. A file whose cached table has no rows asks all
+    // the same.
     void saved_worksheet_asks_about_its_original_source_data()
     {
-        QTest::addColumn<bool>("from_node_file");
+        QTest::addColumn<QString>("load_step_source");  // "local file", "node file", "s3" or "sqlite"
         QTest::addColumn<int>("answer");
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<int>("rows");
-        QTest::newRow("node file source, No") << true << int(QMessageBox::No) << SALES_CSV << 5;
-        QTest::newRow("node file source, Yes") << true << int(QMessageBox::Yes) << SALES_CSV << 5;
-        QTest::newRow("local file source") << false << int(QMessageBox::Yes) << SALES_CSV << 5;
+        QTest::newRow("node file source, No") << "node file" << int(QMessageBox::No) << SALES_CSV << 5;
+        QTest::newRow("node file source, Yes") << "node file" << int(QMessageBox::Yes) << SALES_CSV << 5;
+        QTest::newRow("local file source") << "local file" << int(QMessageBox::Yes) << SALES_CSV << 5;
         QTest::newRow("node file source, no rows cached")
-            << true << int(QMessageBox::No) << QByteArray("city,price,qty\n") << 0;
+            << "node file" << int(QMessageBox::No) << QByteArray("city,price,qty\n") << 0;
+        QTest::newRow("bucket source, No") << "s3" << int(QMessageBox::No) << SALES_CSV << 5;
+        QTest::newRow("database source, Yes") << "sqlite" << int(QMessageBox::Yes) << SALES_CSV << 5;
     }
     void saved_worksheet_asks_about_its_original_source()
     {
-        QFETCH(bool, from_node_file);
+        QFETCH(QString, load_step_source);
         QFETCH(int, answer);
         QFETCH(QByteArray, csv);
         QFETCH(int, rows);
+        const bool from_elsewhere = load_step_source != QLatin1String("local file");
         SheetviewFixture f;
         f.activate_cloud();
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), csv));
-        const auto source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
-        if (from_node_file)
-            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] =
-                QVariant::fromValue(vantrelcore::ConnConfPtr(source));
+        vantrelcore::ConnConfPtr source;
+        if (load_step_source == QLatin1String("s3"))
+            source = std::make_shared<vantrelcore::S3ConnConf>(vantrelcore::ConnConfArgs{
+                .values = {{"s3_bucket", "sales-bucket"}, {"s3_keys", QStringList{"2024/sales.csv"}}},
+                .bypass_validation = true});
+        else if (load_step_source == QLatin1String("sqlite"))
+            source = std::make_shared<vantrelcore::SqLiteConnConf>(vantrelcore::ConnConfArgs{
+                .values = {{"sql_query", "select * from sales"}}, .bypass_validation = true});
+        else
+            source = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        if (from_elsewhere)
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(source);
         const QString saved = f.dir.filePath(QStringLiteral("sales.vtl"));
         tab->_save_ws(std::make_shared<vantrelcore::LocalFileConnConf>(saved));
         QVERIFY(SheetviewFixture::wait_idle(tab));
@@ -841,7 +854,7 @@ private Q_SLOTS:
         QCOMPARE(cached->row_count(), int64_t(rows));
         if (rows > 0)
             QCOMPARE(reopened->ui->table_view->model()->rowCount(), rows);
-        if (!from_node_file) {
+        if (!from_elsewhere) {
             QVERIFY(f.shown.isEmpty());
             QVERIFY(!opened);
             return;
