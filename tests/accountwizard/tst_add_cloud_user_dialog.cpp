@@ -387,6 +387,17 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.create_new_user_checkbox));
     }
 
+    // The form names the window it furnishes, also one that already had a name.
+    void form_names_a_named_window()
+    {
+        QDialog dialog;
+        dialog.setObjectName(QStringLiteral("settings_page_dialog"));
+        vantrel::Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        QCOMPARE(dialog.objectName(), QStringLiteral("AddCloudUserDialog"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Activate AWS Cloud User"));
+    }
+
     void profiles_or_typed_keys()
     {
         vantrel::icons_glbl.reset_icons();

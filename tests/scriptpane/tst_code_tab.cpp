@@ -1,6 +1,7 @@
 // The code tab as a user meets it: its two modes, the samples it opens with, a real local test
 // in the Python child, the refusals, the node test through the scripted provider, Apply and
 // Cancel, and column names taken from the result table.
+#include <QAbstractItemModelTester>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -1175,6 +1176,40 @@ private Q_SLOTS:
         tab->update_gridmodel(vantrelcore::CsvReader::read_bytes("x,y\n1,2\n"));
         QVERIFY(tab->gridmodel && view->model() == tab->gridmodel);
         QCOMPARE(f.header_titles(view), (QStringList{"x", "y"}));
+    }
+
+    // The table is made to re-read the model it shows, once, as one reset: also when gridmodel
+    // was dropped by a frame that could not be shown, since the view still shows the old model.
+    // A table without a model is left alone.
+    void refresh_rereads_the_shown_model()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        {
+            auto unopened = vantrel::Tab::create<CodeTab>(++f.last_id, QStringLiteral("unopened"), f.state.get(), sheet, false);
+            const auto cleanup = qScopeGuard([&unopened] {
+                unopened->delete_();
+                delete unopened->tab_widget;
+            });
+            unopened->refresh_model_view();
+            QVERIFY(!unopened->code_result_table_view->model());
+        }
+        CodeTab *tab = f.open_code_tab(sheet);
+        QAbstractItemModel *shown = tab->code_result_table_view->model();
+        QVERIFY(shown);
+        QAbstractItemModelTester tester(shown, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList events;
+        connect(shown, &QAbstractItemModel::modelAboutToBeReset, this, [&events] { events << QStringLiteral("about to reset"); });
+        connect(shown, &QAbstractItemModel::modelReset, this, [&events] { events << QStringLiteral("reset"); });
+        tab->refresh_model_view();
+        QCOMPARE(events, (QStringList{QStringLiteral("about to reset"), QStringLiteral("reset")}));
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, tab->update_gridmodel(nullptr));
+        QVERIFY(!tab->gridmodel);
+        events.clear();
+        tab->refresh_model_view();
+        QCOMPARE(events, (QStringList{QStringLiteral("about to reset"), QStringLiteral("reset")}));
+        QCOMPARE(tab->code_result_table_view->model(), shown);
+        QCOMPARE(shown->rowCount(), 5);
     }
 
     // A header position the result table's frame does not have: logged, the text unchanged.
