@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <memory>
+#include <time.h>
 
 #include "runtimecontext/app_state.h"
 #include "sheetchrome/ws_colab_activity_widget.h"
@@ -361,6 +362,42 @@ private Q_SLOTS:
         QCOMPARE(widget->content_label()->styleSheet(), style);
         QCOMPARE(widget->findChild<QLabel *>(QStringLiteral("date_time_label"))->text(),
                  QStringLiteral("01 Jan 23, Sun 09:05:00"));
+    }
+
+    void entry_time_in_any_locale_and_zone_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("zone");  // POSIX TZ rules: no time zone database needed
+        QTest::newRow("C, UTC") << "C" << QByteArray("UTC0");
+        QTest::newRow("German, five and a half hours east") << "de_DE" << QByteArray("IST-5:30");
+        QTest::newRow("French, five hours west") << "fr_FR" << QByteArray("EST5");
+    }
+
+    // An entry stamped in UTC (as the engine stamps them) reads on this computer's clock, with
+    // the same English names whatever the user's locale.
+    void entry_time_in_any_locale_and_zone()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, zone);
+        const QByteArray zone_before = qgetenv("TZ");
+        const bool had_zone = qEnvironmentVariableIsSet("TZ");
+        const QLocale locale_before;
+        const auto restore = qScopeGuard([&] {
+            if (had_zone)
+                qputenv("TZ", zone_before);
+            else
+                qunsetenv("TZ");
+            tzset();
+            QLocale::setDefault(locale_before);
+        });
+        qputenv("TZ", zone);
+        tzset();
+        QLocale::setDefault(QLocale(locale));
+        const QDateTime stamped = QDateTime(QDate(2023, 1, 1), QTime(9, 5, 0)).toUTC();
+        QCOMPARE(stamped.timeSpec(), Qt::UTC);
+        runtimecontext::AppState state;
+        WSColabActivityWidget widget(nullptr, &state, entry(ActivityLog::TYPE_SYS_SUCCESS, QStringLiteral("x"), ME, stamped));
+        QCOMPARE(widget.ui.date_time_label->text(), QStringLiteral("01 Jan 23, Sun 09:05:00"));
     }
 
     void entry_without_time_keeps_the_sample()

@@ -1454,7 +1454,9 @@ private Q_SLOTS:
         QStringList all_offered;
         QStringList numeric_offered;
         vantrel::GroupByDialog::Aggregations chosen;
+        QWidget *dialog_parent = nullptr;
         when_shown<vantrel::GroupByDialog>([&](vantrel::GroupByDialog *dialog) {
+            dialog_parent = dialog->parentWidget();
             hidden_offered = dialog->ui->groupBy1ComboBox->findText(QStringLiteral("price")) >= 0;
             all_offered = dialog->arr_all_columns;
             numeric_offered = dialog->arr_numeric_columns;
@@ -1468,6 +1470,7 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QVERIFY(hidden_offered);
+        QCOMPARE(dialog_parent, static_cast<QWidget *>(tab->mainframe()));
         QCOMPARE(all_offered, (QStringList{"city", "price", "qty"}));
         QCOMPARE(numeric_offered, (QStringList{"price", "qty"}));
         const Step step = tab->wsm->step_list().last();
@@ -1883,9 +1886,14 @@ private Q_SLOTS:
                                   "Polynomial interpolation (needs to be sorted in natural order)"}));
             QCOMPARE(chooser.value.toInt(), 0);
             QVERIFY(!chooser.editable);
+            QCOMPARE(chooser.kind, Prompt::Kind::Item);
+            QCOMPARE(chooser.parent, static_cast<QWidget *>(tab->mainframe()));
         }
-        // The custom value's box starts on "0".
+        // The custom value's box starts on "0", over the main window, showing what is typed.
         if (prompt_answers.size() == 2) {
+            QCOMPARE(Prompt::requests().at(1).kind, Prompt::Kind::Text);
+            QCOMPARE(Prompt::requests().at(1).parent, static_cast<QWidget *>(tab->mainframe()));
+            QCOMPARE(Prompt::requests().at(1).echo_mode, QLineEdit::Normal);
             QCOMPARE(Prompt::requests().at(1).value.toString(), QStringLiteral("0"));
             QCOMPARE(Prompt::requests().at(1).title, QStringLiteral("Handle missing values"));
             QCOMPARE(Prompt::requests().at(1).label,

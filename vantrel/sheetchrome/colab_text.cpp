@@ -27,6 +27,9 @@ bool is_web_address(const QUrl &url)
 
 QString entry_time_text(const QDateTime &time)
 {
+    // The engine stamps entries in UTC, and so do nodes and saved worksheets: the user reads
+    // them on the clock of this computer. The month and weekday names stay the C locale's
+    // whatever the user's locale, so that every entry reads alike.
     return QLocale::c().toString(time.toLocalTime(), DATE_STRING_PATTERN);
 }
 
