@@ -330,6 +330,57 @@ private Q_SLOTS:
         QCOMPARE(widget.ui.selected_columns_label->text(), QStringLiteral("Will read:  [city] "));
     }
 
+    // The user unticks the box and clicks column headers: clicks on the fourth and the second
+    // column read them in column order, a second click takes a column out again, and taking the
+    // last one out leaves the last summary.
+    void clicked_headers_choose_the_columns()
+    {
+        QWidget parent;
+        auto *layout = new QVBoxLayout(&parent);
+        auto *widget = new PreviewWidget(&parent);
+        layout->addWidget(widget);
+        widget->update_df(QString(), frame("age,city,score,year\n3,x,1,2020\n4,y,2,2021\n"));
+        parent.resize(800, 600);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QHeaderView *header = widget->ui.table_view->horizontalHeader();
+        // The box as wide as the window takes clicks on its mark and its text only: click the mark.
+        QCheckBox *read_all = widget->ui.read_all_columns_check;
+        const auto click_box = [read_all] {
+            QTest::mouseClick(read_all, Qt::LeftButton, {}, QPoint(read_all->height() / 2, read_all->height() / 2));
+        };
+        const auto click_header = [header](int column) {
+            const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+        };
+        // While all columns are read, a click on a header chooses nothing.
+        click_header(1);
+        QVERIFY(widget->get_selected_column_names().isEmpty());
+        QVERIFY(widget->ui.selected_columns_label->isHidden());
+
+        click_box();
+        QVERIFY(!widget->ui.read_all_columns_check->isChecked());
+        QVERIFY(widget->ui.selected_columns_label->isVisible());
+        QCOMPARE(widget->ui.selected_columns_label->text(), widget->select_columns_message);
+        click_header(3);
+        click_header(1);
+        QCOMPARE(widget->get_selected_column_names(), (QStringList{"city", "year"}));
+        QCOMPARE(widget->ui.selected_columns_label->text(), QStringLiteral("Will read:  [city]  [year] "));
+        click_header(1);
+        QCOMPARE(widget->ui.selected_columns_label->text(), QStringLiteral("Will read:  [year] "));
+        click_header(3);
+        QVERIFY(widget->get_selected_column_names().isEmpty());
+        QCOMPARE(widget->ui.selected_columns_label->text(), QStringLiteral("Will read:  [year] "));
+
+        // Ticking the box again: nothing chosen, the prompt back and out of sight.
+        click_header(0);
+        click_box();
+        QVERIFY(widget->get_selected_column_names().isEmpty());
+        QCOMPARE(widget->ui.selected_columns_label->text(), widget->select_columns_message);
+        QVERIFY(widget->ui.selected_columns_label->isHidden());
+    }
+
     // A frame shown by a new manager: the section is built and shown expanded with the settings
     // panel visible but holding nothing; a change made in the panel is gone after the next
     // display, which brings a new settings object.

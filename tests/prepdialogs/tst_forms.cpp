@@ -314,6 +314,49 @@ private Q_SLOTS:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Owner's title"));
     }
 
+    // A later retranslateUi leaves the rows the owner put in (texts, check states, order) and
+    // the sorting flag as they were, whether sorting was on or off.
+    void pick_values_later_retranslate_keeps_the_owners_rows_data()
+    {
+        QTest::addColumn<bool>("sorting");
+        QTest::addColumn<QStringList>("rows");  // the rows as the list holds them after filling
+        QTest::newRow("sorting off") << false << QStringList{"north", "east", "Item 1"};
+        QTest::newRow("sorting on") << true << QStringList{"Item 1", "east", "north"};
+    }
+    void pick_values_later_retranslate_keeps_the_owners_rows()
+    {
+        QFETCH(bool, sorting);
+        QFETCH(QStringList, rows);
+        QDialog dialog;
+        ValuechooserLayout ui;
+        ui.setupUi(&dialog);
+        // Filled as the owners do: the samples go, checkable rows of the owner's come in.
+        ui.listWidget->clear();
+        ui.listWidget->setSortingEnabled(sorting);
+        for (const char *text : {"north", "east", "Item 1"}) {
+            auto *item = new QListWidgetItem(QString::fromLatin1(text));
+            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            item->setCheckState(QByteArrayView(text) == "east" ? Qt::Checked : Qt::Unchecked);
+            ui.listWidget->addItem(item);
+        }
+        const auto snapshot = [&ui] {
+            QStringList shown;
+            for (int row = 0; row < ui.listWidget->count(); ++row) {
+                const QListWidgetItem *item = ui.listWidget->item(row);
+                shown << item->text() + (item->checkState() == Qt::Checked ? QStringLiteral(" [x]") : QString());
+            }
+            return shown;
+        };
+        const QStringList before = snapshot();
+        QCOMPARE(before.size(), rows.size());
+        for (int row = 0; row < rows.size(); ++row)
+            QVERIFY2(before[row].startsWith(rows[row]), qPrintable(before[row]));
+        ui.retranslateUi(&dialog);
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(ui.listWidget->isSortingEnabled(), sorting);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Pick Values"));
+    }
+
     void buttons_end_the_dialog_data()
     {
         QTest::addColumn<QString>("form");

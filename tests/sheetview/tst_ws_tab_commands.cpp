@@ -3306,6 +3306,8 @@ private Q_SLOTS:
                                              << "PANDAS" << true;
         QTest::newRow("python, empty code") << false << "" << "" << "" << "" << true;
         QTest::newRow("python keeps RAPIDS") << false << "def f(df):\n    return df" << "" << "RAPIDS" << "RAPIDS" << true;
+        // A table name given with Python code is not used.
+        QTest::newRow("python ignores a table name") << false << "df = df" << "t" << "PANDAS" << "PANDAS" << true;
         QTest::newRow("sql on RAPIDS") << true << "select * from t" << "t" << "RAPIDS" << "RAPIDS_DASK" << false;
         QTest::newRow("sql on DASK") << true << "select * from t" << "t" << "DASK" << "DASK" << true;
         QTest::newRow("sql on RAPIDS_DASK") << true << "select * from t" << "t" << "RAPIDS_DASK" << "RAPIDS_DASK" << true;
@@ -3337,7 +3339,10 @@ private Q_SLOTS:
         QCOMPARE(step.param(StepParam::CODE_BLOCK).toString(), QString::fromLatin1(code.toUtf8().toBase64()));
         QCOMPARE(step.decoded_code(), code);
         QCOMPARE(step.has(StepParam::CODE_BLOCK_IS_ENCODED), !is_sql);
-        QCOMPARE(step.param(StepParam::TABLE_NAME).toString(), table);
+        QCOMPARE(step.has(StepParam::TABLE_NAME), is_sql);
+        QCOMPARE(step.param(StepParam::TABLE_NAME).toString(), is_sql ? table : QString());
+        // Nothing but the code block and the kind's one other entry.
+        QCOMPARE(step.step_params.size(), 2);
         QVERIFY(!step.run_on_node);
         QCOMPARE(tab->node_eng_conf ? vantrelcore::VTLEngs::name(tab->node_eng_conf->eng_type) : QString(), engine_after);
         QCOMPARE(tab->node_eng_conf == before, same_engine);

@@ -100,6 +100,8 @@ void ExploreTab::_warn_user_if_incompatible_engine_selected(const ConnConfPtr &c
                                                             std::optional<vantrelcore::VTLEng> eng_type)
 {
     auto *local = dynamic_cast<LocalFileConnConf *>(conn_conf.get());
+    // No engine chosen reads with Pandas (create_eng_conf), so there is no engine to ignore and
+    // none to name.
     if (!local || !eng_type || *eng_type == vantrelcore::VTLEng::PANDAS)
         return;
     if (local->file_path().endsWith(CoreDef::APP_FILE_TYPE))

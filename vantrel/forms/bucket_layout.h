@@ -7,7 +7,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the form's widget its name whatever name it had before
-// (the form compiler would keep a name given earlier).
+// (the form compiler would keep a name given earlier). The form compiler also keeps the grid's
+// spacer as a member (horizontalSpacer) where a hand-written form would make it local: nothing
+// reads it, and the grid owns it either way.
 class Ui_S3WidgetBase : public ::Ui_S3WidgetBase {
 public:
     void setupUi(QWidget *S3WidgetBase)

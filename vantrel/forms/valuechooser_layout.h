@@ -6,6 +6,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the window its name whatever name it had before.
+// The form compiler makes each sample row inside the list and sets its check state before its
+// flags, where a hand-written form would append a parentless row after its flags; no signal is
+// connected yet, so the list and its rows come out the same.
 class ValuechooserLayout : public Ui::ValuechooserLayout {
 public:
     void setupUi(QDialog *PickValuesDialog)
