@@ -438,6 +438,67 @@ private Q_SLOTS:
                      qPrintable(QString::number(range.length)));
     }
 
+    // The stored functions as the engine may list them: a deleted one gets no row, its name is
+    // not coloured and choosing the listed function of the same name never takes it; any
+    // category other than "UDF" or "DELETED" fails the build at that record, keeping the rows
+    // before it and the earlier highlighter.
+    void stored_function_categories_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("deleted") << "DELETED" << "";
+        QTest::newRow("built-in category") << "MATH" << "Unknown function category MATH";
+        QTest::newRow("no category") << "" << "Unknown function category ";
+    }
+    void stored_function_categories()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, error);
+        const auto stored = [](const QString &name, const QString &category, const QString &description) {
+            VTLFunction f;
+            f.name = name;
+            f.category = category;
+            f.description = description;
+            f.return_type = QStringLiteral("Any");
+            return f;
+        };
+        dialog->dpc->arr_udf = {stored(QStringLiteral("UDF_KEPT"), QStringLiteral("UDF"), QStringLiteral("Kept")),
+                                stored(QStringLiteral("UDF_GONE"), category, QStringLiteral("Gone")),
+                                stored(QStringLiteral("UDF_KEPT"), category, QStringLiteral("Gone twin")),
+                                stored(QStringLiteral("UDF_AFTER"), QStringLiteral("UDF"), QStringLiteral("After"))};
+        VTLHighlighter *highlighter_before = dialog->highlighter;
+        QString thrown;
+        try {
+            dialog->_build_function_tree();
+        } catch (const vantrelcore::VTLError &e) {
+            thrown = e.message();
+        }
+        QCOMPARE(thrown, error);
+        QStringList listed;
+        for (int i = 0; i < dialog->cat_udf_tree_item->childCount(); ++i)
+            listed << dialog->cat_udf_tree_item->child(i)->text(0);
+        QCOMPARE(listed, (error.isEmpty() ? QStringList{"UDF_KEPT", "UDF_AFTER"} : QStringList{"UDF_KEPT"}));
+        if (!error.isEmpty()) {
+            QCOMPARE(dialog->highlighter, highlighter_before);
+            return;
+        }
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_GONE(1) + UDF_KEPT(2)"));
+        const auto coloured_at = [this](int position) {
+            const QTextBlock block = dialog->ui->formulaTextEdit->document()->firstBlock();
+            for (const QTextLayout::FormatRange &range : block.layout()->formats())
+                if (position >= range.start && position < range.start + range.length
+                    && range.format.hasProperty(QTextFormat::ForegroundBrush))
+                    return true;
+            return false;
+        };
+        QVERIFY(!coloured_at(1));
+        QVERIFY(coloured_at(15));
+        choose("USER DEFINED (UDF)", "UDF_KEPT");
+        QVERIFY(dialog->current_vtl_function);
+        QCOMPARE(dialog->current_vtl_function->description, QStringLiteral("Kept"));
+        QVERIFY(dialog->ui->editUDFPushButton->isVisible());
+    }
+
     // The tree shows names in capitals, but an item matches a record by its stored name as it
     // is; every record that matches is taken in turn, so the last one stays chosen.
     void selection_compares_stored_names()

@@ -56,6 +56,12 @@ private Q_SLOTS:
                             QDateTime(QDate(2021, 12, 31), QTime(23, 59, 59), QTimeZone::utc()),
                             QDateTime(QDate(2022, 1, 1), QTime(12, 0, 0, 250), QTimeZone::utc())}
             << QStringList{"Select All", "2021-12-31 23:59:59", "2022-01-01 12:00:00.250000", "2022-01-02 00:00:00"};
+        // By code point: a character beyond the basic plane comes after every one within it.
+        QTest::newRow("texts by code point")
+            << QVariantList{QStringLiteral("\U0001F600"), QStringLiteral("\uFFFD"), QStringLiteral("b"),
+                            QStringLiteral("B"), QStringLiteral("\u00E9"), QStringLiteral("\U0001F600a")}
+            << QStringList{"Select All", "B", "b", QStringLiteral("\u00E9"), QStringLiteral("\uFFFD"),
+                           QStringLiteral("\U0001F600"), QStringLiteral("\U0001F600a")};
         QTest::newRow("mixed kinds never fail")
             << QVariantList{QStringLiteral("z"), 2.5, qlonglong(-1), true,
                             QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 500), QTimeZone::utc()), false, QVariant(),

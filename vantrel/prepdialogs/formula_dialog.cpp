@@ -144,6 +144,11 @@ bool FormulaDialog::eventFilter(QObject *watched, QEvent *event)
 void FormulaDialog::_populate_function_tree()
 {
     dpc->populate_arr_udf_related();
+    _build_function_tree();
+}
+
+void FormulaDialog::_build_function_tree()
+{
     QTreeWidget *tree = ui->functionsTreeWidget;
     tree->clear();
     const auto category = [tree](const QString &text, const QIcon &icon) {
@@ -168,9 +173,9 @@ void FormulaDialog::_populate_function_tree()
     };
     // The engine lists built-in functions under the five categories only, and the store keeps
     // no deleted functions, so neither the failure nor the skip below is reached from the window
-    // (a test reaches the failure by changing a listed record; the store can hold no deleted
-    // one). Nor is a build with both lists empty: the engine always lists its built-in
-    // functions, and a later build follows a function just saved.
+    // (the tests build over lists they set themselves). Nor is a build with both lists empty:
+    // the engine always lists its built-in functions, and a later build follows a function
+    // just saved.
     const auto unknown = [](const VTLFunction &f) {
         return vantrelcore::VTLError(QStringLiteral("Unknown function category %1").arg(f.category));
     };

@@ -83,7 +83,10 @@ private:
     static double _fuzzy_search(const QString &search_key, const QString &text);
 
     // Catalogue (formula_dialog.cpp).
+    // Reloads the stored functions, then builds the tree from the engine's lists.
     void _populate_function_tree();
+    // The tree and the formula's highlighter from dpc->arr_f and dpc->arr_udf as they stand.
+    void _build_function_tree();
     void _on_function_tree_item_selection_changed();
     void _on_formula_help();
     void _on_search_text_changed();

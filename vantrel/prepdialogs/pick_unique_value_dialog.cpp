@@ -66,6 +66,28 @@ bool number_less(const QVariant &a, const QVariant &b)
     return a.toDouble() < b.toDouble();
 }
 
+// Texts in the order of their characters' code points. QString compares UTF-16 units, which
+// puts a character beyond the basic plane (a surrogate pair) before U+E000..U+FFFF; moving the
+// surrogates above that range at the first differing unit gives code-point order.
+bool text_less(const QString &a, const QString &b)
+{
+    const auto weight = [](char16_t unit) -> char16_t {
+        if (unit >= 0xE000)
+            return char16_t(unit - 0x800);
+        if (unit >= 0xD800)
+            return char16_t(unit + 0x2000);
+        return unit;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x != y)
+            return weight(x) < weight(y);
+    }
+    return a.size() < b.size();
+}
+
 }  // namespace
 
 PickUniqueValueDialog::PickUniqueValueDialog(QWidget *parent, runtimecontext::AppState *runtimecontext,
@@ -167,7 +189,7 @@ bool PickUniqueValueDialog::value_less(const QVariant &a, const QVariant &b)
     case ValueKind::BOOL: return !a.toBool() && b.toBool();
     case ValueKind::NUMBER: return number_less(a, b);
     case ValueKind::DATETIME: return a.toDateTime() < b.toDateTime();
-    case ValueKind::TEXT: return a.toString() < b.toString();
+    case ValueKind::TEXT: return text_less(a.toString(), b.toString());
     case ValueKind::OTHER: return a.toString() < b.toString();
     }
     return false;
