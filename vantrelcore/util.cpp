@@ -169,6 +169,9 @@ bool OSHelper::open_web_page(const QUrl &url)
         QMutexLocker lock(&launcher_mutex);
         launcher = launcher_storage();
     }
+    // The desktop's URL handler takes an address and nothing else, so a new browser tab cannot
+    // be asked for: a running browser opens a handed-over page in a new tab of its own accord,
+    // and one without tabs opens it as it chooses.
     return launcher ? launcher(url) : QDesktopServices::openUrl(url);
 }
 

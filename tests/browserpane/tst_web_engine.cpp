@@ -261,6 +261,12 @@ private Q_SLOTS:
         QVERIFY(!finished.first().first().toBool());
         QVERIFY(tab->label_working->isHidden());
         QCOMPARE(tab->vbox_layout->indexOf(tab->label_working), -1);
+        // The page commands now act on the view: Reload tries the address again.
+        QSignalSpy started(view_of(tab), &QWebEngineView::loadStarted);
+        QSignalSpy again(view_of(tab), &QWebEngineView::loadFinished);
+        tab->_find_action(QStringLiteral("reload"))->popup_action->trigger();
+        QVERIFY(again.wait(60000));
+        QCOMPARE(started.count(), 1);
     }
 
     // The Help tab shows our documentation's start page from the built-in server.

@@ -36,8 +36,9 @@ public:
     std::optional<QIcon> icon() const override;
     virtual QString page_name() const { return QStringLiteral("Page"); }
     virtual QString loading_msg() const { return QStringLiteral("Loading.."); }
-    // Hands an http or https address to the system's browser; anything else is refused.
-    // True when it was handed over.
+    // Hands an http or https address to the system's browser, which opens it in a new browser
+    // tab as far as it has tabs (the desktop offers no way to ask for one; see OSHelper);
+    // anything else is refused. True when it was handed over.
     static bool open_in_external_browser(const QString &url);
     void display_web_page(const QString &url, bool called_from_open = false);
     bool open(const std::optional<QVariantMap> &open_dict = std::nullopt) override;
