@@ -594,6 +594,24 @@ private Q_SLOTS:
         QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::RightArrow);
     }
 
+    // A level handed in before the section was ever built builds it instead of touching a tree
+    // view that is not there: a folder's level finds no tree to go into, the top level fills it.
+    void a_level_before_the_section_exists_builds_it()
+    {
+        Fixture f;
+        QVERIFY(!f.explorer->navigate_widget_box);
+        auto element = std::make_shared<VTLDirectoryTreeElement>(QStringLiteral("only.csv"), QStringLiteral("only.csv"), QString(),
+                                                                 10, false, std::nullopt, QList<VTLDirectoryTreeElementPtr>{}, true);
+        f.explorer->on_tree_view_elements_ready({element}, QStringLiteral("no-such-folder"));
+        QVERIFY(f.explorer->navigate_tree_view);
+        QVERIFY(!f.explorer->tree_model());
+        f.explorer->on_tree_view_elements_ready({element}, QString());
+        QVERIFY(f.explorer->tree_model());
+        QCOMPARE(f.explorer->navigate_tree_view->model(), f.explorer->tree_model());
+        QVERIFY(f.index_of(QStringLiteral("only.csv")).isValid());
+        QCOMPARE(f.sent(LIST), 0);
+    }
+
     // An empty node still shows its folder: it can be chosen, created under and uploaded into,
     // but not deleted.
     void an_empty_node_shows_its_folder()
@@ -827,7 +845,6 @@ private Q_SLOTS:
         QCOMPARE(f.index_of(key).isValid(), !worker_agrees);
         QCOMPARE(info_lines, logged);
         QCOMPARE(error_lines, logged_error);
-        // A refusal is a system error box whose details are the worker's message.
         // The question first; a refusal then is a system error box whose details are the worker's
         // message.
         QCOMPARE(f.boxes.size(), worker_agrees ? 1 : 2);

@@ -5,6 +5,7 @@
 #include "prepdialogs/sort_dialog.h"
 #include "runtimecontext/app_state.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -18,7 +19,25 @@ private:
 
     static void press(SortDialog &dialog, QDialogButtonBox::StandardButton which)
     {
-        dialog.ui->buttonBox->button(which)->click();
+        QTest::mouseClick(dialog.ui->buttonBox->button(which), Qt::LeftButton);
+    }
+
+    // Picks the entry at this position with the keyboard, as a user does on a closed combo:
+    // Home for the first entry, then one Down per entry.
+    static void pick(QComboBox *combo, int index)
+    {
+        QVERIFY2(index >= 0 && index < combo->count(), qPrintable(QString::number(index)));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), index);
+    }
+    static void pick(QComboBox *combo, const QString &text)
+    {
+        const int index = combo->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        pick(combo, index);
     }
 
 private Q_SLOTS:
@@ -40,6 +59,7 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         QFETCH(QStringList, columns);
         SortDialog dialog(nullptr, &state, this->columns, preselected);
+        dialog.show();
         QComboBox *const combos[] = {dialog.ui->columnComboBox_1, dialog.ui->columnComboBox_2,
                                      dialog.ui->columnComboBox_3, dialog.ui->columnComboBox_4,
                                      dialog.ui->columnComboBox_5};
@@ -82,13 +102,14 @@ private Q_SLOTS:
     void chosen_rows_and_orders()
     {
         SortDialog dialog(nullptr, &state, columns, {});
-        dialog.ui->columnComboBox_1->setCurrentText(QStringLiteral("c"));
-        dialog.ui->columnComboBox_3->setCurrentText(QStringLiteral("a"));
-        dialog.ui->sortOrderComboBox_3->setCurrentText(QStringLiteral("Sort Z to A"));
-        dialog.ui->sortOrderComboBox_2->setCurrentText(QStringLiteral("Sort Z to A"));  // a row without column
-        dialog.ui->columnComboBox_4->setCurrentText(QStringLiteral("c"));
+        dialog.show();
+        pick(dialog.ui->columnComboBox_1, QStringLiteral("c"));
+        pick(dialog.ui->columnComboBox_3, QStringLiteral("a"));
+        pick(dialog.ui->sortOrderComboBox_3, QStringLiteral("Sort Z to A"));
+        pick(dialog.ui->sortOrderComboBox_2, QStringLiteral("Sort Z to A"));  // a row without column
+        pick(dialog.ui->columnComboBox_4, QStringLiteral("c"));
         // A column whose name reads like the placeholder is still a column.
-        dialog.ui->columnComboBox_5->setCurrentIndex(columns.size());
+        pick(dialog.ui->columnComboBox_5, int(columns.size()));
         press(dialog, QDialogButtonBox::Ok);
         QCOMPARE(dialog.arr_selected_col_name, (QStringList{"c", "a", "c", "Select column"}));
         QCOMPARE(dialog.arr_asc, (QList<bool>{true, false, true, true}));
@@ -97,6 +118,7 @@ private Q_SLOTS:
     void a_sheet_without_columns_gives_empty_lists()
     {
         SortDialog dialog(nullptr, &state, {}, {"a"});
+        dialog.show();
         for (QComboBox *combo : {dialog.ui->columnComboBox_1, dialog.ui->columnComboBox_5}) {
             QCOMPARE(combo->count(), 1);
             QCOMPARE(combo->currentText(), QStringLiteral("Select column"));
@@ -106,12 +128,32 @@ private Q_SLOTS:
         QVERIFY(dialog.arr_asc.isEmpty());
     }
 
+    // Cancel, Esc and the window's close button all reject after rows were changed: both lists
+    // keep what the dialog was opened with.
+    void cancel_keeps_the_preselection_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("close button") << "close";
+    }
     void cancel_keeps_the_preselection()
     {
+        QFETCH(QString, way);
         SortDialog dialog(nullptr, &state, columns, {"b"});
-        dialog.ui->columnComboBox_2->setCurrentText(QStringLiteral("d"));
-        press(dialog, QDialogButtonBox::Cancel);
+        dialog.show();
+        pick(dialog.ui->columnComboBox_2, QStringLiteral("d"));
+        pick(dialog.ui->sortOrderComboBox_1, QStringLiteral("Sort Z to A"));
+        if (way == QLatin1String("cancel")) {
+            press(dialog, QDialogButtonBox::Cancel);
+        } else if (way == QLatin1String("escape")) {
+            QTest::keyClick(dialog.ui->sortOrderComboBox_1, Qt::Key_Escape);
+        } else {
+            QCloseEvent close;  // as the window system sends it for the close button
+            QCoreApplication::sendEvent(&dialog, &close);
+        }
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.arr_selected_col_name, QStringList{"b"});
         QCOMPARE(dialog.arr_asc, QList<bool>(5, true));
     }

@@ -20,6 +20,8 @@ std::pair<ConnConfPtr, QString> NodeFileExplorer::get_conn_conf()
 void NodeFileExplorer::on_tree_view_elements_ready(const QList<VTLDirectoryTreeElementPtr> &elements,
                                                    const QString &parent_element_uuid)
 {
+    // Listings are started once the section exists; a caller that hands a level in before that
+    // gets the section built rather than a tree view that is not there yet.
     if (!navigate_widget_box)
         create_widgets_and_event_handlers();
     if (!parent_element_uuid.isEmpty()) {
