@@ -456,6 +456,7 @@ private Q_SLOTS:
 
         manager.display_start();
         QVERIFY(manager.widget_box);
+        QCOMPARE(manager.widget_box->toggle_button->text(), QStringLiteral("Preview"));
         QCOMPARE(layout->indexOf(manager.widget_box), 1);
         QCOMPARE(layout->count(), 3);
         QVERIFY(manager.widget->ui.read_all_columns_check->isHidden());
