@@ -836,6 +836,56 @@ private Q_SLOTS:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // Before any connection type is shown (a task without a default type) there is no explorer:
+    // each command, reached through its hidden menu entry, ends silently after its log line,
+    // with a ready node as without one.
+    void commands_without_an_explorer_end_silently_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("logged");  // the debug line the command begins with, if any
+        QTest::addColumn<bool>("with_node");
+        QTest::newRow("upload") << ExploreTab::ACTION_NAME_UPLOAD << "Upload beginning" << true;
+        QTest::newRow("download") << ExploreTab::ACTION_NAME_DOWNLOAD << "Download beginning" << true;
+        QTest::newRow("new folder") << ExploreTab::ACTION_NAME_NEW_FOLDER << QString() << true;
+        QTest::newRow("upload, no node") << ExploreTab::ACTION_NAME_UPLOAD << "Upload beginning" << false;
+        QTest::newRow("new folder, no node") << ExploreTab::ACTION_NAME_NEW_FOLDER << QString() << false;
+    }
+    void commands_without_an_explorer_end_silently()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, logged);
+        QFETCH(bool, with_node);
+        ExploreTabFixture f;
+        if (with_node) {
+            auto node = std::make_shared<vantrelcore::CloudNode>();
+            node->name = QStringLiteral("n1");
+            node->instance_id = QStringLiteral("i-n1");
+            node->ready = true;
+            f.state->current_ready_node = node;
+        }
+        QList<FileTransferDefPtr> transfers;
+        f.signals->connect_to_on_file_transfer_request(
+            f.window.get(), [&transfers](const FileTransferDefPtr &transfer) { transfers << transfer; });
+        QStringList errors;
+        SignalRegistry::set_exception_hook(
+            [&errors](std::exception_ptr error, const QString &origin) { errors << described(origin, error); });
+        const auto unhook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
+        ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD}));
+        QVERIFY(!tab->active_conn_explorer());
+        f.shown.clear();
+        QAction *action = tab->_find_action(command)->popup_action;
+        QVERIFY(!action->isVisible());
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        action->trigger();
+        log.stop();
+        if (!logged.isEmpty())
+            QCOMPARE(log.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.shown.isEmpty() ? QString() : f.shown.first().text));
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(transfers.isEmpty());
+        QCOMPARE(errors, QStringList());
+    }
+
     // Reload lists the node's files again and forgets the clicked item.
     void reload_lists_again_and_forgets_the_selection()
     {

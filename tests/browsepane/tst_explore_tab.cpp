@@ -668,6 +668,45 @@ private Q_SLOTS:
         QCOMPARE(tab->selected_key_line_edit->isVisible(), key_field);
     }
 
+    // A dialog's temporary task offers Reload alone whatever its type, the file stores' commands
+    // included; the key field shows for the file stores only, as in the shared tab.
+    void a_temporary_task_offers_reload_and_the_key_field_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("key_field");
+        QTest::newRow("save, local files") << int(ExploreMode::SAVE) << int(VTLConn::LOCAL_FILE) << true;
+        QTest::newRow("save, node files") << int(ExploreMode::SAVE) << int(VTLConn::NODE_FILE) << true;
+        QTest::newRow("select path, S3") << int(ExploreMode::SELECT_PATH) << int(VTLConn::S3) << true;
+        QTest::newRow("save, PostgreSQL") << int(ExploreMode::SAVE) << int(VTLConn::POSTGRESQL) << false;
+        QTest::newRow("select path, Oracle") << int(ExploreMode::SELECT_PATH) << int(VTLConn::ORACLE) << false;
+    }
+    void a_temporary_task_offers_reload_and_the_key_field()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, type);
+        QFETCH(bool, key_field);
+        ExploreTabFixture f;
+        f.answer = QMessageBox::No;
+        ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode(mode),
+                                                         .default_conn_type = VTLConn(type),
+                                                         .toolbar_title = QStringLiteral("Select output destination"),
+                                                         .temporary_task = true}),
+                                      4);
+        QVERIFY(temp->active_conn_explorer());
+        QCOMPARE(temp->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
+        for (const QString &name : {ExploreTab::ACTION_NAME_RELOAD, ExploreTab::ACTION_NAME_UPLOAD,
+                                    ExploreTab::ACTION_NAME_DOWNLOAD, ExploreTab::ACTION_NAME_RUN_SCRIPT,
+                                    ExploreTab::ACTION_NAME_NEW_FOLDER, ExploreTab::ACTION_NAME_INSTALL_DRIVER,
+                                    ExploreTab::ACTION_NAME_COPY, ExploreTab::ACTION_NAME_PASTE,
+                                    ExploreTab::ACTION_NAME_DELETE}) {
+            const bool shown = name == ExploreTab::ACTION_NAME_RELOAD;
+            QVERIFY2(action_visible(temp, name) == shown, qPrintable(name));
+            QVERIFY2(temp->_find_action(name)->popup_action->isVisible() == shown, qPrintable(name));
+        }
+        QCOMPARE(temp->selected_key_line_edit->isVisible(), key_field);
+    }
+
     // Every type but the local files needs a cloud configuration: without one, each choice asks
     // once and Yes opens the settings; the chosen explorer stays shown whatever the answer.
     void choosing_a_type_asks_for_the_cloud_data()

@@ -810,6 +810,36 @@ private Q_SLOTS:
         QVERIFY(s3->aws_session_token().isEmpty());
     }
 
+    // A chosen stored configuration travels with its own region; one without a region takes
+    // the default configuration's, and none when the default has none either.
+    void a_stored_configuration_takes_its_region_or_the_defaults_data()
+    {
+        QTest::addColumn<QString>("chosen_region");
+        QTest::addColumn<QString>("default_region");
+        QTest::addColumn<QString>("region");
+        QTest::newRow("its own region") << "us-east-2" << "eu-west-1" << "us-east-2";
+        QTest::newRow("none of its own") << QString() << "eu-west-1" << "eu-west-1";
+        QTest::newRow("none anywhere") << QString() << QString() << QString();
+    }
+    void a_stored_configuration_takes_its_region_or_the_defaults()
+    {
+        QFETCH(QString, chosen_region);
+        QFETCH(QString, default_region);
+        QFETCH(QString, region);
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1", true, default_region), stored("ben", "2", true, chosen_region)}, 0);
+        f.explorer->display();
+        QComboBox *combo = f.ui().cloud_config_combo;
+        QCOMPARE(combo->currentIndex(), 0);
+        combo->setCurrentIndex(1);
+        f.explorer->_cloud_config_combo_changed();
+        const auto [conn_conf, err] = f.explorer->get_conn_conf();
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        const auto s3 = f.conf_of(conn_conf);
+        // The chosen configuration's keys, whichever region they go with.
+        QCOMPARE(s3->aws_access_key_id(), QStringLiteral("AKIABEN"));
+        QCOMPARE(s3->aws_region(), region);
+    }
+
     // A folder the worker did not make is said (the listing after it would only leave it out);
     // the answer goes to the debug log either way.
     void a_failed_new_folder_is_said()

@@ -136,6 +136,12 @@ private Q_SLOTS:
                      .match(modified)
                      .hasMatch(),
                  qPrintable(modified));
+        // Kept in this computer's own zone, not converted to UTC (also where that zone is UTC).
+        const VTLDirectoryTreeElementPtr houses =
+            static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.index_of(f.data_dir + "/houses.csv")))->ref;
+        QVERIFY(houses->last_modified);
+        QCOMPARE(houses->last_modified->timeSpec(), Qt::TimeZone);
+        QCOMPARE(houses->last_modified->timeZone(), QTimeZone::systemTimeZone());
         // Folders first.
         QCOMPARE(f.index_of(f.data_dir + "/archive").row(), 0);
         QVERIFY(!view->currentIndex().isValid());

@@ -507,6 +507,7 @@ private Q_SLOTS:
 
         manager.display_start();
         QVERIFY(manager.widget_box);
+        QCOMPARE(manager.widget_box->toggle_button->text(), QStringLiteral("Preview"));
         QCOMPARE(layout->indexOf(manager.widget_box), 1);
         QCOMPARE(layout->count(), 3);
         QVERIFY(manager.widget->ui.read_all_columns_check->isHidden());
@@ -548,6 +549,41 @@ private Q_SLOTS:
         QCOMPARE(ready, 3);
         QVERIFY(!manager.is_visible());
     }
+    // display() announces the preview before it replaces the settings: the tab, told that a
+    // preview is ready, still reads the settings of the source before (none at first). The
+    // first display() of a new manager builds the section itself.
+    void manager_announces_before_it_replaces_the_settings()
+    {
+        runtimecontext::AppState state;
+        state.icons = &icons_glbl;
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        layout->addStretch(100);
+        QList<vantrelcore::SamplingSettingsPtr> read_when_told;
+        const PreviewManager *told_by = nullptr;
+        PreviewManager manager(&page, &state, layout, [&read_when_told, &told_by] {
+            read_when_told << told_by->get_selected_sampling_settings();
+        });
+        told_by = &manager;
+        page.show();
+
+        manager.display(QString(), frame("a\n1\n2\n"), 2048, 2, 40);
+        QVERIFY(manager.widget_box);
+        QCOMPARE(layout->indexOf(manager.widget_box), 0);
+        QVERIFY(manager.is_visible());
+        QCOMPARE(read_when_told.size(), 1);
+        QVERIFY(!read_when_told.first());
+        const vantrelcore::SamplingSettingsPtr first = manager.get_selected_sampling_settings();
+        QVERIFY(first);
+        QCOMPARE(first->total_rows, std::optional<qint64>(40));
+
+        manager.display(QStringLiteral("text only"), nullptr, 10, std::nullopt, 5);
+        QCOMPARE(read_when_told.size(), 2);
+        QCOMPARE(read_when_told.last(), first);
+        QVERIFY(manager.get_selected_sampling_settings() != first);
+        QCOMPARE(manager.get_selected_sampling_settings()->total_rows, std::optional<qint64>(5));
+    }
+
     // A section built before the page is first shown: the emptied preview widget, whose controls
     // moved into the box, must not come up with the page and cover the explorer's sections, so a
     // click on an explorer's button still reaches it. The box sits at the top of its slot.
