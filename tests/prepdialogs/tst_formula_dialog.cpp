@@ -1323,6 +1323,10 @@ private Q_SLOTS:
         QTest::newRow("typed boolean for date-times") << "DateTime" << "TRUE" << "Boolean";
         QTest::newRow("typed date for booleans") << "Boolean" << "2021-03-04" << "Date Time";
         QTest::newRow("typed text for booleans") << "Boolean" << "abc" << "Text";
+        // A truth value is read as typed, blanks and all (unlike a number): with a blank before
+        // or after it, it is no truth value and, being no date either, it is text.
+        QTest::newRow("typed truth value after a blank for booleans") << "Boolean" << " TRUE" << "Text";
+        QTest::newRow("typed truth value before a blank for booleans") << "Boolean" << "False " << "Text";
     }
     void type_checks_by_named_kind()
     {

@@ -322,6 +322,8 @@ QString FormulaDialog::_check_typed_param_type(const QString &param_name, const 
                 provided = QStringLiteral("Decimal");
             }
         } else if (typed_text.toLower() == QLatin1String("true") || typed_text.toLower() == QLatin1String("false")) {
+            // Unlike a number, a truth value counts only as typed: with blanks around it, it is
+            // classified further on (as a date or as text).
             if (accepts("Boolean") || accepts("Text"))
                 return {};
             provided = QStringLiteral("Boolean");
