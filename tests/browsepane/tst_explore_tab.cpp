@@ -241,11 +241,61 @@ private Q_SLOTS:
         QCOMPARE(tab->container_v_layout->itemAt(1)->layout(), tab->secondary_v_layout.data());
         QCOMPARE(tab->h_layout_inside_secondary_v_layout->indexOf(tab->button_box), 1);
         QCOMPARE(tab->h_layout_inside_secondary_v_layout->itemAt(1)->alignment(), Qt::AlignRight);
+        QCOMPARE(tab->h_layout_inside_secondary_v_layout->stretch(1), 0);
+        QCOMPARE(tab->h_layout_inside_secondary_v_layout->indexOf(tab->selected_key_line_edit), 0);
+        QCOMPARE(tab->secondary_v_layout->itemAt(0)->layout(), tab->h_layout_inside_secondary_v_layout.data());
+        // The page's layouts under the names road tests and style rules look for, with their
+        // margins and alignments: the list and the right-hand column keep to the top left.
+        QCOMPARE(tab->primary_h_layout->objectName(), QStringLiteral("primary_h_layout"));
+        QCOMPARE(tab->primary_v_layout->objectName(), QStringLiteral("primary_v_layout"));
+        QCOMPARE(tab->secondary_v_layout->objectName(), QStringLiteral("secondary_v_layout"));
+        QCOMPARE(tab->h_layout_inside_secondary_v_layout->objectName(),
+                 QStringLiteral("h_layout_inside_secondary_v_layout"));
+        QCOMPARE(tab->container_v_layout->objectName(), QStringLiteral("container_v_layout"));
+        QCOMPARE(tab->conn_type_list_widget->objectName(), QStringLiteral("conn_type_list_widget"));
+        QCOMPARE(tab->toolbar_title->objectName(), QStringLiteral("toolbar_title"));
+        QCOMPARE(tab->primary_h_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(tab->primary_h_layout->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(tab->primary_v_layout->alignment(), Qt::AlignTop);
+        QCOMPARE(tab->container_v_layout->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        QCOMPARE(tab->primary_h_layout->indexOf(tab->conn_type_list_widget), 0);
+        QCOMPARE(tab->primary_h_layout->itemAt(1)->layout(), tab->container_v_layout.data());
+        // The explorer area holds one stretch of 100, made before any explorer or preview widget.
+        QList<int> stretches;
+        for (int i = 0; i < tab->primary_v_layout->count(); ++i)
+            if (tab->primary_v_layout->itemAt(i)->spacerItem())
+                stretches << tab->primary_v_layout->stretch(i);
+        QCOMPARE(stretches, QList<int>{100});
+        QCOMPARE(tab->conn_type_list_widget->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(tab->conn_type_list_widget->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(tab->conn_type_list_widget->sizePolicy().verticalStretch(), 0);
+        QCOMPARE(tab->conn_type_list_widget->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QCOMPARE(tab->conn_type_list_widget->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QCOMPARE(tab->conn_type_list_widget->parentWidget(), tab->tab_widget.data());
+        QCOMPARE(tab->conn_type_list_widget->runtimecontext, f.state.get());
+        QCOMPARE(tab->button_box->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(tab->button_box->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(tab->button_box->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         // Shown on a wide window, the list still keeps to its width.
         f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
         f.window->tab_holder->setCurrentWidget(tab->tab_widget);
         QTRY_VERIFY(tab->conn_type_list_widget->isVisible());
         QVERIFY(tab->conn_type_list_widget->width() <= 190);
+    }
+
+    // A tab is always built for a task: without one the construction is refused with the reason
+    // rather than reading the kind of a task that is not there.
+    void a_tab_without_a_task_is_refused()
+    {
+        ExploreTabFixture f;
+        try {
+            Tab::create<ExploreTab>(3, QStringLiteral("Explore"), f.state.get(), nullptr);
+            QFAIL("an Explore tab was built without a task");
+        } catch (const vantrelcore::VTLError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("An Explore tab needs an explore task"));
+        }
+        QVERIFY(!f.state->get_explorer_selected_key);
+        QVERIFY(!f.state->get_explorer_selected_key_temp);
     }
 
     // Choosing a database type shows its form; OK hands on the form read into a configuration.

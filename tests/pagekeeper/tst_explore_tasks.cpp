@@ -438,6 +438,35 @@ private Q_SLOTS:
         QCOMPARE(f.page_titles(), (QStringList{"sales", "Choose where the m..y sales go"}));
     }
 
+    // The temporary Explore tab made for a task joins the tabs under a name no other tab bears,
+    // which its page shows: a task named like an open worksheet gets a numbered header. The tab
+    // then takes the task's name as given, as for every later task; the header keeps the
+    // numbered name until the page is inserted again.
+    void a_new_temporary_tab_takes_a_name_of_its_own()
+    {
+        PagekeeperFixture f;
+        f.open_sheet(QStringLiteral("sales"));
+        HandlerCalls calls;
+        f.tm->on_explore(ExploreTask::make({.mode = ExploreMode::SAVE,
+                                            .task_complete_handler = calls.handler(),
+                                            .tab_name = QStringLiteral("sales"),
+                                            .temporary_task = true}));
+        ExploreTab *temp = f.tm->single_explore_temp_tab;
+        QVERIFY(temp);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2"}));
+        QCOMPARE(temp->tab_name(), QStringLiteral("sales"));
+        QCOMPARE(f.tm->get_current_tab(), temp);
+        QVERIFY(calls.calls.isEmpty());
+        // Ended and asked for again under the same name: inserted again, now under the name as given.
+        QTest::mouseClick(cancel_button(temp), Qt::LeftButton);
+        QCOMPARE(calls.calls.size(), 1);
+        f.tm->on_explore(ExploreTask::make({.mode = ExploreMode::SAVE,
+                                            .tab_name = QStringLiteral("sales"),
+                                            .temporary_task = true}));
+        QCOMPARE(f.tm->single_explore_temp_tab, temp);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales"}));
+    }
+
     // The end of a task runs all its steps: a requester id that names no tab makes nothing
     // current; a cancel in the shared Explore tab also takes the temporary one away.
     void end_of_a_task_with_an_unknown_requester_and_a_cancel()
