@@ -184,6 +184,42 @@ private Q_SLOTS:
         QCOMPARE(last_sent().mlflow_tracking_uri, std::optional<QString>());
     }
 
+    // The request carries the job's three fields as they were given: none stays none, an
+    // empty filter stays empty, and a count other than the default goes out as given.
+    void search_job_sends_its_fields_data()
+    {
+        QTest::addColumn<std::optional<QString>>("tracking_uri");
+        QTest::addColumn<std::optional<QString>>("filter");
+        QTest::addColumn<int>("max_results");  // 0: not given
+        QTest::newRow("nothing given") << std::optional<QString>() << std::optional<QString>() << 0;
+        QTest::newRow("empty filter") << std::optional<QString>() << std::optional<QString>(QString()) << 0;
+        QTest::newRow("all given") << std::optional<QString>(QStringLiteral("http://other:5000"))
+                                   << std::optional<QString>(QString::fromLatin1(QByteArray("churn").toBase64())) << 5;
+    }
+    void search_job_sends_its_fields()
+    {
+        QFETCH(std::optional<QString>, tracking_uri);
+        QFETCH(std::optional<QString>, filter);
+        QFETCH(int, max_results);
+        fixture.provider->set_response(SearchModelsRequest::KIND, found({}));
+        SearchModelsThread::Args args{.mlflow_tracking_uri = tracking_uri, .filter_string_b64 = filter};
+        if (max_results > 0)
+            args.max_results = max_results;
+        SearchModelsThread job(nullptr, fixture.state.get(), fixture.wsm, args);
+        const int expected_max = max_results > 0 ? max_results : 100;
+        QCOMPARE(job.mlflow_tracking_uri, tracking_uri);
+        QCOMPARE(job.filter_string_b64, filter);
+        QCOMPARE(job.max_results, expected_max);
+        QVERIFY(!job.model_search_results);
+        job.start();
+        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        QVERIFY(job.op_result.success);
+        const SearchModelsRequest sent = last_sent();
+        QCOMPARE(sent.mlflow_tracking_uri, tracking_uri);
+        QCOMPARE(sent.filter_string_b64, filter);
+        QCOMPARE(sent.max_results, expected_max);
+    }
+
     void version_texts_data()
     {
         QTest::addColumn<std::optional<qint64>>("version");

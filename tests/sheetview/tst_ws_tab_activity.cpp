@@ -253,11 +253,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("task");
         QTest::addColumn<int>("comments");
         QTest::addColumn<int>("system");
-        QTest::newRow("comments") << "view_user_comments_only" << int(ColabTask::VIEW_COMMENTS) << 1 << 0;
-        QTest::newRow("system") << "view_system_activities_only" << int(ColabTask::VIEW_SYS_ALL_ACTIVITY) << 0 << -1;
+        // Entries the view admits among one comment, one success and one error added while it
+        // is shown.
+        QTest::addColumn<int>("admitted");
+        QTest::newRow("comments") << "view_user_comments_only" << int(ColabTask::VIEW_COMMENTS) << 1 << 0 << 1;
+        QTest::newRow("system") << "view_system_activities_only" << int(ColabTask::VIEW_SYS_ALL_ACTIVITY) << 0 << -1 << 2;
         QTest::newRow("errors") << "view_system_activity_errors_only" << int(ColabTask::VIEW_SYS_ERR_ACTIVITY) << 0
-                                << 1;
-        QTest::newRow("all") << "view_all_activity_popup" << int(ColabTask::VIEW_ALL) << 1 << -1;
+                                << 1 << 1;
+        QTest::newRow("all") << "view_all_activity_popup" << int(ColabTask::VIEW_ALL) << 1 << -1 << 3;
     }
     void view_entries_open_the_panel_on_their_view()
     {
@@ -265,6 +268,7 @@ private Q_SLOTS:
         QFETCH(int, task);
         QFETCH(int, comments);
         QFETCH(int, system);
+        QFETCH(int, admitted);
         SheetviewFixture f;
         vantrelcore::core_conf_glbl.current_username = QStringLiteral("ann");
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
@@ -295,12 +299,17 @@ private Q_SLOTS:
             system_entries += entry.is_sys_log() ? 1 : 0;
         QCOMPARE(shown_system, system < 0 ? system_entries : system);
         QVERIFY(system_entries >= 2);
-        // The same entry again keeps the panel open on its view and fills it afresh.
+        // The same entry again keeps the panel open on its view and fills it afresh: entries
+        // logged since the first choice appear, as far as the view admits them.
         const qsizetype listed = panel->widgets.size();
+        tab->wsm->add_comment(QStringLiteral("second look"));
+        tab->wsm->add_sys_log_success(QStringLiteral("Checked by hand"));
+        tab->wsm->add_sys_log_err(QStringLiteral("Check failed"));
+        QCOMPARE(panel->widgets.size(), listed);
         tab->_find_action(action)->popup_action->trigger();
         QVERIFY(panel->isVisible());
         QCOMPARE(int(panel->task), task);
-        QCOMPARE(panel->widgets.size(), listed);
+        QCOMPARE(panel->widgets.size(), listed + admitted);
     }
 };
 

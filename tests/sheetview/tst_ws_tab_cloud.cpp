@@ -236,6 +236,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
         QCOMPARE(f.shown.first().text,
                  QStringLiteral("This operation requires Vantrel AI Cloud.\n\nWould you like to activate Vantrel AI Cloud?"));
+        QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
         QCOMPARE(f.shown.first().picture, cloud_picture());
         QCOMPARE(opened, settings_opened);
@@ -298,6 +299,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node required"));
         QCOMPARE(f.shown.first().text, QStringLiteral("This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"));
+        QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
         QCOMPARE(f.shown.first().picture, cloud_picture());
         QCOMPARE(tasks.size(), dialogs);

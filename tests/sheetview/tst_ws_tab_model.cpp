@@ -627,6 +627,7 @@ private Q_SLOTS:
         for (const ShownBox &shown : std::as_const(f.shown))
             if (shown.title == QStringLiteral("Low memory")) {
                 texts << shown.text;
+                QCOMPARE(shown.buttons, QMessageBox::Yes | QMessageBox::No);
                 QCOMPARE(shown.default_button, QMessageBox::No);
             }
         if (box.isEmpty())
