@@ -127,8 +127,9 @@ public:
     // The folder in which file dialogs open: the user's home folder until a dialog moves it.
     QString last_used_folder = QDir::homePath();
 
-    // Filled by the cloud subsystems: the core engine's cloud manager, the tunnel manager
-    // and the cloud node chosen in the toolbar (null while none is ready).
+    // The core engine's cloud manager and tunnel manager, made with the state so that the
+    // window can hand them on (sign-in, shut-down) as soon as it exists, and the cloud node
+    // chosen in the toolbar (null while none is ready).
     std::shared_ptr<vantrelcore::CloudManager> cloud_manager;
     std::shared_ptr<vantrelcore::TCPTunnelManager> tcp_tunnel_manager;
     std::shared_ptr<vantrelcore::CloudNode> current_ready_node;

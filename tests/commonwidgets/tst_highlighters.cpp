@@ -464,6 +464,36 @@ private Q_SLOTS:
         check_piece(doc, highlighter.STYLES, line, piece, occurrence, style);
     }
 
+    // Every keyword in its three spellings (upper case, capitalised, lower case) and every
+    // operator, written out here apart from the highlighter's own tables, takes its format
+    // between plain names.
+    void sql_words_and_operators_data()
+    {
+        add_columns();
+        const char *const words[] = {
+            "SELECT",   "FROM",     "WHERE",     "LIMIT",    "AND",        "ORDER BY",    "OR",
+            "NOT",      "BETWEEN",  "IN",        "IS",       "EXISTS",     "ANY",         "TOP",
+            "ASC",      "DESC",     "GROUP BY",  "HAVING",   "LIKE",       "UNION",       "VALUES",
+            "ALL",      "SOME",     "AS",        "DISTINCT", "COUNT",      "MIN",         "MAX",
+            "AVG",      "SUM",      "SIMILAR",   "OFFSET",   "FETCH",      "DISTRIBUTE",  "MEMBER",
+            "SUBMULTISET", "CONTAINS", "EQUALS", "PRECEDES", "SUCCEEDS",   "MULTISET",    "INTERSECT",
+            "EXCEPT",   "MINUS"};
+        for (const char *upper : words) {
+            const QString word = QString::fromLatin1(upper);
+            const QString capitalised = word.left(1) + word.mid(1).toLower();
+            for (const QString &form : {word, capitalised, word.toLower()})
+                QTest::addRow("keyword %s", qPrintable(form)) << QStringLiteral("x %1 y").arg(form) << form << 0
+                                                              << "keyword";
+        }
+        for (const char *op : {"=", "<>", "<", "<=", ">", ">=", "+", "-", "*", "/", "//", "%"})
+            QTest::addRow("operator %s", op) << QStringLiteral("x %1 y").arg(QLatin1String(op))
+                                             << QString::fromLatin1(op) << 0 << "operator";
+    }
+    void sql_words_and_operators()
+    {
+        sql();  // the same check, on this table's rows
+    }
+
     // Nothing spans lines: a two-word keyword split over lines is two plain words, and an
     // empty line keeps no format and no block state.
     void sql_lines_are_coloured_alone()

@@ -210,6 +210,8 @@ void StepsDialog::_on_display_udf_code()
     viewer.ui.firstPushButton->hide();
     viewer.ui.secondPushButton->hide();
     viewer.ui.mainPlainTextEdit->setPlainText(udf_codes);
+    // As in the step editor, the document is the highlighter's parent and keeps it alive while
+    // the viewer is open; nothing reads it afterwards, so no member holds it.
     new VTLPythonHighlighter(viewer.ui.mainPlainTextEdit->document(), true);
     viewer.ui.mainPlainTextEdit->setReadOnly(true);
     viewer.ui.mainPlainTextEdit->setWordWrapMode(QTextOption::NoWrap);
