@@ -387,6 +387,21 @@ private Q_SLOTS:
         check_piece(empty_list_doc, empty_list.STYLES, line, QStringLiteral("ROUND"), 0, QStringLiteral("none"));
     }
 
+    // Built with the document alone, the highlighter is in formula mode with the generic call rule.
+    void formula_mode_is_on_by_default()
+    {
+        QTextDocument doc;
+        VTLHighlighter highlighter(&doc);
+        QVERIFY(highlighter.vtl_formula_mode);
+        QCOMPARE(highlighter.rules.size(), 27);
+        const QString line = QStringLiteral("ROUND(___value___)");
+        doc.setPlainText(line);
+        highlighter.rehighlight();
+        check_piece(doc, highlighter.STYLES, line, QStringLiteral("ROUND("), 0, QStringLiteral("vtl_formula"));
+        check_piece(doc, highlighter.STYLES, line, QStringLiteral("___value___"), 0,
+                    QStringLiteral("vtl_missing_element"));
+    }
+
     void listed_function_names_are_taken_literally()
     {
         // Names full of pattern characters: each matches only itself, none breaks a rule.

@@ -421,6 +421,30 @@ private Q_SLOTS:
         QCOMPARE(dialog.get_selected_items(), (QStringList{QStringLiteral("Gamma"), QStringLiteral("Beta")}));
     }
 
+    // Only a title with text replaces the form's own; none and the empty text keep it.
+    void pick_values_window_title_data()
+    {
+        QTest::addColumn<bool>("title_given");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("left out") << false << QString() << "Pick Values";
+        QTest::newRow("none") << true << QString() << "Pick Values";
+        QTest::newRow("empty text") << true << QStringLiteral("") << "Pick Values";
+        QTest::newRow("a blank is a title") << true << QStringLiteral(" ") << " ";
+        QTest::newRow("given") << true << QStringLiteral("Sensitive Columns") << "Sensitive Columns";
+    }
+    void pick_values_window_title()
+    {
+        QFETCH(bool, title_given);
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        const QStringList values{QStringLiteral("age"), QStringLiteral("gender")};
+        auto dialog = title_given ? std::make_unique<PickAnyValueDialog>(nullptr, state, values, title)
+                                  : std::make_unique<PickAnyValueDialog>(nullptr, state, values);
+        QCOMPARE(dialog->windowTitle(), expected);
+        QCOMPARE(dialog->ui.listWidget->count(), 2);
+    }
+
     void nothing_ticked_gives_an_empty_list()
     {
         PickAnyValueDialog dialog(nullptr, state, {QStringLiteral("a"), QStringLiteral("b")}, QString());

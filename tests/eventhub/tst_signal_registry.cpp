@@ -534,6 +534,32 @@ private Q_SLOTS:
         QVERIFY(_hook.events.isEmpty());
     }
 
+    // The class declares one signal per event, "_on_" and the event's name, in the order of
+    // the event table; the one extra event comes after the 31.
+    void signals_follow_the_event_table()
+    {
+        const QStringList events = {
+            "close_current_tab", "display_tab", "remove_tab", "mainframe_toggle_toolbar_action_visibility",
+            "mainframe_toggle_actions", "file_transfer_request", "start_explore_task", "explore_task_finished",
+            "cloud_nodes_changed", "create_chartpane", "create_scriptpane", "apply_code", "create_reportpane",
+            "display_in_memory_conn", "create_new_node", "selected_cloud_node_changed", "open_web_page",
+            "open_help", "open_tutorial", "open_ext_svc_web_page", "quick_load", "open_sheetview",
+            "replace_sheetview", "replace_sheetview_finished", "open_sheetview_from_node",
+            "cloud_configuration_ready", "explore_select_key", "cloud_set_current_region", "show_status_bar",
+            "settings", "rename_tab", "file_transfer_finished"};
+        QStringList declared;
+        const QMetaObject &meta = SignalRegistry::staticMetaObject;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                declared << QString::fromLatin1(method.name());
+        }
+        QStringList expected;
+        for (const QString &event : events)
+            expected << QStringLiteral("_on_") + event;
+        QCOMPARE(declared, expected);
+    }
+
     // A connection without an owner could outlive it and would run on the emitting thread.
     void connection_without_context_is_refused()
     {

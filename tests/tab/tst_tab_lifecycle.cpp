@@ -114,18 +114,21 @@ private Q_SLOTS:
     void ready_follows_state_data()
     {
         QTest::addColumn<TabState>("state");
+        QTest::addColumn<int>("value");
         QTest::addColumn<bool>("ready");
-        QTest::newRow("unknown") << TabState::UNKNOWN << false;
-        QTest::newRow("loading") << TabState::LOADING << false;
-        QTest::newRow("ready") << TabState::READY << true;
-        QTest::newRow("processing") << TabState::PROCESSING << false;
-        QTest::newRow("error") << TabState::ERROR_STATE << false;
-        QTest::newRow("deleted") << TabState::DELETED << false;
+        QTest::newRow("unknown") << TabState::UNKNOWN << 0 << false;
+        QTest::newRow("loading") << TabState::LOADING << 1 << false;
+        QTest::newRow("ready") << TabState::READY << 2 << true;
+        QTest::newRow("processing") << TabState::PROCESSING << 3 << false;
+        QTest::newRow("error") << TabState::ERROR_STATE << 4 << false;
+        QTest::newRow("deleted") << TabState::DELETED << 5 << false;
     }
 
     void ready_follows_state()
     {
         QFETCH(TabState, state);
+        // The states keep their fixed values.
+        QTEST(static_cast<int>(state), "value");
         TabFixture fx;
         auto tab = Tab::create<SampleTab>(2, QStringLiteral("t"), fx.state.get(), QString(), state);
         QTEST(tab->ready(), "ready");

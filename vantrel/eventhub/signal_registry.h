@@ -44,11 +44,6 @@ public:
     void on_mainframe_toggle_toolbar_action_visibility(bool is_visible);
     void on_mainframe_toggle_actions(const QStringList &actions_to_hide);
     void on_file_transfer_request(const FileTransferDefPtr &file_transfer_def);
-    // One event beyond the registry's fixed table of 31: a transfer's run ended (all files there
-    // or not). The file transfer tab announces it and the node file explorer lists the target
-    // folder again; without it an explorer would go on showing the folder as it was before the
-    // upload, and the user would not see the files just sent until they reloaded by hand.
-    void on_file_transfer_finished(const FileTransferDefPtr &file_transfer_def);
     void on_start_explore_task(const ExploreTaskPtr &explore_task = nullptr);
     void on_explore_task_finished(const ExploreTaskPtr &explore_task, const ExploreResultPtr &explore_result);
     void on_cloud_nodes_changed();
@@ -85,6 +80,12 @@ public:
     void on_show_status_bar(const QString &msg, int timeout_msec = -1);
     void on_settings(const QString &auto_config = QString());
     void on_rename_tab(int tab_id, const QString &new_name);
+    // One event beyond the registry's fixed table of 31, kept after the 31 so that their order stays
+    // the table's: a transfer's run ended (all files there or not). The file transfer tab
+    // announces it and the node file explorer lists the target folder again; without it an
+    // explorer would go on showing the folder as it was before the upload, and the user would not
+    // see the files just sent until they reloaded by hand.
+    void on_file_transfer_finished(const FileTransferDefPtr &file_transfer_def);
 
     // Connectors. `context` is the handler's owner (or another object of the GUI thread): the
     // connection ends when it is destroyed. Every call adds one connection. Each connector also
@@ -98,8 +99,6 @@ public:
                                                 std::function<void(const QStringList &)> handler);
     void connect_to_on_file_transfer_request(const QObject *context,
                                              std::function<void(const FileTransferDefPtr &)> handler);
-    void connect_to_on_file_transfer_finished(const QObject *context,
-                                              std::function<void(const FileTransferDefPtr &)> handler);
     void connect_to_on_start_explore_task(const QObject *context, std::function<void(const ExploreTaskPtr &)> handler);
     void connect_to_on_explore_task_finished(
         const QObject *context, std::function<void(const ExploreTaskPtr &, const ExploreResultPtr &)> handler);
@@ -143,6 +142,8 @@ public:
     void connect_to_on_show_status_bar(const QObject *context, std::function<void(const QString &, int)> handler);
     void connect_to_on_settings(const QObject *context, std::function<void(const QString &)> handler);
     void connect_to_on_rename_tab(const QObject *context, std::function<void(int, const QString &)> handler);
+    void connect_to_on_file_transfer_finished(const QObject *context,
+                                              std::function<void(const FileTransferDefPtr &)> handler);
 
     // The same connectors for a member function of the receiving object.
 #define VANTREL_EVENTHUB_MEMBER_CONNECTOR(connector)                                 \
@@ -158,7 +159,6 @@ public:
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_mainframe_toggle_toolbar_action_visibility)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_mainframe_toggle_actions)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_file_transfer_request)
-    VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_file_transfer_finished)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_start_explore_task)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_explore_task_finished)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_cloud_nodes_changed)
@@ -184,6 +184,7 @@ public:
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_show_status_bar)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_settings)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_rename_tab)
+    VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_file_transfer_finished)
 #undef VANTREL_EVENTHUB_MEMBER_CONNECTOR
 
     // The signals are internal: other code emits and connects only through the members above.
@@ -194,7 +195,6 @@ Q_SIGNALS:
     void _on_mainframe_toggle_toolbar_action_visibility(bool is_visible);
     void _on_mainframe_toggle_actions(const QStringList &actions_to_hide);
     void _on_file_transfer_request(const vantrel::FileTransferDefPtr &file_transfer_def);
-    void _on_file_transfer_finished(const vantrel::FileTransferDefPtr &file_transfer_def);
     void _on_start_explore_task(const vantrel::ExploreTaskPtr &explore_task);
     void _on_explore_task_finished(const vantrel::ExploreTaskPtr &explore_task,
                                    const vantrel::ExploreResultPtr &explore_result);
@@ -231,6 +231,7 @@ Q_SIGNALS:
     void _on_show_status_bar(const QString &msg, int timeout_msec);
     void _on_settings(const QString &auto_config);
     void _on_rename_tab(int tab_id, const QString &new_name);
+    void _on_file_transfer_finished(const vantrel::FileTransferDefPtr &file_transfer_def);
 
 private:
     template <class Owner, class Method>
