@@ -1677,6 +1677,7 @@ private Q_SLOTS:
         if (ssd) {
             // The SSD question whole, with No as its default.
             QCOMPARE(f.boxes.titles.first(), QStringLiteral("Stopping cloud node with local SSD"));
+            QCOMPARE(f.boxes.buttons.first(), QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(f.boxes.defaults.first(), QMessageBox::No);
             QCOMPARE(f.boxes.texts.first(),
                      QStringLiteral("This cloud node has 2GB SSD temporary storage.\n\nStopping the node will most likely remove all data "
@@ -1779,12 +1780,25 @@ private Q_SLOTS:
     }
 
     // A reset asks the node's service with the user's reason; a refusal is shown with the
-    // node's details, and no wait follows.
+    // node's details, and no wait follows. A restart that raises ends the same way, with the
+    // error in the details.
+    void reset_refusal_shows_the_details_data()
+    {
+        QTest::addColumn<bool>("raises");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("refused") << false << "port 8080 still in use";
+        QTest::newRow("raises") << true << "node service unreachable";
+    }
     void reset_refusal_shows_the_details()
     {
+        QFETCH(bool, raises);
+        QFETCH(QString, details);
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
-        f.cloud->set_restart_result(OPResult::fail(QStringLiteral("service busy"), QStringLiteral("port 8080 still in use")));
+        if (raises)
+            f.cloud->fail(QStringLiteral("restart_node_svc"), details);
+        else
+            f.cloud->set_restart_result(OPResult::fail(QStringLiteral("service busy"), details));
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("n1"));
@@ -1798,8 +1812,8 @@ private Q_SLOTS:
         QCOMPARE(calls.first().name, QStringLiteral("restart_node_svc"));
         QCOMPARE(calls.first().args.value(QStringLiteral("reason")).toString(), QStringLiteral("Service restart requested by the user"));
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
-        QCOMPARE(f.boxes.texts.value(0), QStringLiteral("A system error occurred:\n\nCould not reset cloud node service"));
-        QVERIFY2(f.boxes.details.value(0).contains(QStringLiteral("port 8080 still in use")), qPrintable(f.boxes.details.value(0)));
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not reset cloud node service")});
+        QVERIFY2(f.boxes.details.value(0).contains(details), qPrintable(f.boxes.details.value(0)));
     }
 
     // A node command with no node chosen says so and asks nothing of the cloud.
@@ -2548,6 +2562,7 @@ private Q_SLOTS:
         f.boxes.answer = QMessageBox::No;
         f.trigger(QStringLiteral("terminate"));
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Terminating cloud node")});
+        QCOMPARE(f.boxes.buttons, QList<QMessageBox::StandardButtons>{QMessageBox::Yes | QMessageBox::No});
         QCOMPARE(f.boxes.defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
         QVERIFY2(f.boxes.texts.first().contains(says), qPrintable(f.boxes.texts.first()));
         if (instance_id == QLatin1String("i-1"))
@@ -3204,6 +3219,9 @@ private Q_SLOTS:
         QTest::qWait(0);
         QCOMPARE(events.size(), 4);
         QCOMPARE(events.at(3), events.at(0));
+        // The pages are the event's receiver's to open: the window still holds this tab alone.
+        QCOMPARE(f.window->tab_holder->count(), 1);
+        QCOMPARE(f.window->tab_holder->widget(0), f.tab->tab_widget);
         f.select(QStringLiteral("n2"));
         f.trigger(QStringLiteral("notebook"));
         QTest::qWait(0);
