@@ -690,6 +690,48 @@ private Q_SLOTS:
         QCOMPARE(conf->mfa_device, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
     }
 
+    // Local profiles present and "Manually enter AWS credentials" ticked: the typed keys are
+    // required and are what the save job uses; the selected profile is not.
+    void typed_keys_beside_profiles_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("keys left empty") << false;
+        QTest::newRow("keys typed") << true;
+    }
+    void typed_keys_beside_profiles()
+    {
+        QFETCH(bool, typed);
+        write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        auto dialog = make_dialog();
+        QCOMPARE(dialog->ui->aws_local_profile_combobox->currentText(), QStringLiteral("work"));
+        QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
+        if (typed)
+            type_keys(*dialog);
+        pick_region(*dialog);
+        click_ok(*dialog);
+        if (!typed) {
+            QVERIFY(marked(dialog->ui->aws_access_key_edit));
+            QVERIFY(marked(dialog->ui->aws_secret_key_edit));
+            QVERIFY(!marked(dialog->ui->aws_local_profile_combobox));
+            QVERIFY(cloud->calls().isEmpty());
+            QVERIFY(dialog->ui->button_box->isEnabled());
+            QVERIFY(!dialog->ui->process_status_label->isVisible());
+            return;
+        }
+        QTRY_VERIFY(!dialog->is_working());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const auto calls = cloud->calls();
+        QCOMPARE(calls.size(), 1);
+        vantrelcore::CloudAuth keys;
+        keys.access_key = QStringLiteral("AKIATYPEDKEY0001");
+        QCOMPARE(calls.first().args.value(QStringLiteral("auth")).toString(), keys.describe());
+        const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
+        QVERIFY(conf);
+        QVERIFY(conf->profile.isEmpty());
+        QCOMPARE(conf->access_key, QStringLiteral("AKIATYPEDKEY0001"));
+    }
+
     // Profile files that cannot be read offer no profile: the dialog opens for typed keys.
     void unreadable_profiles_ask_for_keys()
     {

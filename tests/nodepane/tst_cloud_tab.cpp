@@ -1613,6 +1613,8 @@ private Q_SLOTS:
         // After the question answered Yes, the job's own error box.
         QTest::newRow("terminate fails") << "terminate" << 0 << true << "instance locked"
                                          << "A system error occurred:\n\nCould not terminate cloud node" << "terminate_node i-1" << true;
+        // The terminate question answered No: nothing after it.
+        QTest::newRow("terminate, no") << "terminate" << 0 << false << QString() << QString() << QString() << false;
         QTest::newRow("reset refused") << "reset" << 0 << false << "service busy"
                                        << "A system error occurred:\n\nCould not reset cloud node service" << "restart_node_svc i-1" << false;
     }
@@ -1675,6 +1677,7 @@ private Q_SLOTS:
         if (ssd) {
             // The SSD question whole, with No as its default.
             QCOMPARE(f.boxes.titles.first(), QStringLiteral("Stopping cloud node with local SSD"));
+            QCOMPARE(f.boxes.buttons.first(), QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(f.boxes.defaults.first(), QMessageBox::No);
             QCOMPARE(f.boxes.texts.first(),
                      QStringLiteral("This cloud node has 2GB SSD temporary storage.\n\nStopping the node will most likely remove all data "
@@ -1777,12 +1780,25 @@ private Q_SLOTS:
     }
 
     // A reset asks the node's service with the user's reason; a refusal is shown with the
-    // node's details, and no wait follows.
+    // node's details, and no wait follows. A restart that raises ends the same way, with the
+    // error in the details.
+    void reset_refusal_shows_the_details_data()
+    {
+        QTest::addColumn<bool>("raises");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("refused") << false << "port 8080 still in use";
+        QTest::newRow("raises") << true << "node service unreachable";
+    }
     void reset_refusal_shows_the_details()
     {
+        QFETCH(bool, raises);
+        QFETCH(QString, details);
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
-        f.cloud->set_restart_result(OPResult::fail(QStringLiteral("service busy"), QStringLiteral("port 8080 still in use")));
+        if (raises)
+            f.cloud->fail(QStringLiteral("restart_node_svc"), details);
+        else
+            f.cloud->set_restart_result(OPResult::fail(QStringLiteral("service busy"), details));
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("n1"));
@@ -1796,8 +1812,8 @@ private Q_SLOTS:
         QCOMPARE(calls.first().name, QStringLiteral("restart_node_svc"));
         QCOMPARE(calls.first().args.value(QStringLiteral("reason")).toString(), QStringLiteral("Service restart requested by the user"));
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
-        QCOMPARE(f.boxes.texts.value(0), QStringLiteral("A system error occurred:\n\nCould not reset cloud node service"));
-        QVERIFY2(f.boxes.details.value(0).contains(QStringLiteral("port 8080 still in use")), qPrintable(f.boxes.details.value(0)));
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not reset cloud node service")});
+        QVERIFY2(f.boxes.details.value(0).contains(details), qPrintable(f.boxes.details.value(0)));
     }
 
     // A node command with no node chosen says so and asks nothing of the cloud.
@@ -1860,6 +1876,87 @@ private Q_SLOTS:
         f.wait_idle();
         QCOMPARE(f.boxes.texts, QStringList{box});
         QVERIFY2(f.boxes.details.last().contains(QStringLiteral("insufficient capacity")), qPrintable(f.boxes.details.last()));
+    }
+
+    // Start and reboot ask in the region the tab shows, also for the wait that follows; a
+    // reset waits in the node's own region. The node here is listed in every region, and its
+    // own region is neither the tab's first one nor the one shown.
+    void start_reboot_and_reset_ask_in_their_regions_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("in_the_nodes_region");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("start") << "start" << false
+                               << QStringList{"start_node", "list_nodes", "wait_until_node_to_be_ready", "list_nodes"};
+        QTest::newRow("reboot") << "reboot" << false
+                                << QStringList{"start_node", "list_nodes", "wait_until_node_to_be_ready", "list_nodes"};
+        QTest::newRow("reset") << "reset" << true << QStringList{"restart_node_svc", "wait_until_node_to_be_ready", "list_nodes"};
+    }
+    void start_reboot_and_reset_ask_in_their_regions()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, in_the_nodes_region);
+        QFETCH(QStringList, calls);
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"), command == QStringLiteral("start") ? NodeState::STOPPED
+                                                                                                             : NodeState::RUNNING);
+        n.region = nullptr;
+        f.cloud->add_node(n);
+        f.open_tab();
+        f.wait_idle();
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        f.wait_idle();
+        const auto shown_region = f.tab->selected_cloud_region_def();
+        const auto nodes_region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(3);
+        QVERIFY(shown_region && shown_region->name != f.region->name);
+        QVERIFY(nodes_region->name != shown_region->name && nodes_region->name != f.region->name);
+        f.select(QStringLiteral("n1"));
+        {
+            QMutexLocker lock(&f.tab->api_manager->cloud_manager->lock());
+            f.tab->_get_selected_node()->region = nodes_region;
+        }
+        f.cloud->clear_calls();
+        f.trigger(command);
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names(), calls);
+        QStringList listed_in;
+        for (const auto &call : f.cloud->calls())
+            if (call.name == QStringLiteral("list_nodes"))
+                listed_in << call.args.value(QStringLiteral("region")).toString();
+        QCOMPARE(listed_in, QStringList(calls.count(QStringLiteral("list_nodes")),
+                                        in_the_nodes_region ? nodes_region->name : shown_region->name));
+        QVERIFY2(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: n1")), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+    }
+
+    // A reset of a listed node that is not ready yet only says so: no status text, no
+    // announcement, the node as it was, and nothing asked of the node or the cloud.
+    void reset_of_a_node_not_ready_changes_nothing()
+    {
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-1"), QStringLiteral("n1"));
+        n.worker_id_list = {QStringLiteral("w1")};
+        f.cloud->add_node(n, false);
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        const std::shared_ptr<CloudNode> node = f.tab->_get_selected_node();
+        QVERIFY(!node->ready);
+        int announced = 0;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&announced] { ++announced; });
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.boxes.titles.clear();
+        f.trigger(QStringLiteral("reset"));
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Cloud node is not in ready state. Please wait until it is ready or reboot instead")});
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Info")});
+        QCOMPARE(announced, 0);
+        QVERIFY2(statuses.isEmpty(), qPrintable(statuses.join(QLatin1Char('|'))));
+        QVERIFY(f.cloud->calls().isEmpty());
+        QCOMPARE(node->worker_id_list, QStringList{QStringLiteral("w1")});
+        QCOMPARE(f.tab->_get_selected_node(), node);
     }
 
     void dev_instance_file_emptied_only_when_regular()
@@ -1946,6 +2043,32 @@ private Q_SLOTS:
         f.tab->_refresh_nodes_async();
         f.wait_idle();
         QCOMPARE(listed_regions(), (QStringList{job_region->name, job_region->name, new_region->name}));
+    }
+
+    // Reload asks for one listing at once: no refresh window, no sleep before it; without a cloud
+    // user it asks for nothing.
+    void reload_lists_once_at_once_data()
+    {
+        QTest::addColumn<bool>("with_user");
+        QTest::newRow("cloud user") << true;
+        QTest::newRow("no cloud user") << false;
+    }
+    void reload_lists_once_at_once()
+    {
+        QFETCH(bool, with_user);
+        CloudTabFixture f(with_user);
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        f.trigger(QStringLiteral("reload"));
+        // The job's finish handling, which lets go of it, runs only once this test waits.
+        QCOMPARE(bool(f.tab->refresh_nodes_thread), with_user);
+        if (with_user) {
+            QVERIFY(!f.tab->refresh_nodes_thread->auto_refresh_until);
+            QVERIFY(!f.tab->refresh_nodes_thread->initial_sleep);
+        }
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names(), with_user ? QStringList{QStringLiteral("list_nodes")} : QStringList());
     }
 
     // Reload clicked while a watched refresh runs: the same job keeps its window and its sleep,
@@ -2439,6 +2562,7 @@ private Q_SLOTS:
         f.boxes.answer = QMessageBox::No;
         f.trigger(QStringLiteral("terminate"));
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Terminating cloud node")});
+        QCOMPARE(f.boxes.buttons, QList<QMessageBox::StandardButtons>{QMessageBox::Yes | QMessageBox::No});
         QCOMPARE(f.boxes.defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
         QVERIFY2(f.boxes.texts.first().contains(says), qPrintable(f.boxes.texts.first()));
         if (instance_id == QLatin1String("i-1"))
@@ -3095,6 +3219,9 @@ private Q_SLOTS:
         QTest::qWait(0);
         QCOMPARE(events.size(), 4);
         QCOMPARE(events.at(3), events.at(0));
+        // The pages are the event's receiver's to open: the window still holds this tab alone.
+        QCOMPARE(f.window->tab_holder->count(), 1);
+        QCOMPARE(f.window->tab_holder->widget(0), f.tab->tab_widget);
         f.select(QStringLiteral("n2"));
         f.trigger(QStringLiteral("notebook"));
         QTest::qWait(0);

@@ -185,10 +185,11 @@ void CloudTab::_start_stop_or_terminate(const std::shared_ptr<CloudNode> &node, 
     mark_not_ready(*api_manager->cloud_manager, *node, true);
     if (signals())
         signals()->on_cloud_nodes_changed();
-    const QString instance_id = node->instance_id;
+    const CloudNode seen = _fields_of(*node);
+    const QString instance_id = seen.instance_id;
     const auto conf = _get_default_cloud_conf();
     const auto region = selected_cloud_region_def();
-    show_status_bar((terminate ? QStringLiteral("Terminating ") : QStringLiteral("Stopping ")) + node->name);
+    show_status_bar((terminate ? QStringLiteral("Terminating ") : QStringLiteral("Stopping ")) + seen.name);
     const vantrelcore::CloudAuthPtr auth = conf ? conf->cloud_auth : nullptr;
     const QString username = conf ? conf->user_name : QString();
     StopNodeThread *job = nullptr;
