@@ -255,6 +255,9 @@ private Q_SLOTS:
         QCOMPARE(recorder.texts(), QStringList());
         QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), after);
         QCOMPARE(dialog->ui.filterValueLineEdit->text(), QString());
+        // The next condition starts from the same column and condition.
+        QCOMPARE(dialog->ui.columnNameComboBox->currentText(), column);
+        QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), condition);
         if (rows != QLatin1String("-"))
             QCOMPARE(kept_rows(*df, after), rows);
     }

@@ -151,6 +151,11 @@ private Q_SLOTS:
             << "Scatter Plot" << QStringList{"age", "income"} << ""
             << "Scatter Plot (X: age, Y: income, Size: None, Color: None)"
             << QStringList{"type=scatter", "x=age", "y=income", "s=", "c="};
+        // The feature pairs of a scatter plot follow its size and colour pairs.
+        QTest::newRow("scatter with a feature")
+            << "Scatter Plot" << QStringList{"age", "income", "", "region"} << "linestyle=--"
+            << "Scatter Plot (X: age, Y: income, Size: None, Color: region, linestyle: --)"
+            << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=region", "linestyle=--"};
         QTest::newRow("quotes removed, blanks kept, empty lines skipped")
             << "Bar" << QStringList{"region", "sales"} << "color='red'\n\n alpha = \"0.5\"\nx=y"
             << "Bar (X: region, Y: sales, color: red,  alpha :  0.5, x: y)"
@@ -219,6 +224,11 @@ private Q_SLOTS:
         QTest::newRow("two equal signs") << QStringList{"age", "sales"} << "a=b\nc=d=e"
                                          << "Please use feature_name=some_value format\nfor the below feature.\nc=d=e";
         QTest::newRow("no equal sign") << QStringList{"age", "sales"} << "linestyle"
+                                       << "Please use feature_name=some_value format\nfor the below feature.\nlinestyle";
+        // Y is checked before the features, and the feature lines top to bottom: only the first
+        // failure is told.
+        QTest::newRow("no Y, bad feature") << QStringList{"age"} << "linestyle" << "Please select a column for Y Axis.";
+        QTest::newRow("two bad lines") << QStringList{"age", "sales"} << "linestyle\nc=d=e"
                                        << "Please use feature_name=some_value format\nfor the below feature.\nlinestyle";
     }
     void add_layer_errors()
