@@ -730,10 +730,14 @@ private Q_SLOTS:
         ModelStatusDialog dialog(nullptr, fixture.state.get(), [&] { return std::pair<QString, QString>("s", log); });
         dialog.ui.tab_holder->setCurrentIndex(1);
         dialog.show();
+        // While the save-file dialog is open the dialog already says it is saving: the build may
+        // end meanwhile, and the opener must leave the dialog open.
+        std::optional<bool> saving_while_asked;
+        const auto asking = [&saving_while_asked, &dialog] { saving_while_asked = dialog.saving_logs; };
         if (answer.isEmpty())
-            Prompt::queue_answer({.accepted = false});
+            Prompt::queue_answer({.accepted = false, .while_open = asking});
         else
-            Prompt::queue_answer({.value = dir.filePath(answer)});
+            Prompt::queue_answer({.value = dir.filePath(answer), .while_open = asking});
         // While a box of the save is open the dialog says it is saving, so that the opener
         // leaves it open; the boxes are recorded as the fixture records them.
         QList<bool> saving_while_box;
@@ -747,6 +751,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.ui.save_logs_button, Qt::LeftButton);
         vantrelcore::OSHelper::set_launcher({});
         QVERIFY(!dialog.saving_logs);
+        QCOMPARE(saving_while_asked, std::optional<bool>(true));
         QCOMPARE(saving_while_box, QList<bool>(fixture.boxes->texts.size(), true));
         // One click asks for one file.
         QCOMPARE(Prompt::requests().size(), 1);

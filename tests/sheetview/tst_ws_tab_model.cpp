@@ -47,6 +47,8 @@ struct Answer {
     bool excel_run_only = false;
     // The node does not name the model's folder.
     bool no_model_dir = false;
+    // The name of the model's folder on the node.
+    QString short_model_name = QStringLiteral("city_prediction");
 };
 
 Answer webs_failure() { return {.kind = Answer::WEBS_FAILURE}; }
@@ -83,7 +85,7 @@ struct ModelScript {
         config.summary = a.summary;
         config.state = a.state;
         config.score = a.score;
-        config.short_model_name = QStringLiteral("city_prediction");
+        config.short_model_name = a.short_model_name;
         config.version_name = QStringLiteral("v1");
         config.model_dir = a.no_model_dir ? QString() : QStringLiteral("/home/ubuntu/models/city_prediction/v1");
         config.log_exp_id = QStringLiteral("7");
@@ -459,6 +461,29 @@ private Q_SLOTS:
         // The notebook is the core engine's notebook of a model version; the log its build log.
         QVERIFY(f.pages.first().contains(QLatin1Char('/') + vantrelcore::CoreDef::MODEL_NOTEBOOK_NAME + QLatin1Char(' ')));
         QVERIFY(f.pages.last().contains(QLatin1Char('/') + vantrelcore::CoreDef::MODEL_LOG_FILE + QLatin1Char(' ')));
+        f.script.gate.release();
+        QVERIFY(f.wait_build_end());
+    }
+
+    // A model folder named so that no address can hold it: neither the notebook nor the build
+    // log is opened, and the refusal is logged as a warning.
+    void unusable_model_folder_opens_no_page()
+    {
+        ModelFixture f;
+        f.script.answers = {Answer{.percent = 10, .short_model_name = QStringLiteral("..")},
+                            Answer{.percent = 20, .hold = true, .short_model_name = QStringLiteral("..")},
+                            Answer{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED}};
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
+        QCOMPARE(f.tab->create_and_check_model_thread->model_config_copy().short_model_name, QStringLiteral(".."));
+        f.pages.clear();
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.tab->_open_model_dir_in_jupyter();
+        f.tab->_open_model_dir_in_jupyter(false);
+        log.stop();
+        QCOMPARE(f.pages, QStringList());
+        const QString refusal = QStringLiteral("Not opened: the model's folder names are not usable in an address");
+        QCOMPARE(log.levels_of(refusal), (QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING, vantrelcore::LogLevel::WARNING}));
         f.script.gate.release();
         QVERIFY(f.wait_build_end());
     }

@@ -274,6 +274,36 @@ private Q_SLOTS:
         }
     }
 
+    // A model file without content, loaded and confirmed, is no model: its parse error shows at
+    // Load, and OK then records nothing.
+    void empty_model_file_is_no_model()
+    {
+        PredictFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString empty_conf = f.write_csv(QStringLiteral("empty.conf"), QByteArray());
+        f.shown.clear();
+        const qsizetype entries_before = tab->wsm->activity_log_list().size();
+        std::optional<QString> loaded;
+        when_shown<PredictDialog>([&](PredictDialog *dialog) {
+            set_combo(dialog->ui.model_location_combo, QStringLiteral("Your local computer"));
+            dialog->ui.model_path_line_edit->setText(empty_conf);
+            QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+            loaded = dialog->model_conf_data;
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("predict"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        // The file was read: what the dialog holds is its empty text, not nothing.
+        QCOMPARE(loaded, std::optional<QString>(QString()));
+        QCOMPARE(f.shown.size(), 2);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not parse model .conf file")), qPrintable(f.shown.first().text));
+        QCOMPARE(f.shown.last().title, QStringLiteral("Model error"));
+        QVERIFY2(f.shown.last().text.endsWith(QStringLiteral("No model selected")), qPrintable(f.shown.last().text));
+        QVERIFY(!last_prediction(tab));
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).isEmpty());
+        QCOMPARE(tab->wsm->activity_log_list().size(), entries_before);
+    }
+
     // The predict dialog opens over the main window for this worksheet: its tab to come back
     // to, its columns to choose from and the configured tracking address for the model search.
     void predict_dialog_is_given_the_worksheet()
