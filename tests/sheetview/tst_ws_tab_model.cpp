@@ -795,6 +795,9 @@ private Q_SLOTS:
         const QString folder = home + QLatin1Char('/') + vantrelcore::CoreDef::MODELS_DIR + QStringLiteral("/city_prediction/v1");
         QCOMPARE(download.node_path_list, QStringList{folder + QLatin1Char('/') + vantrelcore::CoreDef::XL_MODEL_FILE_NAME});
         QCOMPARE(download.node_path_to_cut, folder);
+        // The one workbook, fetched whatever copy may already lie in the download folder.
+        QVERIFY(!download.recursive);
+        QVERIFY(!download.skip_unmodified_files);
         QTRY_COMPARE(f.shown.size(), 1);
     }
 
