@@ -515,7 +515,9 @@ private Q_SLOTS:
         const std::optional<QString> ws_b64 =
             worksheet == QLatin1String("none") ? std::nullopt : std::optional<QString>(worksheet == QLatin1String("empty") ? QStringLiteral("") : QStringLiteral("d3M="));
         fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND,
-                                       GetModelMetaResponse{.op_result = success ? vantrelcore::OPResult::ok() : vantrelcore::OPResult::fail(QStringLiteral("no such model")),
+                                       GetModelMetaResponse{.op_result = success ? vantrelcore::OPResult::ok()
+                                                                                 : vantrelcore::OPResult::fail(QStringLiteral("no such model"),
+                                                                                                               QStringLiteral("the registry holds no churn")),
                                                             .model_config_json = config_json,
                                                             .prepare_ws_b64 = ws_b64}
                                            .to_response());
@@ -524,9 +526,11 @@ private Q_SLOTS:
         job.start();
         QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
         QCOMPARE(job.op_result.success, success);
-        // A failure is the worker's own result, its message included.
-        if (!success)
+        // A failure is the worker's own result, its message and details included.
+        if (!success) {
             QCOMPARE(job.op_result.msg, QStringLiteral("no such model"));
+            QCOMPARE(job.op_result.details, QStringLiteral("the registry holds no churn"));
+        }
         QCOMPARE(job.model_conf.has_value(), conf_set);
         if (conf_set)
             QCOMPARE(job.model_conf->model_name, QStringLiteral("churn"));
