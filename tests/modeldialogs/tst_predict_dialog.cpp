@@ -215,6 +215,12 @@ private Q_SLOTS:
         // The window never gets smaller than its layout's minimum, which a single row can exceed.
         QCOMPARE(dialog->size(), QSize(600, qMax(height, dialog->minimumHeight())));
         QCOMPARE(dialog->feature_combo_list.size(), features);
+        // The height the rule asks for, seen where the layout's minimum does not hold the window
+        // larger (it does for the smallest counts).
+        dialog->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        dialog->setMinimumSize(0, 0);
+        dialog->_resize_dialog();
+        QCOMPARE(dialog->size(), QSize(600, height));
         // A model whose details are hidden takes the small size.
         dialog->ui.model_details_frame->hide();
         dialog->_resize_dialog();
