@@ -683,6 +683,40 @@ private Q_SLOTS:
         QCOMPARE(tab_chain(ui.target_combo, 8, chain), chain);
     }
 
+    // The shell's layouts keep the toolkit's spacing and margins and give no item a stretch or an
+    // alignment: the header, the main options and the rows below take only what their widgets ask.
+    void trainer_shell_layouts_left_plain()
+    {
+        Built b = build(QStringLiteral("trainer"));
+        vantrel::Ui_build_model_dialog &ui = *b.trainer;
+        // The same nesting with nothing set, for the toolkit's own values.
+        QDialog plain;
+        auto *top = new QVBoxLayout(&plain);
+        auto *row = new QHBoxLayout;
+        auto *grid = new QGridLayout;
+        row->addLayout(grid);
+        top->addLayout(row);
+        QCOMPARE(ui.horizontalLayout_4->spacing(), row->spacing());
+        QCOMPARE(ui.main_options_grid->horizontalSpacing(), grid->horizontalSpacing());
+        QCOMPARE(ui.main_options_grid->verticalSpacing(), grid->verticalSpacing());
+        QCOMPARE(ui.horizontalLayout_4->contentsMargins(), QMargins());
+        QCOMPARE(ui.main_options_grid->contentsMargins(), QMargins());
+        for (QBoxLayout *box : {static_cast<QBoxLayout *>(ui.verticalLayout_2), static_cast<QBoxLayout *>(ui.horizontalLayout_4)}) {
+            for (int i = 0; i < box->count(); ++i) {
+                QVERIFY2(box->stretch(i) == 0, qPrintable(box->objectName() + QString::number(i)));
+                QVERIFY2(box->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(box->objectName() + QString::number(i)));
+            }
+        }
+        QCOMPARE(ui.main_options_grid->rowCount(), 2);
+        QCOMPARE(ui.main_options_grid->columnCount(), 3);
+        for (int r = 0; r < 2; ++r)
+            QCOMPARE(ui.main_options_grid->rowStretch(r), 0);
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(ui.main_options_grid->columnStretch(c), 0);
+        for (int i = 0; i < ui.main_options_grid->count(); ++i)
+            QCOMPARE(ui.main_options_grid->itemAt(i)->alignment(), Qt::Alignment());
+    }
+
     // The build form's size policies (horizontal, vertical), stretch 0 each; widgets not listed
     // keep their class's policy.
     void trainer_size_policies_data()

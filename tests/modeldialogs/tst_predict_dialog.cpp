@@ -215,6 +215,12 @@ private Q_SLOTS:
         // The window never gets smaller than its layout's minimum, which a single row can exceed.
         QCOMPARE(dialog->size(), QSize(600, qMax(height, dialog->minimumHeight())));
         QCOMPARE(dialog->feature_combo_list.size(), features);
+        // The height the rule asks for, seen where the layout's minimum does not hold the window
+        // larger (it does for the smallest counts).
+        dialog->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        dialog->setMinimumSize(0, 0);
+        dialog->_resize_dialog();
+        QCOMPARE(dialog->size(), QSize(600, height));
         // A model whose details are hidden takes the small size.
         dialog->ui.model_details_frame->hide();
         dialog->_resize_dialog();
@@ -515,7 +521,9 @@ private Q_SLOTS:
         const std::optional<QString> ws_b64 =
             worksheet == QLatin1String("none") ? std::nullopt : std::optional<QString>(worksheet == QLatin1String("empty") ? QStringLiteral("") : QStringLiteral("d3M="));
         fixture.provider->set_response(vantrelcore::GetModelMetaRequest::KIND,
-                                       GetModelMetaResponse{.op_result = success ? vantrelcore::OPResult::ok() : vantrelcore::OPResult::fail(QStringLiteral("no such model")),
+                                       GetModelMetaResponse{.op_result = success ? vantrelcore::OPResult::ok()
+                                                                                 : vantrelcore::OPResult::fail(QStringLiteral("no such model"),
+                                                                                                               QStringLiteral("the registry holds no churn")),
                                                             .model_config_json = config_json,
                                                             .prepare_ws_b64 = ws_b64}
                                            .to_response());
@@ -524,9 +532,11 @@ private Q_SLOTS:
         job.start();
         QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
         QCOMPARE(job.op_result.success, success);
-        // A failure is the worker's own result, its message included.
-        if (!success)
+        // A failure is the worker's own result, its message and details included.
+        if (!success) {
             QCOMPARE(job.op_result.msg, QStringLiteral("no such model"));
+            QCOMPARE(job.op_result.details, QStringLiteral("the registry holds no churn"));
+        }
         QCOMPARE(job.model_conf.has_value(), conf_set);
         if (conf_set)
             QCOMPARE(job.model_conf->model_name, QStringLiteral("churn"));

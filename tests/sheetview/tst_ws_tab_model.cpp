@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <atomic>
 #include <QStatusBar>
 
 using vantrel::WSTab;
@@ -773,6 +774,49 @@ private Q_SLOTS:
         }
     }
 
+    // A second registration while the first is still under way takes the first one's place in
+    // the tab, but the first is not stopped: both reach the node and both are reported.
+    void earlier_registration_is_replaced_not_stopped()
+    {
+        ModelFixture f;
+        const Answer completed{.percent = 100, .state = vantrelcore::CoreDef::MODEL_STATE_COMPLETED, .score = 0.9};
+        f.script.answers = {Answer{.percent = 10}, completed, Answer{.percent = 10}, completed};
+        QSemaphore first_registration;
+        const auto releasing = qScopeGuard([&first_registration] { first_registration.release(); });
+        std::atomic<int> registrations{0};
+        f.scripted->set_handler(vantrelcore::RegisterModelRequest::KIND,
+                                [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    const int number = registrations.fetch_add(1) + 1;
+                                    if (number == 1)
+                                        first_registration.tryAcquire(1, 20000);
+                                    return NodeResponse{.op_result = OPResult::ok(QStringLiteral("version %1").arg(number))};
+                                });
+        const auto register_only = [](vantrel::ModelResultDialog *dialog) {
+            for (QCheckBox *box : {dialog->ui.download_xl_check, dialog->ui.mlflow_check, dialog->ui.jupyter_check})
+                box->setChecked(false);
+            dialog->ui.mlflow_register_model_check->setChecked(true);
+            press_ok(dialog);
+        };
+        when_shown<vantrel::ModelResultDialog>(register_only);
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return registrations.load() == 1; }, 20000));
+        QVERIFY(f.wait_build_end());
+        QPointer<vantrel::RegisterModelThread> first = f.tab->register_model_thread;
+        QVERIFY(first && first->isRunning());
+
+        when_shown<vantrel::ModelResultDialog>(register_only);
+        f.start_build();
+        QVERIFY(QTest::qWaitFor([&] { return registrations.load() == 2; }, 20000));
+        QVERIFY(f.wait_build_end());
+        QVERIFY(f.tab->register_model_thread != first);
+        QVERIFY(first && first->isRunning() && !first->isInterruptionRequested());
+        QTRY_VERIFY(f.status_messages.contains(QStringLiteral("Successfully registered model city prediction to MLflow - version 2")));
+
+        first_registration.release();
+        QTRY_VERIFY(f.status_messages.contains(QStringLiteral("Successfully registered model city prediction to MLflow - version 1")));
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // A node that does not name the model's folder: the workbook is looked for in the node's
     // home, models folder, model and version; the local test node's home is its own folder on
     // this computer, in debug mode or not.
@@ -821,6 +865,9 @@ private Q_SLOTS:
         const QString folder = home + QLatin1Char('/') + vantrelcore::CoreDef::MODELS_DIR + QStringLiteral("/city_prediction/v1");
         QCOMPARE(download.node_path_list, QStringList{folder + QLatin1Char('/') + vantrelcore::CoreDef::XL_MODEL_FILE_NAME});
         QCOMPARE(download.node_path_to_cut, folder);
+        // The one workbook, fetched whatever copy may already lie in the download folder.
+        QVERIFY(!download.recursive);
+        QVERIFY(!download.skip_unmodified_files);
         QTRY_COMPARE(f.shown.size(), 1);
     }
 

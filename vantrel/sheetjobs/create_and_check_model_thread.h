@@ -1,9 +1,9 @@
 #pragma once
 // Starts an automated model build on the worksheet's node (status_check false) or asks for
-// its state (true), gathering the build log part by part. One run is one request; the tab's
-// completion handler starts the same object again while the build goes on, so the members
-// carry over between runs. Constructed, restarted and read on the GUI thread; the build's
-// summary and log may also be read during a run, through status_copy().
+// its state (true), gathering the build log part by part. One run is one request; the tab
+// follows a build with a new job for every poll, handing it the configuration, the log read so
+// far and the counts of the job before. Constructed, started and read on the GUI thread; the
+// build's summary and log may also be read during a run, through status_copy().
 
 #include "commonwidgets/vtl_thread.h"
 #include "sheetjobs/job_finish.h"
