@@ -812,6 +812,24 @@ private Q_SLOTS:
         }
         QCOMPARE(settings, asked && answer == QMessageBox::Yes ? 1 : 0);
         QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
+
+        // The question comes with every choice, not only the first: choosing another type and
+        // then this one again asks again; going back to the local files never asks.
+        const VTLConn other = VTLConn(type) == VTLConn::LOCAL_FILE ? VTLConn::NODE_FILE : VTLConn::LOCAL_FILE;
+        const auto questions_so_far = [&f] {
+            int count = 0;
+            for (const ShownBox &box : std::as_const(f.shown))
+                count += box.title == QStringLiteral("Cloud required") ? 1 : 0;
+            return count;
+        };
+        tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(other)));
+        QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(other));
+        const int after_other = questions_so_far();
+        QCOMPARE(after_other, (asked ? 1 : 0) + (other == VTLConn::LOCAL_FILE ? 0 : 1));
+        tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(type))));
+        QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
+        QCOMPARE(questions_so_far(), after_other + (asked ? 1 : 0));
+        QCOMPARE(settings, answer == QMessageBox::Yes ? questions_so_far() : 0);
     }
 
     // Coming back to the tab: a load task keeps the user's choice, other tasks go back to their

@@ -159,6 +159,46 @@ private Q_SLOTS:
         QCOMPARE(w.font().pointSize(), size + 1);
     }
 
+    // A step of 0 and a bold flag of false are given, so they are applied: the widget's own font
+    // then fixes that size or weight, and a later change of its parent's font no longer reaches
+    // it. Nothing given sets an unchanged copy, which keeps following the parent.
+    void given_zero_steps_and_false_are_applied_data()
+    {
+        QTest::addColumn<std::optional<int>>("increment");
+        QTest::addColumn<std::optional<int>>("decrement");
+        QTest::addColumn<std::optional<bool>>("bold");
+        QTest::addColumn<bool>("keeps_size");
+        QTest::addColumn<bool>("keeps_weight");
+        QTest::newRow("increment 0") << std::optional<int>(0) << std::optional<int>() << std::optional<bool>() << true
+                                     << false;
+        QTest::newRow("decrement 0") << std::optional<int>() << std::optional<int>(0) << std::optional<bool>() << true
+                                     << false;
+        QTest::newRow("bold false") << std::optional<int>() << std::optional<int>() << std::optional<bool>(false)
+                                    << false << true;
+        QTest::newRow("nothing given") << std::optional<int>() << std::optional<int>() << std::optional<bool>() << false
+                                       << false;
+    }
+    void given_zero_steps_and_false_are_applied()
+    {
+        QFETCH(std::optional<int>, increment);
+        QFETCH(std::optional<int>, decrement);
+        QFETCH(std::optional<bool>, bold);
+        QFETCH(bool, keeps_size);
+        QFETCH(bool, keeps_weight);
+        QWidget parent;
+        QLabel child(&parent);
+        const int size = child.font().pointSize();
+        CollapsibleBox::change_font_size(&child, increment, decrement, bold);
+        QCOMPARE(child.font().pointSize(), size);
+        QVERIFY(!child.font().bold());
+        QFont larger_bold = parent.font();
+        larger_bold.setPointSize(size + 5);
+        larger_bold.setBold(true);
+        parent.setFont(larger_bold);
+        QCOMPARE(child.font().pointSize(), keeps_size ? size : size + 5);
+        QCOMPARE(child.font().bold(), !keeps_weight);
+    }
+
     void tool_button_takes_its_state_from_the_constructor()
     {
         VTLToolButton plain;
