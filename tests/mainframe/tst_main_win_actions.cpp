@@ -66,6 +66,15 @@ public:
     QStringList get_mainframe_actions_to_hide() const override { return {}; }
 };
 
+// A tab that names Save, Save As and Rename for its header's menu but has the window hide the
+// commands it lists.
+class HidingTab : public MenuTab {
+public:
+    using MenuTab::MenuTab;
+    QStringList get_mainframe_actions_to_hide() const override { return hide; }
+    QStringList hide;
+};
+
 // A worksheet with unsaved work, so that closing it asks first.
 class UnsavedSheet : public WSTab {
 public:
@@ -419,6 +428,16 @@ private Q_SLOTS:
                                       "action_placeholder_for_tabs", "|", "action_main_settings_1",
                                       "action_main_help_1", "action_main_about_1"};
         QCOMPARE(action_names(window->_toolbar_action_list), expected);
+        // Each separator attribute is the one at its place (after Close, after Cloud, before
+        // Settings), and separators carry no object name.
+        const QList<std::pair<qsizetype, QAction *>> separators = {{3, window->toolbar_separator_file},
+                                                                   {6, window->toolbar_separator_cloud},
+                                                                   {8, window->toolbar_separator_tabs}};
+        for (const auto &[place, separator] : separators) {
+            QCOMPARE(window->_toolbar_action_list.at(place), separator);
+            QVERIFY(separator->isSeparator());
+            QCOMPARE(separator->objectName(), QString());
+        }
         // On the toolbar in that order; tabs and the tab manager add their own items around them.
         QList<QAction *> own;
         for (QAction *action : window->toolbar->actions()) {
@@ -1271,6 +1290,45 @@ private Q_SLOTS:
                 shown << action;
         }
         QCOMPARE(action_texts(shown), (QStringList{QStringLiteral("Save"), QStringLiteral("Rename")}));
+        window->popup_menu_tab_widget->hide();
+    }
+
+    // The menu of a tab title shows Save, Save As and Rename only as far as the window left
+    // them shown for the current tab: the entries it hides are hidden in that menu too.
+    void right_click_menu_follows_the_hidden_commands_data()
+    {
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("none hidden") << QStringList{} << QStringList{"Save", "Save As", "Rename", "Close"};
+        QTest::newRow("save as hidden") << QStringList{"save_as"} << QStringList{"Save", "Rename", "Close"};
+        QTest::newRow("save and rename hidden") << QStringList{"save", "rename"} << QStringList{"Save As", "Close"};
+        QTest::newRow("all three hidden") << QStringList{"save", "save_as", "rename"} << QStringList{"Close"};
+    }
+    void right_click_menu_follows_the_hidden_commands()
+    {
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, shown);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto tab = Tab::create<HidingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("menu tab"),
+                                          window->runtimecontext);
+        tab->names = QStringList{QStringLiteral("save"), QStringLiteral("save_as"), QStringLiteral("rename")};
+        tab->hide = hidden;
+        window->pagekeeper->add_tab(tab.release(), {.display_immediately = false});
+        window->tab_holder->setCurrentIndex(1);
+        QTabBar *bar = window->tab_holder->tabBar();
+        const QPoint on_tab = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, on_tab);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        QCOMPARE(action_texts(window->popup_menu_tab_widget->actions()),
+                 (QStringList{"Save", "Save As", "Rename", "Close"}));
+        QList<QAction *> visible;
+        for (QAction *action : window->popup_menu_tab_widget->actions()) {
+            if (action->isVisible())
+                visible << action;
+        }
+        QCOMPARE(action_texts(visible), shown);
         window->popup_menu_tab_widget->hide();
     }
 
