@@ -353,6 +353,15 @@ private Q_SLOTS:
                  (QStringList{"Open", "Copy", "Paste", "Save", "Save As", "Export Data", "Apply Steps to Other Data",
                               "Rename", "Close", "Explore", "Cloud Nodes", "Application Log"}));
         QCOMPARE(action_texts(window->menu_help->actions()), (QStringList{"Settings", "Help", "About"}));
+        // The three menus are found by their object names, under the menu bar.
+        const QList<std::pair<QString, QMenu *>> menus = {{QStringLiteral("menu_file"), window->menu_file},
+                                                          {QStringLiteral("menu_placeholder_for_tabs"),
+                                                           window->menu_placeholder_for_tabs},
+                                                          {QStringLiteral("menu_help"), window->menu_help}};
+        for (const auto &[name, menu] : menus) {
+            QCOMPARE(window->findChildren<QMenu *>(name), QList<QMenu *>{menu});
+            QCOMPARE(menu->parent(), static_cast<QObject *>(window->menubar));
+        }
         // Only the placeholder's menu widget is hidden: its untitled menu action stays in the
         // bar, shown, just before Help.
         QMenu *placeholder = window->menu_placeholder_for_tabs;
