@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -956,6 +957,20 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, signal);
         QCOMPARE(ReceiverCount::of(window->runtimecontext->signals, signal.constData()), 1);
+    }
+
+    // Backspace and Delete are shortcuts of the tab holder, Backspace first, active while the
+    // window is active.
+    void delete_shortcuts_sit_on_the_tab_holder()
+    {
+        QStringList keys;
+        for (QShortcut *shortcut : window->tab_holder->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly)) {
+            keys << shortcut->key().toString();
+            QCOMPARE(shortcut->context(), Qt::WindowShortcut);
+            QVERIFY(shortcut->isEnabled());
+        }
+        QCOMPARE(keys, (QStringList{QStringLiteral("Backspace"), QStringLiteral("Del")}));
+        QVERIFY(window->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly).isEmpty());
     }
 
     void toggle_actions_sets_every_row()
