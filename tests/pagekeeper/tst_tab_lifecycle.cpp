@@ -1145,9 +1145,16 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_all_sheetviews_column_names(), (QList<QStringList>{{"city", "qty"}, {"city", "qty"}}));
         QCOMPARE(f.tm->get_active_wsm_list(),
                  (QList<decltype(WSTab::wsm)>{b->wsm, qobject_cast<WSTab *>(f.tm->get_tab(copy_id))->wsm}));
-        f.signals->on_replace_sheetview(sales_id, nullptr,
-                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
+        // Neither a closed tab's id nor an id no tab bears builds a worksheet or uses up an id.
+        const int counter = f.tm->last_tab_id;
+        f.record_built_sheetviews();
+        const auto restore_load = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        for (const int old_id : {sales_id, counter + 40})
+            f.signals->on_replace_sheetview(old_id, nullptr,
+                                            std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
         QCOMPARE(f.tm->tab_list.size(), length);
+        QVERIFY(f.built_sheetviews.isEmpty());
+        QCOMPARE(f.tm->last_tab_id, counter);
         QTest::qWait(0);
     }
 
