@@ -1250,6 +1250,64 @@ private Q_SLOTS:
             popup->close();
     }
 
+    // An entry picked from the Save button's drop-down runs its own command, and plain Save
+    // does not run with it.
+    void save_drop_down_entries_run_their_own_command_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("save as") << "Save As" << "save_as";
+        QTest::newRow("export data") << "Export Data" << "export_data";
+        QTest::newRow("apply steps") << "Apply Steps to Other Data" << "apply_steps";
+    }
+    void save_drop_down_entries_run_their_own_command()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, mode);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
+                                           window->runtimecontext);
+        CopyingTab *saving = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), saving);
+        auto *button = qobject_cast<QToolButton *>(window->toolbar->widgetForAction(window->action_save_toolbar_popup));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible());
+        QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+        QAction *picked = nullptr;
+        for (QAction *action : window->popup_menu_save->actions()) {
+            if (action->text() == entry)
+                picked = action;
+        }
+        QVERIFY(picked);
+        // The drop-down runs its own event loop until an entry is picked: the entry is clicked
+        // from inside that loop once the menu shows.
+        QMenu *popup = window->popup_menu_save;
+        bool clicked = false;
+        QTimer picker;
+        connect(&picker, &QTimer::timeout, [&] {
+            if (!popup->isVisible())
+                return;
+            if (clicked) {
+                // A menu the click did not close would hold the test in its loop.
+                popup->close();
+                return;
+            }
+            clicked = true;
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(picked).center());
+        });
+        picker.start(10);
+        // The arrow beside the button opens the drop-down.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QTRY_VERIFY(clicked);
+        picker.stop();
+        QTRY_COMPARE(saving->saved, QStringList{mode});
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(saving->saved, QStringList{mode});
+    }
+
     // A right click on a tab that is not current makes it current and lists the tab's own
     // entries, then Save, Save As and Rename in that order as far as the tab names them, then Close.
     void right_click_menu_lists_the_tabs_entries_data()
