@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -64,6 +65,15 @@ class CopyingTab : public MenuTab {
 public:
     using MenuTab::MenuTab;
     QStringList get_mainframe_actions_to_hide() const override { return {}; }
+};
+
+// A tab that names Save, Save As and Rename for its header's menu but has the window hide the
+// commands it lists.
+class HidingTab : public MenuTab {
+public:
+    using MenuTab::MenuTab;
+    QStringList get_mainframe_actions_to_hide() const override { return hide; }
+    QStringList hide;
 };
 
 // A worksheet with unsaved work, so that closing it asks first.
@@ -344,6 +354,15 @@ private Q_SLOTS:
                  (QStringList{"Open", "Copy", "Paste", "Save", "Save As", "Export Data", "Apply Steps to Other Data",
                               "Rename", "Close", "Explore", "Cloud Nodes", "Application Log"}));
         QCOMPARE(action_texts(window->menu_help->actions()), (QStringList{"Settings", "Help", "About"}));
+        // The three menus are found by their object names, under the menu bar.
+        const QList<std::pair<QString, QMenu *>> menus = {{QStringLiteral("menu_file"), window->menu_file},
+                                                          {QStringLiteral("menu_placeholder_for_tabs"),
+                                                           window->menu_placeholder_for_tabs},
+                                                          {QStringLiteral("menu_help"), window->menu_help}};
+        for (const auto &[name, menu] : menus) {
+            QCOMPARE(window->findChildren<QMenu *>(name), QList<QMenu *>{menu});
+            QCOMPARE(menu->parent(), static_cast<QObject *>(window->menubar));
+        }
         // Only the placeholder's menu widget is hidden: its untitled menu action stays in the
         // bar, shown, just before Help.
         QMenu *placeholder = window->menu_placeholder_for_tabs;
@@ -419,6 +438,16 @@ private Q_SLOTS:
                                       "action_placeholder_for_tabs", "|", "action_main_settings_1",
                                       "action_main_help_1", "action_main_about_1"};
         QCOMPARE(action_names(window->_toolbar_action_list), expected);
+        // Each separator attribute is the one at its place (after Close, after Cloud, before
+        // Settings), and separators carry no object name.
+        const QList<std::pair<qsizetype, QAction *>> separators = {{3, window->toolbar_separator_file},
+                                                                   {6, window->toolbar_separator_cloud},
+                                                                   {8, window->toolbar_separator_tabs}};
+        for (const auto &[place, separator] : separators) {
+            QCOMPARE(window->_toolbar_action_list.at(place), separator);
+            QVERIFY(separator->isSeparator());
+            QCOMPARE(separator->objectName(), QString());
+        }
         // On the toolbar in that order; tabs and the tab manager add their own items around them.
         QList<QAction *> own;
         for (QAction *action : window->toolbar->actions()) {
@@ -930,6 +959,20 @@ private Q_SLOTS:
         QCOMPARE(ReceiverCount::of(window->runtimecontext->signals, signal.constData()), 1);
     }
 
+    // Backspace and Delete are shortcuts of the tab holder, Backspace first, active while the
+    // window is active.
+    void delete_shortcuts_sit_on_the_tab_holder()
+    {
+        QStringList keys;
+        for (QShortcut *shortcut : window->tab_holder->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly)) {
+            keys << shortcut->key().toString();
+            QCOMPARE(shortcut->context(), Qt::WindowShortcut);
+            QVERIFY(shortcut->isEnabled());
+        }
+        QCOMPARE(keys, (QStringList{QStringLiteral("Backspace"), QStringLiteral("Del")}));
+        QVERIFY(window->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly).isEmpty());
+    }
+
     void toggle_actions_sets_every_row()
     {
         SignalRegistry *signals = window->runtimecontext->signals;
@@ -1207,6 +1250,64 @@ private Q_SLOTS:
             popup->close();
     }
 
+    // An entry picked from the Save button's drop-down runs its own command, and plain Save
+    // does not run with it.
+    void save_drop_down_entries_run_their_own_command_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("save as") << "Save As" << "save_as";
+        QTest::newRow("export data") << "Export Data" << "export_data";
+        QTest::newRow("apply steps") << "Apply Steps to Other Data" << "apply_steps";
+    }
+    void save_drop_down_entries_run_their_own_command()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, mode);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
+                                           window->runtimecontext);
+        CopyingTab *saving = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), saving);
+        auto *button = qobject_cast<QToolButton *>(window->toolbar->widgetForAction(window->action_save_toolbar_popup));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible());
+        QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+        QAction *picked = nullptr;
+        for (QAction *action : window->popup_menu_save->actions()) {
+            if (action->text() == entry)
+                picked = action;
+        }
+        QVERIFY(picked);
+        // The drop-down runs its own event loop until an entry is picked: the entry is clicked
+        // from inside that loop once the menu shows.
+        QMenu *popup = window->popup_menu_save;
+        bool clicked = false;
+        QTimer picker;
+        connect(&picker, &QTimer::timeout, [&] {
+            if (!popup->isVisible())
+                return;
+            if (clicked) {
+                // A menu the click did not close would hold the test in its loop.
+                popup->close();
+                return;
+            }
+            clicked = true;
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(picked).center());
+        });
+        picker.start(10);
+        // The arrow beside the button opens the drop-down.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        QTRY_VERIFY(clicked);
+        picker.stop();
+        QTRY_COMPARE(saving->saved, QStringList{mode});
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(saving->saved, QStringList{mode});
+    }
+
     // A right click on a tab that is not current makes it current and lists the tab's own
     // entries, then Save, Save As and Rename in that order as far as the tab names them, then Close.
     void right_click_menu_lists_the_tabs_entries_data()
@@ -1271,6 +1372,45 @@ private Q_SLOTS:
                 shown << action;
         }
         QCOMPARE(action_texts(shown), (QStringList{QStringLiteral("Save"), QStringLiteral("Rename")}));
+        window->popup_menu_tab_widget->hide();
+    }
+
+    // The menu of a tab title shows Save, Save As and Rename only as far as the window left
+    // them shown for the current tab: the entries it hides are hidden in that menu too.
+    void right_click_menu_follows_the_hidden_commands_data()
+    {
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("none hidden") << QStringList{} << QStringList{"Save", "Save As", "Rename", "Close"};
+        QTest::newRow("save as hidden") << QStringList{"save_as"} << QStringList{"Save", "Rename", "Close"};
+        QTest::newRow("save and rename hidden") << QStringList{"save", "rename"} << QStringList{"Save As", "Close"};
+        QTest::newRow("all three hidden") << QStringList{"save", "save_as", "rename"} << QStringList{"Close"};
+    }
+    void right_click_menu_follows_the_hidden_commands()
+    {
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, shown);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto tab = Tab::create<HidingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("menu tab"),
+                                          window->runtimecontext);
+        tab->names = QStringList{QStringLiteral("save"), QStringLiteral("save_as"), QStringLiteral("rename")};
+        tab->hide = hidden;
+        window->pagekeeper->add_tab(tab.release(), {.display_immediately = false});
+        window->tab_holder->setCurrentIndex(1);
+        QTabBar *bar = window->tab_holder->tabBar();
+        const QPoint on_tab = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, on_tab);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        QCOMPARE(action_texts(window->popup_menu_tab_widget->actions()),
+                 (QStringList{"Save", "Save As", "Rename", "Close"}));
+        QList<QAction *> visible;
+        for (QAction *action : window->popup_menu_tab_widget->actions()) {
+            if (action->isVisible())
+                visible << action;
+        }
+        QCOMPARE(action_texts(visible), shown);
         window->popup_menu_tab_widget->hide();
     }
 

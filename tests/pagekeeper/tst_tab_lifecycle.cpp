@@ -855,6 +855,9 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_tab(new_id)->tab_name(), QStringLiteral("sales"));
         QCOMPARE(f.tm->get_current_tab_id(), new_id);
         QVERIFY(capture.lines.contains(QStringLiteral("Deleting old one after replace finished.")));
+        // Logged once, at debug level.
+        QCOMPARE(capture.levels_of(QStringLiteral("Deleting old one after replace finished.")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
     }
 
     // The reconfiguration job asks for the replacement from its own thread: the tab manager
@@ -1115,6 +1118,8 @@ private Q_SLOTS:
         QTRY_COMPARE(qobject_cast<WSTab *>(f.tm->get_tab(copy_id))->state(), TabState::READY);
         QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2", "b"}));
         QVERIFY(capture.lines.contains(QStringLiteral("Replicating tab finished. Will not delete the old one")));
+        QCOMPARE(capture.levels_of(QStringLiteral("Replicating tab finished. Will not delete the old one")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
 
         // A failed load deletes the new tab and leaves the old one.
         f.signals->on_replace_sheetview(sales->tab_id, nullptr,
@@ -1123,6 +1128,8 @@ private Q_SLOTS:
         f.signals->on_replace_sheetview_finished(sales->tab_id, failed_id, false, false);
         QVERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(failed_id)));
         QVERIFY(capture.lines.contains(QStringLiteral("Replacing tab is not success. Deleting new tab.")));
+        QCOMPARE(capture.levels_of(QStringLiteral("Replacing tab is not success. Deleting new tab.")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(f.tm->get_tab(sales->tab_id), sales);
         QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2", "b"}));
 
@@ -1138,9 +1145,16 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_all_sheetviews_column_names(), (QList<QStringList>{{"city", "qty"}, {"city", "qty"}}));
         QCOMPARE(f.tm->get_active_wsm_list(),
                  (QList<decltype(WSTab::wsm)>{b->wsm, qobject_cast<WSTab *>(f.tm->get_tab(copy_id))->wsm}));
-        f.signals->on_replace_sheetview(sales_id, nullptr,
-                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
+        // Neither a closed tab's id nor an id no tab bears builds a worksheet or uses up an id.
+        const int counter = f.tm->last_tab_id;
+        f.record_built_sheetviews();
+        const auto restore_load = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        for (const int old_id : {sales_id, counter + 40})
+            f.signals->on_replace_sheetview(old_id, nullptr,
+                                            std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))));
         QCOMPARE(f.tm->tab_list.size(), length);
+        QVERIFY(f.built_sheetviews.isEmpty());
+        QCOMPARE(f.tm->last_tab_id, counter);
         QTest::qWait(0);
     }
 

@@ -125,6 +125,34 @@ private Q_SLOTS:
         QVERIFY(!f.tm->get_tab(99));
     }
 
+    // A page's tab id is the number after the first "_" of its object name; a page whose name
+    // holds no such number has none, like an index without a page.
+    void tab_ids_read_from_page_names_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<int>("tab_id");
+        QTest::newRow("numbered page") << "tabwidget_12" << 12;
+        QTest::newRow("explore page") << "tabwidget_0" << 0;
+        QTest::newRow("no underscore") << "tabwidget" << -1;
+        QTest::newRow("no number") << "tabwidget_x" << -1;
+        QTest::newRow("second underscore") << "tab_widget_3" << -1;
+        QTest::newRow("unnamed page") << "" << -1;
+    }
+    void tab_ids_read_from_page_names()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(int, tab_id);
+        PagekeeperFixture f;
+        auto *page = new QWidget;
+        page->setObjectName(page_name);
+        QCOMPARE(f.window->tab_holder->addTab(page, QStringLiteral("page")), 0);
+        QCOMPARE(f.tm->get_tab_id(0), tab_id);
+        QCOMPARE(f.tm->get_current_tab_id(), tab_id);
+        QVERIFY(!f.tm->get_current_tab());
+        f.window->tab_holder->removeTab(0);
+        delete page;
+    }
+
     void closing_frees_the_plain_name()
     {
         PagekeeperFixture f;
