@@ -2,6 +2,7 @@
 // workbook, the user edits it (or writes a ".dp" command file), Excel Prep brings it back, the
 // steps dialog shows the detected steps and OK appends them to the worksheet's steps.
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -441,6 +442,10 @@ private Q_SLOTS:
         });
         f.answer = QMessageBox::No;
         trigger(tab, QStringLiteral("xl_prep"));
+        // The save dialog proposes the worksheet's name in the last used folder.
+        QCOMPARE(vantrel::Prompt::requests().last().kind, vantrel::Prompt::Kind::SaveFileName);
+        QCOMPARE(vantrel::Prompt::requests().last().dir, before + QDir::separator() + QStringLiteral("sales.xlsx"));
+        QCOMPARE(tab->tab_name(), QStringLiteral("sales"));
         QVERIFY(tab->xl_export_thread);
         QCOMPARE(tab->xl_export_thread->sampling_technique, QStringLiteral("ALL"));
         QCOMPARE(tab->xl_export_thread->sample_size, std::optional<qint64>(rows_text.toLongLong()));
