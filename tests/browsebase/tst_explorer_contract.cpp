@@ -121,6 +121,7 @@ struct Fixture {
             details << box.detailedText();
             titles << box.windowTitle();
             defaults << (box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton);
+            buttons << box.standardButtons();
             return answer;
         });
         Prompt::set_test_mode(true);
@@ -146,6 +147,7 @@ struct Fixture {
     QStringList details;
     QStringList titles;
     QList<QMessageBox::StandardButton> defaults;
+    QList<QMessageBox::StandardButtons> buttons;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 
     // Lists `metas` in the tree, then selects its row `row` (none when negative).
@@ -295,6 +297,13 @@ private Q_SLOTS:
         QCOMPARE(label.font().pointSize(), 11);
         IExploreConnections::change_font_size(&label);
         QCOMPARE(label.font().pointSize(), 11);
+        QVERIFY(!label.font().bold());
+        IExploreConnections::change_font_size(&label, std::nullopt, std::nullopt, true);
+        QVERIFY(label.font().bold());
+        QCOMPARE(label.font().pointSize(), 11);
+        IExploreConnections::change_font_size(&label, 1, std::nullopt, false);
+        QVERIFY(!label.font().bold());
+        QCOMPARE(label.font().pointSize(), 12);
     }
 
     void a_failed_worker_start_leaves_no_client()
@@ -358,6 +367,7 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.last(), QStringLiteral("You need a cloud node for this operation.\n\nWould you like to launch a new one?"));
         QCOMPARE(f.titles.last(), QStringLiteral("Cloud node needed"));
         QCOMPARE(f.defaults.last(), QMessageBox::Yes);
+        QCOMPARE(f.buttons.last(), QMessageBox::Yes | QMessageBox::No);
     }
 
     void listings_fill_the_tree_folders_first()

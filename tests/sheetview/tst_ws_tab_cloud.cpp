@@ -814,6 +814,9 @@ private Q_SLOTS:
         QCOMPARE(job->sampling_settings.sample_size_app, expected_sampling.sample_size_app);
         QVERIFY(job->sampling_settings == expected_sampling);
         QCOMPARE(job->conn_conf->conn_type, source->conn_type);
+        // The worksheet is rebuilt in place: nothing is uploaded and no copy is made.
+        QVERIFY(!job->requires_cloud_upload);
+        QVERIFY(!job->replicate);
         QVERIFY(f.wait_for_reconfiguration(tab));
         QCOMPARE(tab->wsm->activity_log_list().size(), logged_before);
         QCOMPARE(tab->wsm->step_list().size(), steps_before);

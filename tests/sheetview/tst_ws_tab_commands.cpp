@@ -3929,6 +3929,9 @@ private Q_SLOTS:
         QTest::newRow("date") << 0 << 3 << false << "filter_to_show_l" << "col[day] < '2021-03-04 00:00:00'";
         QTest::newRow("missing date") << 2 << 3 << false << "filter_to_remove" << "col[day] != BLANK";
         QTest::newRow("moved column") << 0 << 2 << true << "filter_to_show_g" << "col[day] > '2021-03-04 00:00:00'";
+        // A decimal as the worksheet writes it: a whole one keeps its ".0", a large one no exponent.
+        QTest::newRow("whole decimal") << 2 << 1 << false << "filter_to_show_ge" << "col[price] >= 3.0";
+        QTest::newRow("large decimal") << 0 << 4 << false << "filter_to_show_le" << "col[big] <= 1000000.0";
     }
     void quick_filter_expressions()
     {
@@ -3940,7 +3943,7 @@ private Q_SLOTS:
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(
             QStringLiteral("kinds.csv"),
-            "city,price,flag,day\nParis,12.5,True,2021-03-04\n\"\",,False,2021-03-05\nBLANK,3,True,\n"));
+            "city,price,flag,day,big\nParis,12.5,True,2021-03-04,1000000.0\n\"\",,False,2021-03-05,0.5\nBLANK,3,True,,2\n"));
         if (moved) {
             select_columns(f, tab, {3});
             trigger(tab, QStringLiteral("move_left_column"));

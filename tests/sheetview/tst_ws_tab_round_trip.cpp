@@ -2,6 +2,7 @@
 // workbook, the user edits it (or writes a ".dp" command file), Excel Prep brings it back, the
 // steps dialog shows the detected steps and OK appends them to the worksheet's steps.
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -441,6 +442,10 @@ private Q_SLOTS:
         });
         f.answer = QMessageBox::No;
         trigger(tab, QStringLiteral("xl_prep"));
+        // The save dialog proposes the worksheet's name in the last used folder.
+        QCOMPARE(vantrel::Prompt::requests().last().kind, vantrel::Prompt::Kind::SaveFileName);
+        QCOMPARE(vantrel::Prompt::requests().last().dir, before + QDir::separator() + QStringLiteral("sales.xlsx"));
+        QCOMPARE(tab->tab_name(), QStringLiteral("sales"));
         QVERIFY(tab->xl_export_thread);
         QCOMPARE(tab->xl_export_thread->sampling_technique, QStringLiteral("ALL"));
         QCOMPARE(tab->xl_export_thread->sample_size, std::optional<qint64>(rows_text.toLongLong()));
@@ -559,6 +564,65 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(tab), 0);
         QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price", "qty"}));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
+
+    // The worksheet is busy from the start of an export or workbook import until its job has
+    // ended (its commands disabled meanwhile), and ready again before the user is told anything
+    // or the review opens. A command file starts no job: the worksheet stays ready throughout.
+    void busy_while_the_spreadsheet_job_runs_data()
+    {
+        QTest::addColumn<bool>("do_export");
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QByteArray>("content");  // written first; null: the worksheet's own export, edited
+        QTest::addColumn<bool>("busy_after_start");
+        QTest::addColumn<QStringList>("told");  // the boxes' titles, or "review", in order
+        QTest::newRow("export") << true << "sales.xlsx" << QByteArray("") << true << QStringList{"Export completed"};
+        QTest::newRow("export fails") << true << "missing/sales.xlsx" << QByteArray("") << true << QStringList{"Error"};
+        QTest::newRow("edited workbook") << false << "sales.xlsx" << QByteArray() << true << QStringList{"review"};
+        QTest::newRow("damaged workbook") << false << "broken.xlsx" << QByteArray("not a workbook") << true
+                                          << QStringList{"Error"};
+        QTest::newRow("command file")
+            << false << "prep.dp" << QByteArray("rename_column from_column_name=\"qty\" to_column_name=\"units\"\n")
+            << false << QStringList{"review"};
+    }
+    void busy_while_the_spreadsheet_job_runs()
+    {
+        QFETCH(bool, do_export);
+        QFETCH(QString, file_name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, busy_after_start);
+        QFETCH(QStringList, told);
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString path = f.dir.filePath(file_name);
+        if (content.isNull()) {
+            f.answer = QMessageBox::No;
+            f.xl_prep(tab, true, path);
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+            edit_workbook(path);
+        } else if (!content.isEmpty()) {
+            testsupport::write_file(path, content);
+        }
+        QStringList seen;
+        QList<bool> ready_when_seen;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            seen << box.windowTitle();
+            ready_when_seen << tab->ready();
+            return QMessageBox::No;
+        });
+        when_shown<vantrel::StepsDialog>([&](vantrel::StepsDialog *dialog) {
+            seen << QStringLiteral("review");
+            ready_when_seen << tab->ready();
+            dialog->reject();
+        });
+        f.xl_prep(tab, do_export, path);
+        // The job has started and cannot have reported yet: its end comes through this thread's events.
+        QCOMPARE(!tab->ready(), busy_after_start);
+        QCOMPARE(tab->_find_action(QStringLiteral("xl_prep"))->popup_action->isEnabled(), !busy_after_start);
+        QTRY_COMPARE_WITH_TIMEOUT(seen, told, 20000);
+        QCOMPARE(ready_when_seen, QList<bool>(told.size(), true));
+        QVERIFY(tab->ready());
+        QCOMPARE(steps_after_load(tab), 0);
     }
 
     // A workbook that cannot be read: the failure is reported, no steps dialog opens, the

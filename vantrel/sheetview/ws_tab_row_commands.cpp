@@ -124,9 +124,13 @@ void WSTab::_quick_filter(const QString &operator_, const std::optional<QString>
         const QVariant value = df->cell(table_cell_click_row_index, i);
         // A date-time's own text keeps its fraction of a second (to the nanosecond): the
         // variant holds milliseconds at best, and a value cut to whole seconds would match no row.
-        const QString text = is_missing(value)                          ? QStringLiteral("BLANK")
-                             : value.typeId() == QMetaType::QDateTime ? df->cell_text(table_cell_click_row_index, i)
-                                                                        : value_text(value);
+        // A decimal is written as the worksheet writes it (3.0, 1000000.0), not as the shortest
+        // number text (3, 1e+06), so the filter names the value the user clicked on.
+        const bool own_text = value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::Double
+            || value.typeId() == QMetaType::Float;
+        const QString text = is_missing(value) ? QStringLiteral("BLANK")
+                             : own_text        ? df->cell_text(table_cell_click_row_index, i)
+                                               : value_text(value);
         const bool number_like = value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::LongLong
             || value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::Int
             || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
