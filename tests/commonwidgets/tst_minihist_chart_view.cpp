@@ -354,6 +354,21 @@ private Q_SLOTS:
         QCOMPARE(f.view->current_series_pos, bar);
     }
 
+    // A chart never laid out has no plot area, so every point maps to no number at all: the
+    // press still reaches the handler, with an index beside the bars.
+    void press_on_a_chart_without_plot_area()
+    {
+        int calls = 0;
+        MiniHistChartView view(new QChart, nullptr, [&] { ++calls; });
+        view.update_chart(ten_counts(), eleven_edges(), 300, 0.0, 0.0);
+        QVERIFY(view.chart()->plotArea().isEmpty());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &press);
+        QCOMPARE(calls, 1);
+        QCOMPARE(view.current_series_pos, -1);
+    }
+
     void press_without_handler_changes_nothing()
     {
         ViewFixture f;

@@ -154,17 +154,33 @@ private Q_SLOTS:
         QVERIFY(job.asked->for_xl_prep);
     }
 
-    // A raising write becomes the job's own error text.
-    void xl_export_whose_write_raises()
+    void xl_export_failures_data()
     {
+        QTest::addColumn<bool>("raise");
+        QTest::addColumn<QString>("technique");
+        QTest::addColumn<QString>("msg");
+        // The core answers with a failure of its own: kept as it came, not the job's text.
+        QTest::newRow("core answers a failure")
+            << false << "SIDEWAYS" << "Could not export to Excel: Unknown sampling technique 'SIDEWAYS'";
+        // A raising write becomes the job's own error text.
+        QTest::newRow("write raises") << true << "all" << "the job's text";
+    }
+
+    void xl_export_failures()
+    {
+        QFETCH(bool, raise);
+        QFETCH(QString, technique);
+        QFETCH(QString, msg);
         testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
         const QString path = dir.filePath(QStringLiteral("raised.xlsx"));
         QFile::remove(path);
-        RecordingExport job(nullptr, state, loaded_wsm(dir), path, {}, {.error_msg = "Could not export to Excel"});
-        job.raise = true;
+        RecordingExport job(nullptr, state, loaded_wsm(dir), path, {.sampling_technique = technique},
+                            {.error_msg = "the job's text"});
+        job.raise = raise;
         QVERIFY(run_job(&job));
+        QVERIFY(job.asked);
         QVERIFY(!job.op_result.success);
-        QCOMPARE(job.op_result.msg, QStringLiteral("Could not export to Excel"));
+        QCOMPARE(job.op_result.msg, msg);
         QVERIFY(!QFileInfo::exists(path));
     }
 
@@ -333,14 +349,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("node_path");
         QTest::addColumn<bool>("success");
-        QTest::newRow("file arrives") << "/home/ubuntu/out/a.xlsx" << true;
-        QTest::newRow("file does not arrive") << "/home/ubuntu/out/missing.xlsx" << false;
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<bool>("skip_unmodified");
+        QTest::addColumn<bool>("job_defaults");  // built without options: the flags above are the defaults
+        QTest::newRow("file arrives") << "/home/ubuntu/out/a.xlsx" << true << false << false << false;
+        QTest::newRow("file does not arrive") << "/home/ubuntu/out/missing.xlsx" << false << false << false << false;
+        QTest::newRow("folder walk, unchanged files skipped") << "/home/ubuntu/out/a.xlsx" << true << true << true << false;
+        QTest::newRow("the job's defaults") << "/home/ubuntu/out/a.xlsx" << true << false << true << true;
     }
 
     void download_files()
     {
         QFETCH(QString, node_path);
         QFETCH(bool, success);
+        QFETCH(bool, recursive);
+        QFETCH(bool, skip_unmodified);
+        QFETCH(bool, job_defaults);
         testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
         auto scripted = install_scripted();
         serve_downloads(*scripted);
@@ -350,15 +374,25 @@ private Q_SLOTS:
         QVERIFY(!defaults.recursive);
         QVERIFY(defaults.skip_unmodified_files);
         QVERIFY(!defaults.dynamic_args);
-        DownloadFilesThread job(nullptr, state, node_wsm(make_node()), {node_path}, out.path(), "/home/ubuntu/out",
-                                {.recursive = false, .skip_unmodified_files = false, .dynamic_args = args},
-                                {.error_msg = "Could not download Excel model"});
+        const JobFinish finish{.error_msg = "Could not download Excel model"};
+        const DownloadFilesThread::Options options =
+            job_defaults ? DownloadFilesThread::Options{}
+                         : DownloadFilesThread::Options{.recursive = recursive, .skip_unmodified_files = skip_unmodified, .dynamic_args = args};
+        DownloadFilesThread job(nullptr, state, node_wsm(make_node()), {node_path}, out.path(), "/home/ubuntu/out", options, finish);
         QVERIFY(run_job(&job));
         QCOMPARE(job.op_result.success, success);
-        QCOMPARE(job.dynamic_args, std::optional<QVariantMap>(args));
-        const auto request = sent_as<DownloadFilesRequest>(scripted->requests_of_kind(DownloadFilesRequest::KIND).at(0));
-        QVERIFY(!request.skip_unmodified_files);
+        if (!success)
+            QCOMPARE(job.op_result.msg, QStringLiteral("Could not download Excel model"));
+        QCOMPARE(job.dynamic_args, job_defaults ? std::optional<QVariantMap>() : std::optional<QVariantMap>(args));
+        // The file lands in the client folder, below it as the node path without the cut part.
+        QCOMPARE(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("a.xlsx"))), success);
+        const auto downloads = scripted->requests_of_kind(DownloadFilesRequest::KIND);
+        QCOMPARE(downloads.size(), 1);
+        const auto request = sent_as<DownloadFilesRequest>(downloads.at(0));
+        QCOMPARE(request.node_path_list, QStringList{node_path});
         QCOMPARE(request.node_path_to_cut, QStringLiteral("/home/ubuntu/out"));
+        QCOMPARE(request.recursive, recursive);
+        QCOMPARE(request.skip_unmodified_files, skip_unmodified);
     }
 
     void download_refuses_paths_outside_the_folder()

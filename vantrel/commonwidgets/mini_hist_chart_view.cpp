@@ -120,6 +120,10 @@ int MiniHistChartView::_bar_index_at(const QPointF &position) const
     const double category = qobject_cast<QBarSeries *>(series) ? value.x() : value.y();
     // nearbyint rounds half to even in the default rounding mode.
     const double rounded = std::nearbyint(category);
+    // The index is otherwise stored as it comes, but an int cannot hold every double: a chart
+    // without a plot area (not laid out yet, or shrunk to nothing) maps to infinity or
+    // not-a-number, whose conversion would be undefined. Such a point lies beside every bar, so
+    // it becomes -1, and a huge value the nearest int; both stay outside the bars.
     if (!std::isfinite(rounded))
         return -1;
     if (rounded > double(std::numeric_limits<int>::max()))
