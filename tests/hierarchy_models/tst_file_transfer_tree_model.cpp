@@ -65,9 +65,15 @@ private Q_SLOTS:
         QCOMPARE(percentage(1), 100.0);
         for (int c = 0; c < 4; ++c)
             QCOMPARE(model->data(model->index(2, c), Qt::WhatsThisRole).toString(), QString("/data/big.parquet"));
-        for (int role : {int(Qt::DecorationRole), int(Qt::TextAlignmentRole), int(Qt::ToolTipRole)})
-            QVERIFY(!model->data(model->index(0, 0), role).isValid());
+        // No picture, alignment, tool tip or colour in any column.
+        for (int c = 0; c < 4; ++c)
+            for (int role : {int(Qt::DecorationRole), int(Qt::TextAlignmentRole), int(Qt::ToolTipRole),
+                             int(Qt::ForegroundRole), int(Qt::BackgroundRole), int(Qt::FontRole)})
+                QVERIFY2(!model->data(model->index(2, c), role).isValid(), qPrintable(QString("column %1, role %2").arg(c).arg(role)));
         QVERIFY(!model->data(QModelIndex()).isValid());
+        // A column beyond the fourth is no cell at all.
+        QVERIFY(!model->index(0, 4).isValid());
+        QVERIFY(!model->data(model->index(0, 4)).isValid());
         // The search text is the path, so the uuid look-up finds nothing here.
         QVERIFY(!model->find_by_uuid(files[0]->uuid).isValid());
     }
