@@ -3,6 +3,7 @@
 #include "hierarchy_models/vtl_file_transfer_tree_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -64,9 +65,15 @@ private Q_SLOTS:
         QCOMPARE(percentage(1), 100.0);
         for (int c = 0; c < 4; ++c)
             QCOMPARE(model->data(model->index(2, c), Qt::WhatsThisRole).toString(), QString("/data/big.parquet"));
-        for (int role : {int(Qt::DecorationRole), int(Qt::TextAlignmentRole), int(Qt::ToolTipRole)})
-            QVERIFY(!model->data(model->index(0, 0), role).isValid());
+        // No picture, alignment, tool tip or colour in any column.
+        for (int c = 0; c < 4; ++c)
+            for (int role : {int(Qt::DecorationRole), int(Qt::TextAlignmentRole), int(Qt::ToolTipRole),
+                             int(Qt::ForegroundRole), int(Qt::BackgroundRole), int(Qt::FontRole)})
+                QVERIFY2(!model->data(model->index(2, c), role).isValid(), qPrintable(QString("column %1, role %2").arg(c).arg(role)));
         QVERIFY(!model->data(QModelIndex()).isValid());
+        // A column beyond the fourth is no cell at all.
+        QVERIFY(!model->index(0, 4).isValid());
+        QVERIFY(!model->data(model->index(0, 4)).isValid());
         // The search text is the path, so the uuid look-up finds nothing here.
         QVERIFY(!model->find_by_uuid(files[0]->uuid).isValid());
     }
@@ -90,6 +97,36 @@ private Q_SLOTS:
         tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->data(model->index(0, 2)).toString(), QString("1970-01-01  00:00:00 (UTC)"));
         QCOMPARE(model->data(model->index(0, 1)).toString(), QString("2 KB"));
+    }
+
+    // "Last Modified" shows the file time in the local zone, followed by that zone's own name,
+    // so that a zone other than UTC moves the hour and changes the name in the parentheses.
+    void last_modified_in_local_time_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<double>("epoch");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("epoch start, UTC") << QByteArray("UTC0") << 0.0 << QString("1970-01-01  00:00:00 (UTC)");
+        QTest::newRow("epoch start, nine hours east") << QByteArray("JST-9") << 0.0 << QString("1970-01-01  09:00:00 (JST)");
+        QTest::newRow("epoch start, five hours west") << QByteArray("EST5") << 0.0 << QString("1969-12-31  19:00:00 (EST)");
+        QTest::newRow("fraction of a second, west") << QByteArray("EST5") << 1664978591.75 << QString("2022-10-05  09:03:11 (EST)");
+    }
+    void last_modified_in_local_time()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(double, epoch);
+        QFETCH(QString, shown);
+        // Fixed-offset zones written out in full, so that no zone database is needed.
+        qputenv("TZ", zone);
+        tzset();
+        const auto back_to_utc = qScopeGuard([] {
+            qputenv("TZ", "UTC");
+            tzset();
+        });
+        tester.reset();
+        model = M::create({std::make_shared<VTLFileTransferTreeElement>("/data/t.csv", 10, epoch)});
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model->data(model->index(0, M::COLUMN_INDEX_FILE_MODIFIED)).toString(), shown);
     }
 
     void increments_data()

@@ -2,11 +2,13 @@
 #include "alertbox/msg_box.h"
 #include "mainframe/app_sdk_interaction.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -77,6 +79,51 @@ private Q_SLOTS:
         const QImage question_picture = QPixmap(QStringLiteral(":/rc/img/question.png")).toImage();
         QVERIFY(!question_picture.isNull());
         QCOMPARE(picture, question_picture);
+    }
+
+    // The box in its own modal loop, answered from the keyboard or by closing it, as the user
+    // would: Enter presses the default button, Escape and closing the window answer No.
+    void keyboard_answers_data()
+    {
+        QTest::addColumn<bool>("default_yes");
+        QTest::addColumn<QString>("user");  // "enter", "escape" or "close"
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("enter, default yes") << true << "enter" << true;
+        QTest::newRow("enter, default no") << false << "enter" << false;
+        QTest::newRow("escape, default yes") << true << "escape" << false;
+        QTest::newRow("box closed, default yes") << true << "close" << false;
+    }
+    void keyboard_answers()
+    {
+        QFETCH(bool, default_yes);
+        QFETCH(QString, user);
+        QFETCH(bool, answer);
+        MsgBox::set_test_handler({});
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            seen = box != nullptr;
+            if (!box) {
+                // Not the message box: close whatever is modal, and QVERIFY(seen) reports it.
+                if (modal)
+                    modal->close();
+                return;
+            }
+            if (user == QStringLiteral("enter"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (user == QStringLiteral("escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+            // Should the box still be open, end its loop so that the test does not hang; the
+            // answer is then no button, which the comparison below reports.
+            if (box->isVisible())
+                box->done(QMessageBox::NoButton);
+        });
+        AppSdkInteraction interaction;
+        QCOMPARE(interaction.yes_no_question(QStringLiteral("Stop the node?"), default_yes), answer);
+        QVERIFY(seen);
     }
 };
 
