@@ -190,17 +190,22 @@ private Q_SLOTS:
     }
 
     // A Jupyter Lab page's title menu offers Reload and Open in browser only; other service
-    // pages offer all four commands.
+    // pages offer all four commands. The page's entry in the main menu bears the service's name.
     void service_page_title_menu_data()
     {
         QTest::addColumn<QString>("svc");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("jupyter") << "jupyter_lab" << QStringList{"Reload", "Open in browser"};
-        QTest::newRow("airflow") << "airflow" << QStringList{"Back", "Forward", "Reload", "Open in browser"};
+        QTest::addColumn<QString>("menu_title");
+        QTest::newRow("jupyter") << "jupyter_lab" << QStringList{"Reload", "Open in browser"} << "Cloud Jupyter Notebook";
+        QTest::newRow("airflow") << "airflow" << QStringList{"Back", "Forward", "Reload", "Open in browser"}
+                                 << "Cloud Airflow UI";
+        QTest::newRow("mlflow") << "mlflow" << QStringList{"Back", "Forward", "Reload", "Open in browser"}
+                                << "Cloud MLflow UI";
     }
     void service_page_title_menu()
     {
         QFETCH(QString, svc);
+        QFETCH(QString, menu_title);
         WebFixture f(true);
         auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = svc,
                                                       .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
@@ -215,6 +220,13 @@ private Q_SLOTS:
         for (const QAction *action : *title_menu.second)
             entries << action->text();
         QTEST(entries, "entries");
+        QMenu *page_menu = tab->_find_action(QStringLiteral("web_menu"))->main_menu;
+        QVERIFY(page_menu);
+        QStringList page_menus;
+        for (const QAction *a : f.window->menubar->actions())
+            if (a->menu() == page_menu)
+                page_menus << a->text();
+        QCOMPARE(page_menus, QStringList{menu_title});
         QTRY_VERIFY_WITH_TIMEOUT(tab->create_tunnel_for_ext_svc_thread->isFinished(), 60000);
     }
 

@@ -574,17 +574,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("db");
         QTest::addColumn<QString>("artifacts");
         QTest::addColumn<QString>("expected");  // "<none>" for none
-        QTest::newRow("mlflow, nothing set") << "mlflow" << "" << "" << "<none>";
-        QTest::newRow("mlflow, database") << "mlflow" << "postgresql://u:p@h/db" << ""
+        // Never stored: the core configuration holds null texts, which differ from stored empty ones.
+        QTest::newRow("mlflow, nothing set") << "mlflow" << QString() << QString() << "<none>";
+        QTest::newRow("mlflow, database") << "mlflow" << "postgresql://u:p@h/db" << QString()
                                           << " --backend-store-uri postgresql://u:p@h/db ";
-        QTest::newRow("mlflow, artifacts") << "mlflow" << "" << "s3://b/a"
+        QTest::newRow("mlflow, artifacts") << "mlflow" << QString() << "s3://b/a"
                                            << " --default-artifact-root s3://b/a --artifacts-destination s3://b/a ";
         QTest::newRow("mlflow, both") << "mlflow" << "sqlite:///m.db" << "s3://b/a"
                                       << " --backend-store-uri sqlite:///m.db  --default-artifact-root s3://b/a "
                                          "--artifacts-destination s3://b/a ";
         QTest::newRow("jupyter ignores them") << "jupyter_lab" << "sqlite:///m.db" << "s3://b/a" << "<none>";
         QTest::newRow("airflow ignores them") << "airflow" << "sqlite:///m.db" << "s3://b/a" << "<none>";
-        QTest::newRow("mlflow, empty settings") << "mlflow" << "" << "" << "<none>";
+        QTest::newRow("mlflow, empty settings") << "mlflow" << QStringLiteral("") << QStringLiteral("") << "<none>";
+        QTest::newRow("mlflow, empty database, artifacts") << "mlflow" << QStringLiteral("") << "s3://b/a"
+                                                           << " --default-artifact-root s3://b/a --artifacts-destination s3://b/a ";
     }
     void service_start_arguments()
     {

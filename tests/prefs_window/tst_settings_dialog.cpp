@@ -33,17 +33,30 @@ void type_into(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-// A page whose check gives a fixed answer; counts its checks and saves.
+// A page whose check gives a fixed answer; counts its checks and saves, and can raise from
+// either.
 class CountingTab : public SettingsTab {
 public:
-    explicit CountingTab(bool passes) : SettingsTab(nullptr, nullptr), passes(passes) {}
+    enum class Raises { NOTHING, IN_CHECK, IN_SAVE };
+    explicit CountingTab(bool passes, Raises raises = Raises::NOTHING)
+        : SettingsTab(nullptr, nullptr), passes(passes), raises(raises)
+    {
+    }
     bool verify() override
     {
         ++verified;
+        if (raises == Raises::IN_CHECK)
+            throw vantrelcore::VTLError(QStringLiteral("broken check"));
         return passes;
     }
-    void on_save() override { ++saved; }
+    void on_save() override
+    {
+        ++saved;
+        if (raises == Raises::IN_SAVE)
+            throw vantrelcore::VTLError(QStringLiteral("broken save"));
+    }
     bool passes;
+    Raises raises;
     int verified = 0;
     int saved = 0;
 };
@@ -483,6 +496,48 @@ private Q_SLOTS:
         QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://kept/"));
         QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://kept/"));
+        QVERIFY(f.conf_file().contains("s3://kept/"));
+    }
+
+    // An error raised by a page's check or save stops Save at that page: the pages before it
+    // stay saved, the pages after it are neither checked nor saved, and the dialog stays open
+    // showing the error's kind and text.
+    void error_in_a_page_stops_save_data()
+    {
+        QTest::addColumn<int>("raises");
+        QTest::addColumn<int>("saved");  // saves the raising page was asked for
+        QTest::addColumn<QString>("box");
+        QTest::newRow("check raises") << int(CountingTab::Raises::IN_CHECK) << 0 << "VTLError: broken check";
+        QTest::newRow("save raises") << int(CountingTab::Raises::IN_SAVE) << 1 << "VTLError: broken save";
+    }
+    void error_in_a_page_stops_save()
+    {
+        QFETCH(int, raises);
+        QFETCH(int, saved);
+        QFETCH(QString, box);
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        auto *before = new CountingTab(true);
+        auto *raising = new CountingTab(true, CountingTab::Raises(raises));
+        auto *after = new CountingTab(true);
+        dialog._add_tab(before, QStringLiteral("Before"));
+        dialog._add_tab(raising, QStringLiteral("Raising"));
+        dialog._add_tab(after, QStringLiteral("After"));
+        type_into(dialog.mlflow_tab->mlflow_conf_widget->ui.s3_uri_line_edit, QStringLiteral("s3://kept/"));
+        QTest::mouseClick(save_button(dialog), Qt::LeftButton);
+        QCOMPARE(before->verified, 1);
+        QCOMPARE(before->saved, 1);
+        QCOMPARE(raising->verified, 1);
+        QCOMPARE(raising->saved, saved);
+        QCOMPARE(after->verified, 0);
+        QCOMPARE(after->saved, 0);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(f.boxes.texts.size(), 1);
+        QVERIFY2(f.boxes.texts.first().contains(box), qPrintable(f.boxes.texts.first()));
+        // What the pages before it assigned is kept and written.
         QCOMPARE(f.conf().mlflow.artifacts_uri, QStringLiteral("s3://kept/"));
         QVERIFY(f.conf_file().contains("s3://kept/"));
     }

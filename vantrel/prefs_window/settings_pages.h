@@ -14,7 +14,8 @@ namespace vantrel {
 class SettingsMlflowTab : public SettingsTab {
 public:
     SettingsMlflowTab(QWidget *parent, runtimecontext::AppState *runtimecontext, UiChanged on_ui_changed);
-    // Always true: a connection text that is no database address is refused by on_save().
+    // Always true: the MLflow texts are taken as typed; a connection text no tracking server
+    // can use shows only when a node tries it.
     bool verify() override { return true; }
     void on_save() override { mlflow_conf_widget->save(); }
 
