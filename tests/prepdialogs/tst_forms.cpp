@@ -1780,6 +1780,31 @@ private Q_SLOTS:
         QVERIFY(dialog->findChild<QAbstractButton *>(QStringLiteral("removeAllSteps"))->icon().isNull());
     }
 
+    // Each steps button shows the picture compiled in under the path the form names for it.
+    void steps_buttons_show_their_pictures_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("remove step") << "removeStep" << ":/rc/img/toolbar/terminate.png";
+        QTest::newRow("edit step") << "viewEditStepPushButton" << ":/rc/img/mini/pencil.png";
+        QTest::newRow("edit detected steps") << "editDPPushButton" << ":/rc/img/mini/pencil.png";
+        QTest::newRow("show errors") << "showDPErrorsPushButton" << ":/rc/img/error.png";
+    }
+    void steps_buttons_show_their_pictures()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, path);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        auto dialog = build(QStringLiteral("recipe"));
+        auto *widget = dialog->findChild<QAbstractButton *>(button);
+        QVERIFY2(widget, qPrintable(button));
+        QVERIFY(!widget->icon().isNull());
+        const QSize size(16, 16);
+        const QImage expected = QIcon(path).pixmap(size).toImage();
+        QVERIFY(!expected.isNull());
+        QCOMPARE(widget->icon().pixmap(size).toImage(), expected);
+    }
+
     // The three steps stand in raised panels with wide margins; the rows inside them have none.
     void spreadsheet_sections_are_raised_panels()
     {
