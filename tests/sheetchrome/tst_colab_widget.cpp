@@ -343,7 +343,8 @@ private Q_SLOTS:
     }
 
     // Each kind of entry takes its colours from the dark-mode flag when it is built, and shows
-    // the entry's local time in one fixed English form.
+    // the entry's local time in one fixed English form. Only the text box is restyled: the
+    // time and the author keep their forms' looks in either mode.
     void time_and_colours()
     {
         QFETCH(QString, kind);
@@ -360,8 +361,11 @@ private Q_SLOTS:
         QCOMPARE(f.panel->widgets.size(), 1);
         WSColabEntryWidget *widget = f.panel->widgets.at(0);
         QCOMPARE(widget->content_label()->styleSheet(), style);
-        QCOMPARE(widget->findChild<QLabel *>(QStringLiteral("date_time_label"))->text(),
-                 QStringLiteral("01 Jan 23, Sun 09:05:00"));
+        auto *time = widget->findChild<QLabel *>(QStringLiteral("date_time_label"));
+        QCOMPARE(time->text(), QStringLiteral("01 Jan 23, Sun 09:05:00"));
+        QCOMPARE(time->styleSheet(), QStringLiteral("color: rgb(97, 99, 99);"));
+        if (auto *inbound = dynamic_cast<WSColabInboundMsgWidget *>(widget))
+            QCOMPARE(inbound->ui.username_label->styleSheet(), QString());
     }
 
     void entry_time_in_any_locale_and_zone_data()

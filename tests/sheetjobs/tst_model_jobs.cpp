@@ -8,6 +8,8 @@
 #include "support/log_capture.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -22,7 +24,8 @@ using vantrelcore::OPResultErrorCode;
 
 namespace {
 
-// Answers each HTTP request with the next scripted status code and records the request lines;
+// Answers each HTTP request with the next scripted status code and records, per request, its
+// request line, the names of its header fields (lower-cased, in the order sent) and its body;
 // a scripted 0 closes the connection without an answer.
 class StatusServer : public QTcpServer {
 public:
@@ -33,9 +36,22 @@ public:
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     buffer += socket->readAll();
                     const qsizetype end = buffer.indexOf("\r\n\r\n");
-                    if (end < 0 || !buffer.contains("\"is_paused\": true}"))
+                    if (end < 0)
                         return;
-                    request_lines << QString::fromUtf8(buffer.left(buffer.indexOf("\r\n")));
+                    const QList<QByteArray> lines = buffer.left(end).split('\n');
+                    QStringList names;
+                    qsizetype length = 0;
+                    for (qsizetype i = 1; i < lines.size(); ++i) {
+                        const QByteArray name = lines.at(i).left(lines.at(i).indexOf(':')).trimmed().toLower();
+                        names << QString::fromLatin1(name);
+                        if (name == "content-length")
+                            length = lines.at(i).mid(lines.at(i).indexOf(':') + 1).trimmed().toLongLong();
+                    }
+                    if (buffer.size() < end + 4 + length)
+                        return;
+                    request_lines << QString::fromUtf8(lines.first().trimmed());
+                    header_names << names;
+                    bodies << buffer.mid(end + 4, length);
                     buffer.clear();
                     const int code = codes.isEmpty() ? 404 : codes.takeFirst();
                     if (code == 0) {
@@ -50,6 +66,8 @@ public:
     }
     QList<int> codes;
     QStringList request_lines;
+    QList<QStringList> header_names;
+    QList<QByteArray> bodies;
     QByteArray buffer;
 };
 
@@ -346,6 +364,15 @@ private Q_SLOTS:
         QVERIFY(run_job(&job));
         QCOMPARE(server.request_lines.size(), requests);
         QCOMPARE(server.request_lines.first(), QStringLiteral("GET /api/v1/dags/sales%2F2024 HTTP/1.1"));
+        // Every request the same: the JSON object with the one member is_paused set to true, and
+        // only the fields that frame such a request (no authentication, nothing of the job's own).
+        for (qsizetype i = 0; i < server.bodies.size(); ++i) {
+            QJsonParseError error;
+            const QJsonDocument body = QJsonDocument::fromJson(server.bodies.at(i), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError, server.bodies.at(i).constData());
+            QCOMPARE(body.object(), (QJsonObject{{QStringLiteral("is_paused"), true}}));
+            QCOMPARE(server.header_names.at(i), (QStringList{"host", "content-type", "content-length", "connection"}));
+        }
         QCOMPARE(job.status_code, std::optional<int>(last_code));
         QVERIFY(job.op_result.success);
         QVERIFY(log.lines.isEmpty());

@@ -3749,6 +3749,45 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // The dialog is handed the visible selected columns in the order they were selected: the
+    // first ones preset the group levels, the last (a numeric one) the summary column. Selected
+    // hidden columns are left out.
+    void quick_pivot_presets_follow_the_selection_data()
+    {
+        QTest::addColumn<bool>("hidden_selected");
+        QTest::addColumn<QStringList>("presets");  // level 1, level 2, summary column
+        QTest::newRow("select order, not column order") << false << QStringList{"qty", "city", "price"};
+        QTest::newRow("hidden selected columns left out") << true << QStringList{"a", "", "d"};
+    }
+    void quick_pivot_presets_follow_the_selection()
+    {
+        QFETCH(bool, hidden_selected);
+        QFETCH(QStringList, presets);
+        SheetviewFixture f;
+        WSTab *tab = nullptr;
+        if (hidden_selected) {
+            QStringList after_shift;
+            tab = four_columns_with_the_middle_hidden(f, true, &after_shift);
+            QCOMPARE(after_shift, (QStringList{"a", "b", "c", "d"}));
+        } else {
+            tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+            select_columns(f, tab, {2, 0, 1});
+        }
+        QStringList shown;
+        when_shown<vantrel::QuickPivotDialog>([&shown](vantrel::QuickPivotDialog *dialog) {
+            // A level left at its placeholder reads as "".
+            for (QComboBox *combo : {dialog->ui->groupByL1ComboBox, dialog->ui->groupByL2ComboBox})
+                shown << (combo->currentIndex() > 0 ? combo->currentText() : QString());
+            shown << (dialog->ui->summaryColumnComboBox->currentIndex() > 0 ? dialog->ui->summaryColumnComboBox->currentText()
+                                                                            : QString());
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("pivot"));
+        QCOMPARE(shown, presets);
+        QVERIFY(f.shown.isEmpty());
+        QVERIFY(!tab->quick_pivot_thread);
+    }
+
     // The filter dialog is preset from the clicked cell of a selected column, else from the
     // first selected column in the data's column order; OK with an empty filter adds no step.
     void filter_dialog_presets_data()

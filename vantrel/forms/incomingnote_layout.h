@@ -9,6 +9,9 @@ namespace vantrel {
 // Height beyond what the two fixed rows ask for is spread by the box layout around them (the
 // top spacer is an empty layout item, which the layout does not grow); the activity trail
 // gives each entry only the height it asks for, so its time and bubble always sit together.
+// The form compiler keeps the three spacers as members (verticalSpacer, horizontalSpacer,
+// horizontalSpacer_2) where a hand-written form would make them local: nothing reads them,
+// and the layouts own them either way.
 class IncomingnoteLayout : public Ui::IncomingnoteLayout {
 public:
     void setupUi(QWidget *ws_colab_inbound_msg_widget)

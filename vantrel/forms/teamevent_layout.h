@@ -9,6 +9,9 @@ namespace vantrel {
 // Height beyond what the two fixed rows ask for is spread by the box layout around them (the
 // top spacer is an empty layout item, which the layout does not grow); the activity trail
 // gives each entry only the height it asks for, so its time and text always sit together.
+// The form compiler keeps the two spacers as members (verticalSpacer, horizontalSpacer) where a
+// hand-written form would make them local: nothing reads them, and the layouts own them either
+// way.
 class TeameventLayout : public Ui::TeameventLayout {
 public:
     void setupUi(QWidget *ws_colab_activity_widget)
