@@ -431,6 +431,8 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->i_will_enter_my_credentials_checkbox, Qt::LeftButton);
         QVERIFY(dialog->ui->aws_access_key_edit->isVisible());
         QCOMPARE(dialog->ui->aws_access_key_edit->text(), QStringLiteral("AKIAGIVEN"));
+        QVERIFY(dialog->ui->aws_secret_key_edit->isVisible());
+        QCOMPARE(dialog->ui->aws_secret_key_edit->text(), SECRET);
         QVERIFY(!dialog->ui->aws_local_profile_combobox->isEnabled());
         QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
         QTest::keyClicks(dialog->ui->mfe_edit, QStringLiteral("arn:x"));
@@ -781,8 +783,15 @@ private Q_SLOTS:
         QVERIFY(ui.button_box->isEnabled());
         QVERIFY(ui.no_cloud_account_button->isVisible() && ui.no_cloud_account_button->isEnabled());
         QVERIFY(ui.cloud_region_combo->isVisible() && ui.cloud_region_combo->isEnabled());
-        QCOMPARE(ui.aws_access_key_edit->isVisible(), !profiles);
-        QCOMPARE(ui.aws_local_profile_combobox->isVisible(), profiles);
+        // Profiles found: the profile row and the manual switch, the key rows hidden. None:
+        // the other way round, labels included.
+        for (QWidget *w : QList<QWidget *>{ui.aws_access_key_label, ui.aws_access_key_edit, ui.aws_secret_key_label,
+                                           ui.aws_secret_key_edit})
+            QVERIFY2(w->isVisible() == !profiles, qPrintable(w->objectName()));
+        for (QWidget *w : QList<QWidget *>{ui.aws_local_profile_label, ui.aws_local_profile_combobox,
+                                           ui.i_will_enter_my_credentials_checkbox})
+            QVERIFY2(w->isVisible() == profiles && w->isEnabled(), qPrintable(w->objectName()));
+        QVERIFY(!ui.i_will_enter_my_credentials_checkbox->isChecked());
         QVERIFY(!dialog->save_user_info_thread && !dialog->create_user_thread);
         // The window was fitted to the rows left in view: not the form's own size, and fitting
         // it again changes nothing.

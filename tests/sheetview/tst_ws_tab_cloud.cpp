@@ -2024,28 +2024,35 @@ private Q_SLOTS:
         QTest::addColumn<bool>("engines");        // the engine boxes are left as the dialog offers them
         QTest::addColumn<bool>("cancel");         // the dialog is cancelled instead of accepted
         QTest::addColumn<int>("answer");          // to the question shown, if any
+        QTest::addColumn<bool>("upload_dialog");  // the worker configuration opens on the upload
         const QString no_worker = QStringLiteral("You need a cloud node in ready state for this operation.\n\nWould you like to "
                                                  "launch a new cloud node?");
         const int yes = QMessageBox::Yes;
         QTest::newRow("no worker connection") << false << true << "Cloud node needed" << no_worker << 1 << false << true << false
-                                              << yes;
+                                              << yes << false;
         QTest::newRow("no worker connection, answered no")
-            << false << true << "Cloud node needed" << no_worker << 0 << false << true << false << int(QMessageBox::No);
+            << false << true << "Cloud node needed" << no_worker << 0 << false << true << false << int(QMessageBox::No) << false;
         QTest::newRow("no template chosen") << true << false << "Error"
                                             << "Please select at least one data platform and one code template to generate code."
-                                            << 0 << false << true << false << yes;
+                                            << 0 << false << true << false << yes << false;
         QTest::newRow("no engine chosen") << true << true << "Error"
                                           << "Please select at least one data platform and one code template to generate code."
-                                          << 0 << false << false << false << yes;
-        QTest::newRow("dialog cancelled") << true << true << "" << "" << 0 << false << true << true << yes;
+                                          << 0 << false << false << false << yes << false;
+        QTest::newRow("dialog cancelled") << true << true << "" << "" << 0 << false << true << true << yes << false;
         // The choices are checked before the node: nothing chosen ends there, with no upload offer.
         QTest::newRow("worker connected, no node, no template chosen")
             << true << false << "Error" << "Please select at least one data platform and one code template to generate code." << 0
-            << true << true << false << int(QMessageBox::No);
+            << true << true << false << int(QMessageBox::No) << false;
         QTest::newRow("worker connected, no node") << true << true << "Cloud node required"
                                                    << "This operation requires a Vantrel AI cloud node.\n\nWould you like to "
                                                       "upload your data to a cloud node?"
-                                                   << 0 << true << true << false << int(QMessageBox::No);
+                                                   << 0 << true << true << false << int(QMessageBox::No) << false;
+        // Yes to the upload offer opens the worker configuration on moving the worksheet to a
+        // node; the export itself does not start.
+        QTest::newRow("worker connected, no node, upload accepted")
+            << true << true << "Cloud node required"
+            << "This operation requires a Vantrel AI cloud node.\n\nWould you like to upload your data to a cloud node?" << 0
+            << true << true << false << yes << true;
     }
     void code_export_refusals()
     {
@@ -2058,6 +2065,7 @@ private Q_SLOTS:
         QFETCH(bool, engines);
         QFETCH(bool, cancel);
         QFETCH(int, answer);
+        QFETCH(bool, upload_dialog);
         CloudFixture f;
         int launched = 0;
         f.state->signals->connect_to_on_create_new_node(f.state.get(), [&launched] { ++launched; });
@@ -2084,7 +2092,14 @@ private Q_SLOTS:
             else
                 press_ok(dialog);
         });
+        std::optional<vantrel::CloudWorkerConfigTask> task;
+        if (upload_dialog)
+            when_shown<vantrel::CloudWorkerConfigDialog>([&task](vantrel::CloudWorkerConfigDialog *dialog) {
+                task = dialog->task;
+                dialog->reject();
+            });
         trigger(tab, QStringLiteral("export_code"));
+        QCOMPARE(task, upload_dialog ? std::optional(vantrel::CloudWorkerConfigTask::UPLOAD_TO_CLOUD) : std::nullopt);
         // Every refusal comes after the dialog was accepted.
         QCOMPARE(boxes_before_dialog, qsizetype(0));
         QCOMPARE(f.shown.size(), title.isEmpty() ? 0 : 1);
