@@ -181,8 +181,8 @@ private Q_SLOTS:
         QVERIFY(!help->toolTip().isEmpty());
         QTest::mouseClick(help, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{QStringLiteral("Help")});
-        QCOMPARE(fixture.boxes->texts.size(), 1);
-        QVERIFY2(fixture.boxes->texts.first().contains(help->toolTip()), qPrintable(fixture.boxes->texts.first()));
+        // The message is the tool tip itself, nothing added around it.
+        QCOMPARE(fixture.boxes->texts, QStringList{help->toolTip()});
     }
 
     // A worksheet without columns offers no target, and the advanced section still starts closed.
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.limit_models_help_button->toolTip(), expected);
         QTest::mouseClick(dialog->ui.limit_models_help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles.last(), QStringLiteral("Help"));
-        QVERIFY(fixture.boxes->texts.last().contains(expected));
+        QCOMPARE(fixture.boxes->texts.last(), expected);
         // The field keeps names of the other type.
         dialog->ui.limit_models_edit->setText(QStringLiteral("dt"));
         dialog->ui.modeling_type_combo->setCurrentText(QStringLiteral("Classification"));
@@ -357,6 +357,53 @@ private Q_SLOTS:
         });
         QTest::mouseClick(dialog->ui.limit_models_select_button, Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("Pick Classification AutoML Algorithms"));
+        QCOMPARE(dialog->ui.limit_models_edit->text(), field);
+    }
+
+    // The algorithm picker offers the current modeling type's own list under that type's title,
+    // and writes the short names of the ticked entries in list order, whatever order they were
+    // ticked in.
+    void algorithm_picker_follows_the_type_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QStringList>("ticked");  // in the order the user ticks them
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("classification") << "Classification" << vantrelcore::CoreDef::MODEL_CLASSIFICATION_ALGO_LIST
+                                        << QStringList{"nb - GaussianNB", "lr - LogisticRegression"}
+                                        << "Pick Classification AutoML Algorithms" << "lr, nb";
+        QTest::newRow("regression") << "Regression" << vantrelcore::CoreDef::MODEL_REGRESSION_ALGO_LIST
+                                    << QStringList{"lasso - Lasso", "dt - DecisionTreeRegressor"}
+                                    << "Pick Regression AutoML Algorithms" << "dt, lasso";
+    }
+    void algorithm_picker_follows_the_type()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, offered);
+        QFETCH(QStringList, ticked);
+        QFETCH(QString, title);
+        QFETCH(QString, field);
+        auto dialog = open_build();
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        dialog->ui.modeling_type_combo->setCurrentText(type);
+        dialog->ui.limit_models_edit->setText(QStringLiteral("et"));
+        QString shown_title;
+        QStringList shown;
+        when_modal_of<PickAnyValueDialog>([&shown_title, &shown, ticked](PickAnyValueDialog *picker) {
+            shown_title = picker->windowTitle();
+            for (int i = 0; i < picker->ui.listWidget->count(); ++i)
+                shown << picker->ui.listWidget->item(i)->text();
+            for (const QString &entry : ticked)
+                for (int i = 0; i < picker->ui.listWidget->count(); ++i)
+                    if (picker->ui.listWidget->item(i)->text() == entry)
+                        picker->ui.listWidget->item(i)->setCheckState(Qt::Checked);
+            press(picker, QDialogButtonBox::Ok);
+        });
+        QTest::mouseClick(dialog->ui.limit_models_select_button, Qt::LeftButton);
+        QCOMPARE(shown_title, title);
+        QCOMPARE(shown, offered);
+        // The earlier name is replaced, not merged.
         QCOMPARE(dialog->ui.limit_models_edit->text(), field);
     }
 
@@ -468,6 +515,7 @@ private Q_SLOTS:
         // Help shows the tool tip, titled "Help".
         dialog->_on_help_button(dialog->ui.limit_models_help_button);
         QCOMPARE(fixture.boxes->titles.last(), QStringLiteral("Help"));
+        QCOMPARE(fixture.boxes->texts.last(), dialog->ui.limit_models_help_button->toolTip());
         QVERIFY(fixture.boxes->texts.last().contains("AutoML Algorithms"));
     }
 
