@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -929,6 +930,55 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.ui.help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{"Help"});
         QCOMPARE(fixture.boxes->texts.first(), type.toUpper() == "CLASSIFICATION" ? classification_help : regression_help);
+    }
+
+    // The dialog keeps the form's window title, heading and box title, and every next step starts
+    // unticked and enabled. With nothing ticked, OK accepts; Cancel, Escape and closing the
+    // window reject; none of them asks anything.
+    void result_dialog_opens_and_closes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::newRow("ok") << "ok" << int(QDialog::Accepted);
+        QTest::newRow("cancel") << "cancel" << int(QDialog::Rejected);
+        QTest::newRow("escape") << "escape" << int(QDialog::Rejected);
+        QTest::newRow("window closed") << "close" << int(QDialog::Rejected);
+    }
+    void result_dialog_opens_and_closes()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.problem_type = QStringLiteral("CLASSIFICATION");
+        config.score = 0.5;
+        config.excel_score = 0.25;
+        config.log_experiments = true;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("AI/ML Model completed"));
+        QCOMPARE(dialog.ui.header_label->text(), QStringLiteral("AI Model is ready"));
+        QCOMPARE(dialog.ui.actions_group_box->title(), QStringLiteral("Next Steps:"));
+        QCOMPARE(dialog.ui.looking_good_label->text(), QStringLiteral("Looking good? Optional next steps:"));
+        const QList<QCheckBox *> checks = dialog.findChildren<QCheckBox *>();
+        QCOMPARE(checks.size(), 6);
+        for (const QCheckBox *check : checks) {
+            QVERIFY2(!check->isChecked(), qPrintable(check->objectName()));
+            QVERIFY2(check->isEnabled(), qPrintable(check->objectName()));
+        }
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        if (how == QLatin1String("ok"))
+            press(&dialog, QDialogButtonBox::Ok);
+        else if (how == QLatin1String("cancel"))
+            press(&dialog, QDialogButtonBox::Cancel);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(dialog.result(), result);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
     // A problem type that is neither classification nor regression gets no score text and no
