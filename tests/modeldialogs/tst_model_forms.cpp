@@ -717,6 +717,35 @@ private Q_SLOTS:
             QCOMPARE(ui.main_options_grid->itemAt(i)->alignment(), Qt::Alignment());
     }
 
+    // The advanced options' row layouts take their widgets with no stretch and no alignment, and
+    // the options grid gives none to its cells, rows or columns: each takes what its widgets ask.
+    void trainer_advanced_rows_left_plain()
+    {
+        Built b = build(QStringLiteral("trainer"));
+        vantrel::Ui_build_model_dialog &ui = *b.trainer;
+        for (QBoxLayout *row : {static_cast<QBoxLayout *>(ui.excel_rows_h_layout), static_cast<QBoxLayout *>(ui.horizontalLayout_3),
+                                static_cast<QBoxLayout *>(ui.horizontalLayout_2),
+                                static_cast<QBoxLayout *>(ui.training_samples_h_layout),
+                                static_cast<QBoxLayout *>(ui.horizontalLayout)}) {
+            QVERIFY(row->count() >= 2);
+            for (int i = 0; i < row->count(); ++i) {
+                const QString where = row->objectName() + QLatin1Char(' ') + QString::number(i);
+                QVERIFY2(row->itemAt(i)->widget(), qPrintable(where));
+                QVERIFY2(row->stretch(i) == 0, qPrintable(where));
+                QVERIFY2(row->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(where));
+            }
+        }
+        QGridLayout *grid = ui.advanced_options_grid;
+        QCOMPARE(grid->rowCount(), 6);
+        QCOMPARE(grid->columnCount(), 5);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            QCOMPARE(grid->rowStretch(r), 0);
+        for (int c = 0; c < grid->columnCount(); ++c)
+            QCOMPARE(grid->columnStretch(c), 0);
+        for (int i = 0; i < grid->count(); ++i)
+            QCOMPARE(grid->itemAt(i)->alignment(), Qt::Alignment());
+    }
+
     // The build form's size policies (horizontal, vertical), stretch 0 each; widgets not listed
     // keep their class's policy.
     void trainer_size_policies_data()
