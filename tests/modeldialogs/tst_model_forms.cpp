@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QIcon>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollArea>
@@ -457,6 +458,48 @@ private Q_SLOTS:
         QVERIFY(b.dialog->isVisible());
         QCOMPARE(tab_chain(ui.download_xl_check, 5, {"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}),
                  QStringList({"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}));
+    }
+
+    // Beyond its listed settings the result form sets nothing: no stretch, alignment or spacing
+    // in its layouts, margins only on the picture column and the path row, no icon and no
+    // minimum or maximum size on any widget.
+    void trainresult_sets_nothing_else()
+    {
+        Built b = build(QStringLiteral("trainresult"));
+        vantrel::Ui_model_result_dialog &ui = *b.trainresult;
+        // The same kinds of layout with nothing set, for the toolkit's own values.
+        QDialog plain;
+        auto *top = new QVBoxLayout(&plain);
+        auto *nested = new QHBoxLayout;
+        top->addLayout(nested);
+        auto *box = new QGroupBox(&plain);
+        auto *in_box = new QVBoxLayout(box);
+        top->addWidget(box);
+        const QList<QBoxLayout *> layouts{ui.verticalLayout, ui.top_horizontal_layout, ui.head_img_vertica_layout,
+                                          ui.summary_vertical_layout, ui.verticalLayout_2, ui.xl_path_h_layout,
+                                          ui.horizontalLayout};
+        for (QBoxLayout *layout : layouts) {
+            QVERIFY2(layout->spacing() == top->spacing(), qPrintable(layout->objectName()));
+            for (int i = 0; i < layout->count(); ++i) {
+                const QString where = layout->objectName() + QLatin1Char(' ') + QString::number(i);
+                QVERIFY2(layout->stretch(i) == 0, qPrintable(where));
+                QVERIFY2(layout->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(where));
+            }
+        }
+        QCOMPARE(ui.verticalLayout->contentsMargins(), top->contentsMargins());
+        QCOMPARE(ui.verticalLayout_2->contentsMargins(), in_box->contentsMargins());
+        for (QBoxLayout *layout : {static_cast<QBoxLayout *>(ui.top_horizontal_layout),
+                                   static_cast<QBoxLayout *>(ui.summary_vertical_layout),
+                                   static_cast<QBoxLayout *>(ui.horizontalLayout)})
+            QVERIFY2(layout->contentsMargins() == nested->contentsMargins(), qPrintable(layout->objectName()));
+        for (QWidget *child : b.dialog->findChildren<QWidget *>()) {
+            if (!child->objectName().startsWith(QLatin1String("qt_"))) {
+                QVERIFY2(child->minimumSize() == QSize(0, 0), qPrintable(child->objectName()));
+                QVERIFY2(child->maximumSize() == QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), qPrintable(child->objectName()));
+            }
+            if (auto *button = qobject_cast<QAbstractButton *>(child); button && !ui.buttonBox->isAncestorOf(button))
+                QVERIFY2(button->icon().isNull(), qPrintable(button->objectName()));
+        }
     }
 
     // The result form's size policies (horizontal, vertical), stretch 0 each, and the path
