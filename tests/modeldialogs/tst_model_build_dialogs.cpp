@@ -243,6 +243,28 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.log_exp_name_edit->text(), QStringLiteral(" (ana)"));
     }
 
+    // Typing the model name fills the experiment name at every keystroke, over an experiment name
+    // typed before; choosing a target then replaces the typed model name (and so the experiment
+    // name) but leaves the algorithm limit and the sensitive columns as typed.
+    void typed_names_and_a_later_target()
+    {
+        auto dialog = open_build();
+        const vantrel::Ui_build_model_dialog &ui = dialog->ui;
+        QTest::mousePress(ui.advanced_button, Qt::LeftButton);
+        QTest::keyClicks(ui.log_exp_name_edit, QStringLiteral("my run"));
+        QTest::keyClicks(ui.model_name_edit, QStringLiteral("Ch"));
+        QCOMPARE(ui.log_exp_name_edit->text(), QStringLiteral("Ch (ana)"));
+        QTest::keyClicks(ui.model_name_edit, QStringLiteral("urn"));
+        QCOMPARE(ui.log_exp_name_edit->text(), QStringLiteral("Churn (ana)"));
+        QTest::keyClicks(ui.limit_models_edit, QStringLiteral("rf"));
+        QTest::keyClicks(ui.fairness_features_edit, QStringLiteral("city"));
+        choose(ui.target_combo, QStringLiteral("city"));
+        QCOMPARE(ui.model_name_edit->text(), QStringLiteral("Sales Data City"));
+        QCOMPARE(ui.log_exp_name_edit->text(), QStringLiteral("Sales Data City (ana)"));
+        QCOMPARE(ui.limit_models_edit->text(), QStringLiteral("rf"));
+        QCOMPARE(ui.fairness_features_edit->text(), QStringLiteral("city"));
+    }
+
     // The model name joins the tab's name and the target's, each word capitalised, underscores
     // and runs of blanks made single blanks; a true/false target is classified.
     void model_name_from_tab_and_target_data()
