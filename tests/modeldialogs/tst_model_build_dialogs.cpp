@@ -944,6 +944,9 @@ private Q_SLOTS:
         ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
         dialog.show();
         QCOMPARE(dialog.ui.model_summary_label_2->text(), text);
+        // The bold parts are drawn bold, not shown as tags.
+        if (!text.isEmpty())
+            QVERIFY(!shows_text_as_it_stands(dialog.ui.model_summary_label_2));
         QCOMPARE(dialog.ui.help_button->text(), help);
         QCOMPARE(dialog.ui.download_xl_check->isVisible(), download);
         QCOMPARE(dialog.ui.mlflow_check->isVisible(), download);
