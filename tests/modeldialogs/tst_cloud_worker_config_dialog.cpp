@@ -295,7 +295,11 @@ private Q_SLOTS:
         QCOMPARE(texts, (QStringList{"Please select", "A", "C - current", "Launch New"}));
         QCOMPARE(dialog->ui->cloud_nodes_combo->currentIndex(), 2);
         QCOMPARE(dialog->get_selected_node(), c);
-        QCOMPARE(dialog->ui->cloud_nodes_combo->itemData(0).toString(), CloudWorkerConfigDialog::PLEASE_SELECT);
+        // The two fixed entries carry the class's two markers, by value.
+        QCOMPARE(dialog->ui->cloud_nodes_combo->itemData(0), QVariant(QStringLiteral("PLEASE_SELECT")));
+        QCOMPARE(dialog->ui->cloud_nodes_combo->itemData(3), QVariant(QStringLiteral("LAUNCH_NEW")));
+        QCOMPARE(CloudWorkerConfigDialog::PLEASE_SELECT, QStringLiteral("PLEASE_SELECT"));
+        QCOMPARE(CloudWorkerConfigDialog::LAUNCH_NEW, QStringLiteral("LAUNCH_NEW"));
         // Choosing another node changes nothing on screen: the details show the worksheet's node.
         choose(dialog->ui->cloud_nodes_combo, QStringLiteral("A"));
         QCOMPARE(dialog->get_selected_node(), a);

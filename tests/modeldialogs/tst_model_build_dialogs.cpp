@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -181,8 +182,8 @@ private Q_SLOTS:
         QVERIFY(!help->toolTip().isEmpty());
         QTest::mouseClick(help, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{QStringLiteral("Help")});
-        QCOMPARE(fixture.boxes->texts.size(), 1);
-        QVERIFY2(fixture.boxes->texts.first().contains(help->toolTip()), qPrintable(fixture.boxes->texts.first()));
+        // The message is the tool tip itself, nothing added around it.
+        QCOMPARE(fixture.boxes->texts, QStringList{help->toolTip()});
     }
 
     // A worksheet without columns offers no target, and the advanced section still starts closed.
@@ -240,6 +241,28 @@ private Q_SLOTS:
         // An emptied model name leaves the user's name alone, after a blank.
         dialog->ui.model_name_edit->clear();
         QCOMPARE(dialog->ui.log_exp_name_edit->text(), QStringLiteral(" (ana)"));
+    }
+
+    // Typing the model name fills the experiment name at every keystroke, over an experiment name
+    // typed before; choosing a target then replaces the typed model name (and so the experiment
+    // name) but leaves the algorithm limit and the sensitive columns as typed.
+    void typed_names_and_a_later_target()
+    {
+        auto dialog = open_build();
+        const vantrel::Ui_build_model_dialog &ui = dialog->ui;
+        QTest::mousePress(ui.advanced_button, Qt::LeftButton);
+        QTest::keyClicks(ui.log_exp_name_edit, QStringLiteral("my run"));
+        QTest::keyClicks(ui.model_name_edit, QStringLiteral("Ch"));
+        QCOMPARE(ui.log_exp_name_edit->text(), QStringLiteral("Ch (ana)"));
+        QTest::keyClicks(ui.model_name_edit, QStringLiteral("urn"));
+        QCOMPARE(ui.log_exp_name_edit->text(), QStringLiteral("Churn (ana)"));
+        QTest::keyClicks(ui.limit_models_edit, QStringLiteral("rf"));
+        QTest::keyClicks(ui.fairness_features_edit, QStringLiteral("city"));
+        choose(ui.target_combo, QStringLiteral("city"));
+        QCOMPARE(ui.model_name_edit->text(), QStringLiteral("Sales Data City"));
+        QCOMPARE(ui.log_exp_name_edit->text(), QStringLiteral("Sales Data City (ana)"));
+        QCOMPARE(ui.limit_models_edit->text(), QStringLiteral("rf"));
+        QCOMPARE(ui.fairness_features_edit->text(), QStringLiteral("city"));
     }
 
     // The model name joins the tab's name and the target's, each word capitalised, underscores
@@ -307,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.limit_models_help_button->toolTip(), expected);
         QTest::mouseClick(dialog->ui.limit_models_help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles.last(), QStringLiteral("Help"));
-        QVERIFY(fixture.boxes->texts.last().contains(expected));
+        QCOMPARE(fixture.boxes->texts.last(), expected);
         // The field keeps names of the other type.
         dialog->ui.limit_models_edit->setText(QStringLiteral("dt"));
         dialog->ui.modeling_type_combo->setCurrentText(QStringLiteral("Classification"));
@@ -357,6 +380,53 @@ private Q_SLOTS:
         });
         QTest::mouseClick(dialog->ui.limit_models_select_button, Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("Pick Classification AutoML Algorithms"));
+        QCOMPARE(dialog->ui.limit_models_edit->text(), field);
+    }
+
+    // The algorithm picker offers the current modeling type's own list under that type's title,
+    // and writes the short names of the ticked entries in list order, whatever order they were
+    // ticked in.
+    void algorithm_picker_follows_the_type_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QStringList>("ticked");  // in the order the user ticks them
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("classification") << "Classification" << vantrelcore::CoreDef::MODEL_CLASSIFICATION_ALGO_LIST
+                                        << QStringList{"nb - GaussianNB", "lr - LogisticRegression"}
+                                        << "Pick Classification AutoML Algorithms" << "lr, nb";
+        QTest::newRow("regression") << "Regression" << vantrelcore::CoreDef::MODEL_REGRESSION_ALGO_LIST
+                                    << QStringList{"lasso - Lasso", "dt - DecisionTreeRegressor"}
+                                    << "Pick Regression AutoML Algorithms" << "dt, lasso";
+    }
+    void algorithm_picker_follows_the_type()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, offered);
+        QFETCH(QStringList, ticked);
+        QFETCH(QString, title);
+        QFETCH(QString, field);
+        auto dialog = open_build();
+        QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);
+        dialog->ui.modeling_type_combo->setCurrentText(type);
+        dialog->ui.limit_models_edit->setText(QStringLiteral("et"));
+        QString shown_title;
+        QStringList shown;
+        when_modal_of<PickAnyValueDialog>([&shown_title, &shown, ticked](PickAnyValueDialog *picker) {
+            shown_title = picker->windowTitle();
+            for (int i = 0; i < picker->ui.listWidget->count(); ++i)
+                shown << picker->ui.listWidget->item(i)->text();
+            for (const QString &entry : ticked)
+                for (int i = 0; i < picker->ui.listWidget->count(); ++i)
+                    if (picker->ui.listWidget->item(i)->text() == entry)
+                        picker->ui.listWidget->item(i)->setCheckState(Qt::Checked);
+            press(picker, QDialogButtonBox::Ok);
+        });
+        QTest::mouseClick(dialog->ui.limit_models_select_button, Qt::LeftButton);
+        QCOMPARE(shown_title, title);
+        QCOMPARE(shown, offered);
+        // The earlier name is replaced, not merged.
         QCOMPARE(dialog->ui.limit_models_edit->text(), field);
     }
 
@@ -468,6 +538,7 @@ private Q_SLOTS:
         // Help shows the tool tip, titled "Help".
         dialog->_on_help_button(dialog->ui.limit_models_help_button);
         QCOMPARE(fixture.boxes->titles.last(), QStringLiteral("Help"));
+        QCOMPARE(fixture.boxes->texts.last(), dialog->ui.limit_models_help_button->toolTip());
         QVERIFY(fixture.boxes->texts.last().contains("AutoML Algorithms"));
     }
 
@@ -873,6 +944,9 @@ private Q_SLOTS:
         ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
         dialog.show();
         QCOMPARE(dialog.ui.model_summary_label_2->text(), text);
+        // The bold parts are drawn bold, not shown as tags.
+        if (!text.isEmpty())
+            QVERIFY(!shows_text_as_it_stands(dialog.ui.model_summary_label_2));
         QCOMPARE(dialog.ui.help_button->text(), help);
         QCOMPARE(dialog.ui.download_xl_check->isVisible(), download);
         QCOMPARE(dialog.ui.mlflow_check->isVisible(), download);
@@ -881,6 +955,55 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.ui.help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{"Help"});
         QCOMPARE(fixture.boxes->texts.first(), type.toUpper() == "CLASSIFICATION" ? classification_help : regression_help);
+    }
+
+    // The dialog keeps the form's window title, heading and box title, and every next step starts
+    // unticked and enabled. With nothing ticked, OK accepts; Cancel, Escape and closing the
+    // window reject; none of them asks anything.
+    void result_dialog_opens_and_closes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::newRow("ok") << "ok" << int(QDialog::Accepted);
+        QTest::newRow("cancel") << "cancel" << int(QDialog::Rejected);
+        QTest::newRow("escape") << "escape" << int(QDialog::Rejected);
+        QTest::newRow("window closed") << "close" << int(QDialog::Rejected);
+    }
+    void result_dialog_opens_and_closes()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.problem_type = QStringLiteral("CLASSIFICATION");
+        config.score = 0.5;
+        config.excel_score = 0.25;
+        config.log_experiments = true;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 10);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("AI/ML Model completed"));
+        QCOMPARE(dialog.ui.header_label->text(), QStringLiteral("AI Model is ready"));
+        QCOMPARE(dialog.ui.actions_group_box->title(), QStringLiteral("Next Steps:"));
+        QCOMPARE(dialog.ui.looking_good_label->text(), QStringLiteral("Looking good? Optional next steps:"));
+        const QList<QCheckBox *> checks = dialog.findChildren<QCheckBox *>();
+        QCOMPARE(checks.size(), 6);
+        for (const QCheckBox *check : checks) {
+            QVERIFY2(!check->isChecked(), qPrintable(check->objectName()));
+            QVERIFY2(check->isEnabled(), qPrintable(check->objectName()));
+        }
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        if (how == QLatin1String("ok"))
+            press(&dialog, QDialogButtonBox::Ok);
+        else if (how == QLatin1String("cancel"))
+            press(&dialog, QDialogButtonBox::Cancel);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(dialog.result(), result);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
     // A problem type that is neither classification nor regression gets no score text and no

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QIcon>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollArea>
@@ -459,6 +460,48 @@ private Q_SLOTS:
                  QStringList({"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button"}));
     }
 
+    // Beyond its listed settings the result form sets nothing: no stretch, alignment or spacing
+    // in its layouts, margins only on the picture column and the path row, no icon and no
+    // minimum or maximum size on any widget.
+    void trainresult_sets_nothing_else()
+    {
+        Built b = build(QStringLiteral("trainresult"));
+        vantrel::Ui_model_result_dialog &ui = *b.trainresult;
+        // The same kinds of layout with nothing set, for the toolkit's own values.
+        QDialog plain;
+        auto *top = new QVBoxLayout(&plain);
+        auto *nested = new QHBoxLayout;
+        top->addLayout(nested);
+        auto *box = new QGroupBox(&plain);
+        auto *in_box = new QVBoxLayout(box);
+        top->addWidget(box);
+        const QList<QBoxLayout *> layouts{ui.verticalLayout, ui.top_horizontal_layout, ui.head_img_vertica_layout,
+                                          ui.summary_vertical_layout, ui.verticalLayout_2, ui.xl_path_h_layout,
+                                          ui.horizontalLayout};
+        for (QBoxLayout *layout : layouts) {
+            QVERIFY2(layout->spacing() == top->spacing(), qPrintable(layout->objectName()));
+            for (int i = 0; i < layout->count(); ++i) {
+                const QString where = layout->objectName() + QLatin1Char(' ') + QString::number(i);
+                QVERIFY2(layout->stretch(i) == 0, qPrintable(where));
+                QVERIFY2(layout->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(where));
+            }
+        }
+        QCOMPARE(ui.verticalLayout->contentsMargins(), top->contentsMargins());
+        QCOMPARE(ui.verticalLayout_2->contentsMargins(), in_box->contentsMargins());
+        for (QBoxLayout *layout : {static_cast<QBoxLayout *>(ui.top_horizontal_layout),
+                                   static_cast<QBoxLayout *>(ui.summary_vertical_layout),
+                                   static_cast<QBoxLayout *>(ui.horizontalLayout)})
+            QVERIFY2(layout->contentsMargins() == nested->contentsMargins(), qPrintable(layout->objectName()));
+        for (QWidget *child : b.dialog->findChildren<QWidget *>()) {
+            if (!child->objectName().startsWith(QLatin1String("qt_"))) {
+                QVERIFY2(child->minimumSize() == QSize(0, 0), qPrintable(child->objectName()));
+                QVERIFY2(child->maximumSize() == QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), qPrintable(child->objectName()));
+            }
+            if (auto *button = qobject_cast<QAbstractButton *>(child); button && !ui.buttonBox->isAncestorOf(button))
+                QVERIFY2(button->icon().isNull(), qPrintable(button->objectName()));
+        }
+    }
+
     // The result form's size policies (horizontal, vertical), stretch 0 each, and the path
     // row's frame; nothing starts hidden or disabled, the path row and the predict choice
     // included, until the dialog changes them.
@@ -715,6 +758,35 @@ private Q_SLOTS:
             QCOMPARE(ui.main_options_grid->columnStretch(c), 0);
         for (int i = 0; i < ui.main_options_grid->count(); ++i)
             QCOMPARE(ui.main_options_grid->itemAt(i)->alignment(), Qt::Alignment());
+    }
+
+    // The advanced options' row layouts take their widgets with no stretch and no alignment, and
+    // the options grid gives none to its cells, rows or columns: each takes what its widgets ask.
+    void trainer_advanced_rows_left_plain()
+    {
+        Built b = build(QStringLiteral("trainer"));
+        vantrel::Ui_build_model_dialog &ui = *b.trainer;
+        for (QBoxLayout *row : {static_cast<QBoxLayout *>(ui.excel_rows_h_layout), static_cast<QBoxLayout *>(ui.horizontalLayout_3),
+                                static_cast<QBoxLayout *>(ui.horizontalLayout_2),
+                                static_cast<QBoxLayout *>(ui.training_samples_h_layout),
+                                static_cast<QBoxLayout *>(ui.horizontalLayout)}) {
+            QVERIFY(row->count() >= 2);
+            for (int i = 0; i < row->count(); ++i) {
+                const QString where = row->objectName() + QLatin1Char(' ') + QString::number(i);
+                QVERIFY2(row->itemAt(i)->widget(), qPrintable(where));
+                QVERIFY2(row->stretch(i) == 0, qPrintable(where));
+                QVERIFY2(row->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(where));
+            }
+        }
+        QGridLayout *grid = ui.advanced_options_grid;
+        QCOMPARE(grid->rowCount(), 6);
+        QCOMPARE(grid->columnCount(), 5);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            QCOMPARE(grid->rowStretch(r), 0);
+        for (int c = 0; c < grid->columnCount(); ++c)
+            QCOMPARE(grid->columnStretch(c), 0);
+        for (int i = 0; i < grid->count(); ++i)
+            QCOMPARE(grid->itemAt(i)->alignment(), Qt::Alignment());
     }
 
     // The build form's size policies (horizontal, vertical), stretch 0 each; widgets not listed

@@ -2503,6 +2503,41 @@ private Q_SLOTS:
         QCOMPARE(dialog->udf_code_text_edit->toPlainText(), code);
     }
 
+    // Code that cannot run fails Test Run and a save alike: a syntax error or an error raised at
+    // the top level shows the engine's failure text and selects the code line it names; a save
+    // then stores nothing and shows no box, and editing goes on with the code as typed.
+    void udf_code_that_cannot_run_selects_its_line_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("error");  // how the result label starts
+        QTest::addColumn<QString>("selected");
+        const QString syntax = QStringLiteral("def udf_bad(x):\n    return x +\n\ny = 1\n");
+        const QString raised = QStringLiteral("def udf_bad(x):\n    return x\nraise ValueError('no')\ny = 1\n");
+        QTest::newRow("syntax error, test run") << "runUDFPushButton" << syntax << "SyntaxError (line 2)" << "    return x +";
+        QTest::newRow("syntax error, save") << "registerUDFPushButton" << syntax << "SyntaxError (line 2)" << "    return x +";
+        QTest::newRow("raised, save") << "registerUDFPushButton" << raised << "ValueError (line 3)"
+                                      << "raise ValueError('no')";
+    }
+    void udf_code_that_cannot_run_selects_its_line()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, code);
+        QFETCH(QString, error);
+        QFETCH(QString, selected);
+        QTest::mouseClick(dialog->ui->addUDFPushButton, Qt::LeftButton);
+        dialog->udf_code_text_edit->setPlainText(code);
+        const int shown = boxes.size();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+        QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(error), qPrintable(dialog->ui->udfTestResultLabel->text()));
+        QCOMPARE(dialog->udf_code_text_edit->textCursor().selectedText(), selected);
+        QCOMPARE(dialog->udf_code_text_edit->toPlainText(), code);
+        QCOMPARE(boxes.size(), shown);
+        QVERIFY(UdfStore::get_code(QStringLiteral("udf_bad")).isEmpty());
+        QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        QVERIFY(!dialog->ui->functionsTreeWidget->isVisible());
+    }
+
     // A function whose stored file went away cannot be deleted: the box says so.
     void udf_delete_refused_by_the_store()
     {
