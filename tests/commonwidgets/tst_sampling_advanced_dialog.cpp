@@ -232,16 +232,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<qint64>("node_rows");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("number") << "20,000" << qint64(20000) << "20,000";
-        QTest::newRow("All means every row") << "All" << qint64(100000) << "All";
-        QTest::newRow("cleared means every row") << "" << qint64(100000) << "";
-        QTest::newRow("letters mean every row") << "abc" << qint64(100000) << "abc";
+        QTest::addColumn<QString>("shown_after_refresh");  // once the percentage went up by one
+        QTest::newRow("number") << "20,000" << qint64(20000) << "20,000" << "20,000";
+        QTest::newRow("All means every row") << "All" << qint64(100000) << "All" << "100,000";
+        QTest::newRow("cleared means every row") << "" << qint64(100000) << "" << "100,000";
+        QTest::newRow("letters mean every row") << "abc" << qint64(100000) << "abc" << "100,000";
+        // The dialog sets no bounds on the node rows either: the record corrects them and the
+        // field shows what it stored (2% of the rows then lifts the node rows with them).
+        QTest::newRow("zero") << "0" << qint64(1) << "1" << "2,000";
+        QTest::newRow("above the total") << "250000" << qint64(100000) << "100,000" << "100,000";
     }
     void node_rows_number_or_all()
     {
         QFETCH(QString, typed);
         QFETCH(qint64, node_rows);
         QFETCH(QString, shown);
+        QFETCH(QString, shown_after_refresh);
         SamplingSettingsPtr settings = top_record();
         auto dialog = open(settings);
         replace_text(dialog->ui.read_rows_node_combo->lineEdit(), typed);
@@ -254,8 +260,7 @@ private Q_SLOTS:
         QCOMPARE(settings->sample_size_app_percentage, 2);
         QCOMPARE(settings->sample_size_app, 2000);
         QCOMPARE(dialog->ui.read_rows_app_line_edit->text(), QStringLiteral("2,000"));
-        QCOMPARE(dialog->ui.read_rows_node_combo->currentText(),
-                 node_rows == 20000 ? QStringLiteral("20,000") : QStringLiteral("100,000"));
+        QCOMPARE(dialog->ui.read_rows_node_combo->currentText(), shown_after_refresh);
     }
 
     void choosing_all_from_the_node_list_reads_every_row()

@@ -907,6 +907,50 @@ private Q_SLOTS:
         }
         QCOMPARE(*first.params, expected);
     }
+
+    // The last worksheet of the list is the main one: its node gives the instance settings of
+    // every request, whichever worksheet the request is for.
+    void instance_settings_come_from_the_last_worksheet_data()
+    {
+        QTest::addColumn<bool>("gpu_node_last");
+        QTest::newRow("GPU node last") << true;
+        QTest::newRow("GPU node first") << false;
+    }
+    void instance_settings_come_from_the_last_worksheet()
+    {
+        QFETCH(bool, gpu_node_last);
+        auto scripted = install_scripted();
+        QTemporaryDir conf_dir;
+        vantrelcore::CoreConf core_conf(conf_dir.path());
+        core_conf.cloud_config_list = {QVariantMap{{"user_name", "ann"}}};
+        core_conf.cloud.default_config_index = 0;
+        state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
+        auto gpu_node = make_node("gpu", "i-gpu");
+        gpu_node->instance_type_def.gpu_cores = 1;
+        gpu_node->instance_type_def.instance_type = QStringLiteral("g4dn.xlarge");
+        gpu_node->region = vantrelcore::CloudRegions::find(vantrelcore::CloudRegions::AWS, QStringLiteral("us-east-1"));
+        auto cpu_node = make_node("cpu", "i-cpu");
+        cpu_node->instance_type_def.instance_type = QStringLiteral("t3.small");
+        cpu_node->region = vantrelcore::CloudRegions::find(vantrelcore::CloudRegions::AWS, QStringLiteral("eu-west-1"));
+        QList<std::shared_ptr<WorksheetManager>> wsm_list{node_wsm(cpu_node), node_wsm(gpu_node)};
+        if (!gpu_node_last)
+            std::swap(wsm_list[0], wsm_list[1]);
+        ExportCodeThread job(nullptr, state, wsm_list, {"PANDAS"}, {"JUPYTER"}, "sales", {});
+        QVERIFY(run_job(&job));
+        const QVariantMap expected =
+            gpu_node_last
+                ? QVariantMap{{"region_name", "us-east-1"}, {"user_name", "ann"}, {"instance_type", "g4dn.xlarge"},
+                              {"disk_size", vantrelcore::core_conf_glbl.cloud.default_gpu_node_disk_size}}
+                : QVariantMap{{"region_name", "eu-west-1"}, {"user_name", "ann"}, {"instance_type", "t3.small"},
+                              {"disk_size", vantrelcore::core_conf_glbl.cloud.default_cpu_node_disk_size}};
+        const auto sent = scripted->requests_of_kind(GenerateCodeRequest::KIND);
+        QCOMPARE(sent.size(), 2);
+        for (const auto &r : sent) {
+            const auto request = sent_as<GenerateCodeRequest>(r);
+            QVERIFY(request.params);
+            QCOMPARE(*request.params, expected);
+        }
+    }
 };
 
 QTEST_MAIN(TestExportJobs)

@@ -1600,6 +1600,15 @@ private Q_SLOTS:
         QVERIFY(tab->undo_step_list.isEmpty());
         QCOMPARE(tab->wsm->step_list().size(), steps.size() + 2);
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
+
+        // Command text handed over without its errors and warnings has none: an empty text
+        // leaves nothing to review and nothing to tell, so no box opens and nothing runs.
+        vantrel::StepThread *const last_run = tab->step_thread;
+        tab->_handle_dp_file(QString());
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->step_thread.data(), last_run);
+        QCOMPARE(tab->wsm->step_list().size(), steps.size() + 2);
+        QVERIFY(tab->ready());
     }
 
     // A reconfiguration asked for with only a source and a sampling hands the new tab no node
