@@ -376,6 +376,48 @@ private Q_SLOTS:
         QCOMPARE(margins.top(), defaults.top());
         QCOMPARE(margins.right(), defaults.right());
         QCOMPARE(margins.bottom(), defaults.bottom());
+        // Every member, widget or layout, holds the object of its own name.
+        const QList<std::pair<QObject *, const char *>> members{
+            {form.verticalLayout, "verticalLayout"},
+            {form.launch_core_hl, "launch_core_hl"},
+            {form.gridLayout, "gridLayout"},
+            {form.advanced_options_gl, "advanced_options_gl"},
+            {form.horizontalLayout_2, "horizontalLayout_2"},
+            {form.header_img_label, "header_img_label"},
+            {form.instance_family_label, "instance_family_label"},
+            {form.instance_family_combo, "instance_family_combo"},
+            {form.instance_type_combo, "instance_type_combo"},
+            {form.instance_type_label, "instance_type_label"},
+            {form.instance_type_warning_label, "instance_type_warning_label"},
+            {form.node_features_label, "node_features_label"},
+            {form.instance_details_label, "instance_details_label"},
+            {form.advanced_button, "advanced_button"},
+            {form.advanced_options_widget, "advanced_options_widget"},
+            {form.instance_template_label, "instance_template_label"},
+            {form.instance_template_combobox, "instance_template_combobox"},
+            {form.instance_template_warning_label, "instance_template_warning_label"},
+            {form.name_label, "name_label"},
+            {form.name_edit, "name_edit"},
+            {form.disk_size_label, "disk_size_label"},
+            {form.disk_size_edit, "disk_size_edit"},
+            {form.auto_shutdown_label, "auto_shutdown_label"},
+            {form.auto_shutdown_check, "auto_shutdown_check"},
+            {form.auto_shutdown_1_label, "auto_shutdown_1_label"},
+            {form.auto_shutdown_line_edit, "auto_shutdown_line_edit"},
+            {form.auto_shutdown_2_label, "auto_shutdown_2_label"},
+            {form.button_box, "button_box"},
+        };
+        for (const auto &[member, name] : members) {
+            QVERIFY2(member, name);
+            QCOMPARE(member->objectName(), QString::fromLatin1(name));
+        }
+        // The advanced section's widgets live in it, the others directly on the dialog.
+        for (QWidget *widget : {static_cast<QWidget *>(form.instance_template_label), static_cast<QWidget *>(form.name_edit),
+                                static_cast<QWidget *>(form.auto_shutdown_check), static_cast<QWidget *>(form.auto_shutdown_2_label)})
+            QCOMPARE(widget->parentWidget(), form.advanced_options_widget);
+        for (QWidget *widget : {static_cast<QWidget *>(form.header_img_label), static_cast<QWidget *>(form.instance_type_combo),
+                                static_cast<QWidget *>(form.advanced_button), static_cast<QWidget *>(form.button_box)})
+            QCOMPARE(widget->parentWidget(), static_cast<QWidget *>(&dialog));
         QVERIFY(form.advanced_options_widget->isVisibleTo(&dialog));
         for (QLabel *label : dialog.findChildren<QLabel *>())
             QVERIFY2(label->isVisibleTo(&dialog), qPrintable(label->objectName()));
