@@ -41,11 +41,25 @@ class FakeDownload : public WebDownload {
 public:
     FakeDownload(const QObject *page, QString name) : _page(page), _name(std::move(name)) {}
     QString downloadFileName() const override { return _name; }
-    void setDownloadFileName(const QString &path) override { target = path; }
-    void accept() override { accepted = true; }
+    void setDownloadFileName(const QString &path) override
+    {
+        target = path;
+        calls << QStringLiteral("target");
+    }
+    void accept() override
+    {
+        accepted = true;
+        calls << QStringLiteral("accept");
+    }
     const QObject *page() const override { return _page; }
-    void on_state_changed(QObject *, std::function<void(State)> handler) override { state_handler = handler; }
+    void on_state_changed(QObject *, std::function<void(State)> handler) override
+    {
+        state_handler = handler;
+        calls << QStringLiteral("state");
+    }
 
+    // What the tab did with the request, in order.
+    QStringList calls;
     QString target;
     bool accepted = false;
     std::function<void(State)> state_handler;
@@ -308,6 +322,7 @@ private Q_SLOTS:
         QCOMPARE(tab->download_file_path, std::optional<QString>(QString()));
         QVERIFY(!cancelled.state_handler);
         QVERIFY(cancelled.target.isEmpty());
+        QVERIFY(cancelled.calls.isEmpty());
         QVERIFY(!tab->starting_download);
 
         const QString target = dir.filePath(QStringLiteral("saved.csv"));
@@ -325,6 +340,9 @@ private Q_SLOTS:
         QVERIFY(tab->mainframe());
         QVERIFY(accepted.accepted);
         QCOMPARE(accepted.target, target);
+        // The state handler is in place before the target is set and the request accepted, so
+        // no state change of the running download can pass unseen.
+        QCOMPARE(accepted.calls, (QStringList{"state", "target", "accept"}));
         QVERIFY(tab->downloading_file);
         QVERIFY(!tab->starting_download);
 

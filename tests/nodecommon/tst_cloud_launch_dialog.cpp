@@ -12,6 +12,7 @@
 #include "vantrelcore/conf/core_conf.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
@@ -20,6 +21,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <cstring>
+#include <new>
 
 Q_DECLARE_METATYPE(vantrelcore::CloudInstanceTypeDef)
 
@@ -280,6 +284,143 @@ private Q_SLOTS:
         QCOMPARE(form.verticalLayout->itemAt(3)->widget(), form.instance_details_label);
         QCOMPARE(form.launch_core_hl->itemAt(0)->widget(), form.header_img_label);
         QCOMPARE(form.launch_core_hl->itemAt(2)->layout(), static_cast<QLayout *>(form.gridLayout));
+    }
+
+    // A form object just made refers to no widget yet, whatever its storage held before.
+    void form_refers_to_nothing_before_setup()
+    {
+        alignas(vantrel::Ui_CloudLaunchDialog) unsigned char storage[sizeof(vantrel::Ui_CloudLaunchDialog)];
+        std::memset(storage, 0xA5, sizeof storage);
+        auto *form = new (storage) vantrel::Ui_CloudLaunchDialog;
+        bool nothing = true;
+        for (std::size_t i = 0; i < sizeof storage; ++i)
+            nothing = nothing && reinterpret_cast<volatile unsigned char *>(storage)[i] == 0;
+        form->~Ui_CloudLaunchDialog();
+        QVERIFY(nothing);
+    }
+
+    // Every cell of both grids: each caption stands left of its field, each warning under its list.
+    void form_cells_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::newRow("family caption") << "gridLayout" << "instance_family_label" << 0 << 0;
+        QTest::newRow("family list") << "gridLayout" << "instance_family_combo" << 0 << 1;
+        QTest::newRow("type caption") << "gridLayout" << "instance_type_label" << 1 << 0;
+        QTest::newRow("type list") << "gridLayout" << "instance_type_combo" << 1 << 1;
+        QTest::newRow("type warning") << "gridLayout" << "instance_type_warning_label" << 2 << 1;
+        QTest::newRow("version caption") << "advanced_options_gl" << "instance_template_label" << 0 << 0;
+        QTest::newRow("version list") << "advanced_options_gl" << "instance_template_combobox" << 0 << 1;
+        QTest::newRow("version warning") << "advanced_options_gl" << "instance_template_warning_label" << 1 << 1;
+        QTest::newRow("name caption") << "advanced_options_gl" << "name_label" << 2 << 0;
+        QTest::newRow("name field") << "advanced_options_gl" << "name_edit" << 2 << 1;
+        QTest::newRow("disk caption") << "advanced_options_gl" << "disk_size_label" << 3 << 0;
+        QTest::newRow("disk field") << "advanced_options_gl" << "disk_size_edit" << 3 << 1;
+        QTest::newRow("shut-down caption") << "advanced_options_gl" << "auto_shutdown_label" << 4 << 0;
+    }
+    void form_cells()
+    {
+        QFETCH(QString, grid);
+        QFETCH(QString, name);
+        QDialog dialog;
+        vantrel::Ui_CloudLaunchDialog form;
+        form.setupUi(&dialog);
+        auto *layout = dialog.findChild<QGridLayout *>(grid);
+        QVERIFY(layout);
+        auto *widget = dialog.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        const int index = layout->indexOf(widget);
+        QVERIFY(index >= 0);
+        int row = -1, column = -1, row_span = 0, column_span = 0;
+        layout->getItemPosition(index, &row, &column, &row_span, &column_span);
+        QTEST(row, "row");
+        QTEST(column, "column");
+        QCOMPARE(row_span, 1);
+        QCOMPARE(column_span, 1);
+        QCOMPARE(layout->itemAtPosition(row, column)->alignment(), Qt::Alignment());
+        // Nothing but these cells: five in the top grid, nine in the advanced one with the
+        // shut-down row's own layout.
+        QCOMPARE(form.gridLayout->count(), 5);
+        QCOMPARE(form.advanced_options_gl->count(), 9);
+    }
+
+    // What the dialog holds right after setupUi, before the launch dialog fills anything: empty
+    // lists, the rows of the page and of the shut-down line in order, and the advanced section's
+    // margins other than the left one left to the style.
+    void form_state_after_setup()
+    {
+        QDialog dialog;
+        vantrel::Ui_CloudLaunchDialog form;
+        form.setupUi(&dialog);
+        QCOMPARE(form.instance_family_combo->count(), 0);
+        QCOMPARE(form.instance_type_combo->count(), 0);
+        QCOMPARE(form.instance_template_combobox->count(), 0);
+        QCOMPARE(form.instance_template_combobox->currentText(), QString());
+        QCOMPARE(form.verticalLayout->count(), 8);
+        QCOMPARE(form.verticalLayout->itemAt(0)->layout(), static_cast<QLayout *>(form.launch_core_hl));
+        QCOMPARE(form.verticalLayout->itemAt(5)->widget(), form.advanced_button);
+        QCOMPARE(form.launch_core_hl->count(), 3);
+        QCOMPARE(form.horizontalLayout_2->count(), 5);
+        const QList<QWidget *> shut_down{form.auto_shutdown_check, form.auto_shutdown_1_label, form.auto_shutdown_line_edit,
+                                         form.auto_shutdown_2_label};
+        for (int i = 0; i < shut_down.size(); ++i)
+            QCOMPARE(form.horizontalLayout_2->itemAt(i)->widget(), shut_down.at(i));
+        QDialog plain;
+        QWidget inner(&plain);
+        auto *plain_grid = new QGridLayout(&inner);
+        const QMargins margins = form.advanced_options_gl->contentsMargins();
+        const QMargins defaults = plain_grid->contentsMargins();
+        QCOMPARE(margins.left(), 22);
+        QCOMPARE(margins.top(), defaults.top());
+        QCOMPARE(margins.right(), defaults.right());
+        QCOMPARE(margins.bottom(), defaults.bottom());
+        // Every member, widget or layout, holds the object of its own name.
+        const QList<std::pair<QObject *, const char *>> members{
+            {form.verticalLayout, "verticalLayout"},
+            {form.launch_core_hl, "launch_core_hl"},
+            {form.gridLayout, "gridLayout"},
+            {form.advanced_options_gl, "advanced_options_gl"},
+            {form.horizontalLayout_2, "horizontalLayout_2"},
+            {form.header_img_label, "header_img_label"},
+            {form.instance_family_label, "instance_family_label"},
+            {form.instance_family_combo, "instance_family_combo"},
+            {form.instance_type_combo, "instance_type_combo"},
+            {form.instance_type_label, "instance_type_label"},
+            {form.instance_type_warning_label, "instance_type_warning_label"},
+            {form.node_features_label, "node_features_label"},
+            {form.instance_details_label, "instance_details_label"},
+            {form.advanced_button, "advanced_button"},
+            {form.advanced_options_widget, "advanced_options_widget"},
+            {form.instance_template_label, "instance_template_label"},
+            {form.instance_template_combobox, "instance_template_combobox"},
+            {form.instance_template_warning_label, "instance_template_warning_label"},
+            {form.name_label, "name_label"},
+            {form.name_edit, "name_edit"},
+            {form.disk_size_label, "disk_size_label"},
+            {form.disk_size_edit, "disk_size_edit"},
+            {form.auto_shutdown_label, "auto_shutdown_label"},
+            {form.auto_shutdown_check, "auto_shutdown_check"},
+            {form.auto_shutdown_1_label, "auto_shutdown_1_label"},
+            {form.auto_shutdown_line_edit, "auto_shutdown_line_edit"},
+            {form.auto_shutdown_2_label, "auto_shutdown_2_label"},
+            {form.button_box, "button_box"},
+        };
+        for (const auto &[member, name] : members) {
+            QVERIFY2(member, name);
+            QCOMPARE(member->objectName(), QString::fromLatin1(name));
+        }
+        // The advanced section's widgets live in it, the others directly on the dialog.
+        for (QWidget *widget : {static_cast<QWidget *>(form.instance_template_label), static_cast<QWidget *>(form.name_edit),
+                                static_cast<QWidget *>(form.auto_shutdown_check), static_cast<QWidget *>(form.auto_shutdown_2_label)})
+            QCOMPARE(widget->parentWidget(), form.advanced_options_widget);
+        for (QWidget *widget : {static_cast<QWidget *>(form.header_img_label), static_cast<QWidget *>(form.instance_type_combo),
+                                static_cast<QWidget *>(form.advanced_button), static_cast<QWidget *>(form.button_box)})
+            QCOMPARE(widget->parentWidget(), static_cast<QWidget *>(&dialog));
+        QVERIFY(form.advanced_options_widget->isVisibleTo(&dialog));
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            QVERIFY2(label->isVisibleTo(&dialog), qPrintable(label->objectName()));
     }
 
     void defaults_and_advanced_section()

@@ -4,6 +4,9 @@
 #include <QAbstractItemModelTester>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -285,6 +288,81 @@ private Q_SLOTS:
         QVERIFY(tab->sample_size_edit->text().isEmpty());
         QVERIFY(tab->code_text_edit->toPlainText().isEmpty());
         QVERIFY(tab->console_text_edit->toPlainText().isEmpty());
+
+        // The three panes share the height by their vertical stretch alone: each is Preferred both
+        // ways with no horizontal stretch, and keeps the height-for-width flag it was made with.
+        const QList<QWidget *> panes{tab->code_result_table_view, tab->code_text_edit, tab->console_text_edit};
+        const QList<int> stretch{2, 3, 2};
+        for (int i = 0; i < panes.size(); ++i) {
+            const QSizePolicy policy = panes.at(i)->sizePolicy();
+            QVERIFY2(panes.at(i)->parentWidget() == tab->splitter, qPrintable(panes.at(i)->objectName()));
+            QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Preferred);
+            QCOMPARE(policy.verticalPolicy(), QSizePolicy::Preferred);
+            QCOMPARE(policy.horizontalStretch(), 0);
+            QCOMPARE(policy.verticalStretch(), stretch.at(i));
+        }
+        QCOMPARE(tab->code_result_table_view->sizePolicy().hasHeightForWidth(), QTableView().sizePolicy().hasHeightForWidth());
+        QCOMPARE(tab->console_text_edit->sizePolicy().hasHeightForWidth(), QPlainTextEdit().sizePolicy().hasHeightForWidth());
+        QCOMPARE(tab->test_code_group_widget->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(tab->test_code_group_widget->sizePolicy().verticalStretch(), 0);
+        // The row's spacer: one pixel each way, taking all free width and no height.
+        QSpacerItem *spacer = tab->test_code_group_h_layout->itemAt(tab->test_code_group_h_layout->count() - 1)->spacerItem();
+        QVERIFY(spacer);
+        QCOMPARE(spacer->sizeHint(), QSize(1, 1));
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        // No widget of the page gets a minimum size; the size field alone a maximum.
+        for (QWidget *widget : tab->tab_widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly) + tab->splitter->findChildren<QWidget *>()) {
+            if (widget->objectName().startsWith(QStringLiteral("qt_")) || !widget->objectName().size())
+                continue;
+            QVERIFY2(widget->minimumSize() == QSize(0, 0), qPrintable(widget->objectName()));
+        }
+        QCOMPARE(tab->test_code_group_widget->minimumSize(), QSize(0, 0));
+        QCOMPARE(tab->sample_size_edit->maximumSize(), QSize(70, QWIDGETSIZE_MAX));
+        for (QWidget *widget : {static_cast<QWidget *>(tab->test_label), static_cast<QWidget *>(tab->sampling_combo),
+                                static_cast<QWidget *>(tab->rows_label), static_cast<QWidget *>(tab->engine_combo),
+                                static_cast<QWidget *>(tab->test_button), static_cast<QWidget *>(tab->apply_button),
+                                static_cast<QWidget *>(tab->cancel_button)})
+            QVERIFY2(widget->maximumSize() == QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), qPrintable(widget->objectName()));
+    }
+
+    // A click in the result table selects that whole row; a further click, even with Ctrl or
+    // Shift held, leaves exactly one row selected.
+    void result_table_selects_one_whole_row_data()
+    {
+        QTest::addColumn<int>("modifier");
+        QTest::newRow("plain click") << int(Qt::NoModifier);
+        QTest::newRow("ctrl click") << int(Qt::ControlModifier);
+        QTest::newRow("shift click") << int(Qt::ShiftModifier);
+    }
+    void result_table_selects_one_whole_row()
+    {
+        QFETCH(int, modifier);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QTableView *table = tab->code_result_table_view;
+        QAbstractItemModel *model = table->model();
+        QVERIFY(model && model->rowCount() >= 3 && model->columnCount() >= 2);
+        QCOMPARE(table->verticalHeader()->sectionSize(0), 18);
+        const auto click = [table](int row, int column, Qt::KeyboardModifiers modifiers) {
+            const QRect cell = table->visualRect(table->model()->index(row, column));
+            QVERIFY(cell.isValid());
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, cell.center());
+        };
+        const auto selected_rows = [table] {
+            QList<int> rows;
+            for (const QModelIndex &index : table->selectionModel()->selectedRows())
+                rows << index.row();
+            return rows;
+        };
+        click(1, 1, Qt::NoModifier);
+        QCOMPARE(selected_rows(), QList<int>{1});
+        QCOMPARE(table->selectionModel()->selectedIndexes().size(), model->columnCount());
+        click(2, 0, Qt::KeyboardModifiers(modifier));
+        QCOMPARE(selected_rows(), QList<int>{2});
+        QCOMPARE(table->selectionModel()->selectedIndexes().size(), model->columnCount());
     }
 
     // Without a node the "Cloud node needed" warning, once the cloud is set up: the message

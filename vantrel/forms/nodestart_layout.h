@@ -9,8 +9,15 @@ namespace vantrel {
 
 // The generated form; setupUi gives the window its name whatever name it had before (the form
 // compiler would keep a name given earlier).
+// The generated setupUi names each widget and layout right after making it, before its
+// size policy, sizes, text and other properties, where a hand-written form would name it last;
+// nothing reads a name while the tree is built, so the finished tree is the same.
 class Ui_CloudLaunchDialog : public ::Ui_CloudLaunchDialog {
 public:
+    // The compiler leaves the member references uninitialised; value-initialising the generated
+    // part makes every one of them null until setupUi sets it, so a read before then finds nothing.
+    Ui_CloudLaunchDialog() : ::Ui_CloudLaunchDialog() {}
+
     void setupUi(QDialog *CloudLaunchDialog)
     {
         CloudLaunchDialog->setObjectName(QString());
