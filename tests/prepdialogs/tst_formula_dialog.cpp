@@ -868,6 +868,9 @@ private Q_SLOTS:
         QCOMPARE(dialog->arr_param_combo.size(), 2);
         QCOMPARE(dialog->arr_param_combo[0]->currentText(), FormulaDialog::SELECT_OR_TYPE);
         QCOMPARE(dialog->arr_param_combo[1]->currentText(), FormulaDialog::SELECT_OR_TYPE_OPTIONAL);
+        // The placeholders as the user reads them.
+        QCOMPARE(dialog->arr_param_combo[0]->currentText(), QStringLiteral("Select column or type a value"));
+        QCOMPARE(dialog->arr_param_combo[1]->currentText(), QStringLiteral("Select column or type a value (optional)"));
         QCOMPARE(dialog->arr_param_label[0]->text(), QStringLiteral("number :"));
         QCOMPARE(grid_row(dialog->arr_param_combo[1]), 3);
         QCOMPARE(grid_row(dialog->ui->addFunctionButtonFrame), 4);

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace vantrel;
@@ -157,6 +158,14 @@ private Q_SLOTS:
                                                            throw std::runtime_error("no such column");
                                                        },
                                                        QStringLiteral("x")));
+    }
+
+    // Without a provider there are no values to wait for: the constructor fails instead of
+    // leaving the loading row up for good.
+    void no_provider_fails_the_constructor()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::bad_function_call,
+                                 PickUniqueValueDialog(nullptr, state, UniqueValueProvider(), QStringLiteral("x")));
     }
 };
 

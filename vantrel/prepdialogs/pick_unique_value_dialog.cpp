@@ -101,9 +101,10 @@ PickUniqueValueDialog::PickUniqueValueDialog(QWidget *parent, runtimecontext::Ap
     ui.listWidget->clear();
     ui.listWidget->addItem(QStringLiteral("Calculating unique values"));
     setWindowTitle(QStringLiteral("Loading unique values for ") + selected_column + QStringLiteral(".."));
-    if (this->unique_value_provider)
-        this->unique_value_provider(selected_column, AppDef::MAX_UNIQUE_VALUES_TO_GET,
-                                    [this](const QVariantList &values) { _on_unique_value_received(values); });
+    // Called even when empty: a missing provider fails the constructor like any other failing
+    // provider, rather than leaving a picker that waits for values that never come.
+    this->unique_value_provider(selected_column, AppDef::MAX_UNIQUE_VALUES_TO_GET,
+                                [this](const QVariantList &values) { _on_unique_value_received(values); });
 }
 
 void PickUniqueValueDialog::_on_unique_value_received(const QVariantList &unique_values)
