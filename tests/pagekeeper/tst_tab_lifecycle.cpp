@@ -1511,6 +1511,59 @@ private Q_SLOTS:
         QCOMPARE(f.tm->last_tab_id, counter);
     }
 
+    // A listed documentation or tutorial tab is shown again by the next request: the same tab,
+    // no new id, no second page. Once closed, the next request builds a new tab under the fixed
+    // name with the next id.
+    void a_listed_page_tab_is_shown_again_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("documentation") << true << "Docs" << "Vantrel AI documentation";
+        QTest::newRow("tutorial") << false << "Tutorial" << "Vantrel AI tutorial";
+    }
+    void a_listed_page_tab_is_shown_again()
+    {
+        QFETCH(bool, help);
+        QFETCH(QString, name);
+        QFETCH(QString, tip);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        const auto request = [&] {
+            if (help)
+                f.signals->on_open_help(false);
+            else
+                f.signals->on_open_tutorial(false);
+        };
+        const auto is_page_tab = [help](Tab *tab) {
+            return help ? qobject_cast<HelpTab *>(tab) != nullptr : qobject_cast<TutorialTab *>(tab) != nullptr;
+        };
+        request();
+        Tab *first = f.tm->get_current_tab();
+        QVERIFY(is_page_tab(first));
+        const int counter = f.tm->last_tab_id;
+        QCOMPARE(first->tab_id, counter);
+        QCOMPARE(first->tab_name(), name);
+        QCOMPARE(f.window->tab_holder->tabToolTip(f.window->tab_holder->currentIndex()), tip);
+
+        f.tm->_display_tab(sheet);
+        request();
+        QCOMPARE(f.tm->get_current_tab(), first);
+        QCOMPARE(f.tm->last_tab_id, counter);
+        QCOMPARE(f.tm->tab_list.size(), 2);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", name}));
+
+        f.tm->close_tab({.tab = first});
+        QCOMPARE(f.page_titles(), QStringList{"sales"});
+        request();
+        Tab *second = f.tm->get_current_tab();
+        QVERIFY(is_page_tab(second));
+        QCOMPARE(second->tab_id, counter + 1);
+        QCOMPARE(second->tab_name(), name);
+        QCOMPARE(f.page_titles(), (QStringList{"sales", name}));
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // A page tab that cannot be built is not handled by the tab manager: the failure reaches the
     // handler of uncaught errors, no box is shown and nothing is listed.
     void a_page_tab_that_cannot_be_built_data()
