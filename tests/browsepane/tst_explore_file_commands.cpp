@@ -838,7 +838,7 @@ private Q_SLOTS:
 
     // Before any connection type is shown (a task without a default type) there is no explorer:
     // each command, reached through its hidden menu entry, ends silently after its log line,
-    // with a ready node as without one.
+    // with a ready node as without one, and starts no job.
     void commands_without_an_explorer_end_silently_data()
     {
         QTest::addColumn<QString>("command");
@@ -849,6 +849,10 @@ private Q_SLOTS:
         QTest::newRow("new folder") << ExploreTab::ACTION_NAME_NEW_FOLDER << QString() << true;
         QTest::newRow("upload, no node") << ExploreTab::ACTION_NAME_UPLOAD << "Upload beginning" << false;
         QTest::newRow("new folder, no node") << ExploreTab::ACTION_NAME_NEW_FOLDER << QString() << false;
+        QTest::newRow("run script") << ExploreTab::ACTION_NAME_RUN_SCRIPT << "Will Run script" << true;
+        QTest::newRow("run script, no node") << ExploreTab::ACTION_NAME_RUN_SCRIPT << "Will Run script" << false;
+        QTest::newRow("install driver") << ExploreTab::ACTION_NAME_INSTALL_DRIVER << QString() << true;
+        QTest::newRow("install driver, no node") << ExploreTab::ACTION_NAME_INSTALL_DRIVER << QString() << false;
     }
     void commands_without_an_explorer_end_silently()
     {
@@ -876,6 +880,7 @@ private Q_SLOTS:
         QAction *action = tab->_find_action(command)->popup_action;
         QVERIFY(!action->isVisible());
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
         action->trigger();
         log.stop();
         if (!logged.isEmpty())
@@ -883,6 +888,9 @@ private Q_SLOTS:
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.shown.isEmpty() ? QString() : f.shown.first().text));
         QVERIFY(Prompt::requests().isEmpty());
         QVERIFY(transfers.isEmpty());
+        // No job, and no status-bar message (Install Driver's "Starting to install" included).
+        QVERIFY(!tab->run_script_thread);
+        QCOMPARE(told.size(), 0);
         QCOMPARE(errors, QStringList());
     }
 

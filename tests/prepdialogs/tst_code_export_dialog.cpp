@@ -57,6 +57,11 @@ private Q_SLOTS:
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() <= 50 && picture.height() <= 50);
         QVERIFY(picture.width() == 50 || picture.height() == 50);
+        // It is the deploy picture, smoothly scaled, not some other image of that size.
+        const QPixmap deploy(QStringLiteral(":/rc/img/toolbar/deploy.png"));
+        QVERIFY(!deploy.isNull());
+        QCOMPARE(picture.toImage(),
+                 deploy.scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage());
 
         CodeExportDialog unnamed(nullptr, &state, QString());
         QCOMPARE(unnamed.ui->export_name_edit->text(), QString());
