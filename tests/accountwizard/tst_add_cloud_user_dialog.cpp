@@ -387,6 +387,69 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.create_new_user_checkbox));
     }
 
+    // On a bare form each check box, clicked, changes its own tick and nothing else: the other
+    // boxes keep theirs, every field stays shown and the dialog is neither accepted nor closed.
+    void form_check_boxes_change_only_themselves_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("manual entry") << "i_will_enter_my_credentials_checkbox";
+        QTest::newRow("new user") << "create_new_user_checkbox";
+        QTest::newRow("admin") << "is_vtl_admin_check";
+        QTest::newRow("mfa") << "enable_mfa_check";
+    }
+    void form_check_boxes_change_only_themselves()
+    {
+        QFETCH(QString, box);
+        QDialog dialog;
+        vantrel::Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QCheckBox *> boxes{ui.i_will_enter_my_credentials_checkbox, ui.create_new_user_checkbox,
+                                       ui.is_vtl_admin_check, ui.enable_mfa_check};
+        QHash<QCheckBox *, bool> before;
+        for (QCheckBox *b : boxes)
+            before.insert(b, b->isChecked());
+        QList<QWidget *> shown;
+        for (QWidget *w : dialog.findChildren<QWidget *>())
+            if (w->isVisible())
+                shown << w;
+        auto *clicked = dialog.findChild<QCheckBox *>(box);
+        QVERIFY(clicked);
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        for (QCheckBox *b : boxes)
+            QCOMPARE(b->isChecked(), b == clicked ? !before.value(b) : before.value(b));
+        for (QWidget *w : std::as_const(shown))
+            QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+    }
+
+    // What the user types as the secret shows as mask characters only, while the field hands
+    // on the whole key; the title's font is the dialog's own with bold on, nothing more.
+    void form_typed_secret_and_title_font()
+    {
+        QDialog dialog;
+        const QFont plain_font = dialog.font();
+        vantrel::Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        QTest::keyClicks(ui.aws_secret_key_edit, SECRET);
+        QCOMPARE(ui.aws_secret_key_edit->text(), SECRET);
+        const QString shown = ui.aws_secret_key_edit->displayText();
+        QCOMPARE(shown.size(), SECRET.size());
+        for (const QChar c : shown)
+            QVERIFY2(!SECRET.contains(c), qPrintable(shown));
+        QFont bold_font = plain_font;
+        bold_font.setBold(true);
+        QCOMPARE(ui.header_label_3->font(), bold_font);
+        QCOMPARE(ui.header_label_3->font().family(), plain_font.family());
+        QCOMPARE(ui.header_label_3->font().pointSizeF(), plain_font.pointSizeF());
+        // Only the title gets a font of its own.
+        for (QWidget *w : dialog.findChildren<QWidget *>())
+            if (w != ui.header_label_3 && !w->objectName().startsWith(QStringLiteral("qt_")))
+                QVERIFY2(!w->testAttribute(Qt::WA_SetFont), qPrintable(w->objectName()));
+    }
+
     // The form names the window it furnishes, also one that already had a name.
     void form_names_a_named_window()
     {

@@ -698,6 +698,19 @@ private Q_SLOTS:
             QCOMPARE(edit->placeholderText(), placeholder);
             QVERIFY(edit->text().isEmpty());
             QVERIFY(edit->inputMask().isEmpty());
+            // What the user types shows as typed, or in the two password fields as one mask
+            // character for each typed one; the field hands on the typed text either way.
+            const QString typed = QStringLiteral("pw8080");
+            QTest::keyClicks(edit, typed);
+            QCOMPARE(edit->text(), typed);
+            if (masked) {
+                QCOMPARE(edit->displayText().size(), typed.size());
+                for (const QChar c : edit->displayText())
+                    QVERIFY2(!typed.contains(c), qPrintable(edit->displayText()));
+            } else {
+                QCOMPARE(edit->displayText(), typed);
+                QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+            }
         } else {
             auto *check = qobject_cast<QCheckBox *>(field_widget);
             QVERIFY(check && !check->isChecked() && check->text().isEmpty());
@@ -1050,6 +1063,35 @@ private Q_SLOTS:
         QCOMPARE(ui.mlflow_img_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.mlflow_header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(ui.mlflow_header_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    }
+
+    // The header title's font is the page's own with bold on, nothing more; each widget hangs
+    // where the user sees it (the fields in the box, the picture and title in the header); the
+    // two placeholders show a whole example of each address.
+    void mlflow_widgets_as_made()
+    {
+        vantrel::Ui_SettingsMlflowConfWidget ui;
+        QWidget top;
+        const QFont plain_font = top.font();
+        ui.setupUi(&top);
+        QFont bold_font = plain_font;
+        bold_font.setBold(true);
+        QCOMPARE(ui.mlflow_header_label->font(), bold_font);
+        QCOMPARE(ui.mlflow_header_label->font().family(), plain_font.family());
+        QCOMPARE(ui.mlflow_header_label->font().pointSizeF(), plain_font.pointSizeF());
+        QCOMPARE(ui.mlflow_group_box->parentWidget(), &top);
+        for (QWidget *w : {static_cast<QWidget *>(ui.mlflow_note_label), static_cast<QWidget *>(ui.db_connection_str_label),
+                           static_cast<QWidget *>(ui.s3_uri_line_edit), static_cast<QWidget *>(ui.db_connection_str_line_edit),
+                           static_cast<QWidget *>(ui.s3_uri_label), static_cast<QWidget *>(ui.mlflow_header_widget)})
+            QCOMPARE(w->parentWidget(), static_cast<QWidget *>(ui.mlflow_group_box));
+        QCOMPARE(ui.mlflow_img_label->parentWidget(), ui.mlflow_header_widget);
+        QCOMPARE(ui.mlflow_header_label->parentWidget(), ui.mlflow_header_widget);
+        QCOMPARE(ui.mlflow_header_widget->layout(), ui.license_header_hl_2);
+        const QRegularExpression db(QStringLiteral("^e\\.g\\. postgresql://[^:@/ ]+:[^:@/ ]+@[^:@/ ]+:5432/[^:@/ ]+$"));
+        QVERIFY2(db.match(ui.db_connection_str_line_edit->placeholderText()).hasMatch(),
+                 qPrintable(ui.db_connection_str_line_edit->placeholderText()));
+        const QRegularExpression s3(QStringLiteral("^e\\.g\\. s3://[^/ ]+/$"));
+        QVERIFY2(s3.match(ui.s3_uri_line_edit->placeholderText()).hasMatch(), qPrintable(ui.s3_uri_line_edit->placeholderText()));
     }
 
     void general_page()
