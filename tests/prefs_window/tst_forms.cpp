@@ -734,6 +734,11 @@ private Q_SLOTS:
         QVERIFY(ui.network_img_label->text().isEmpty());
         QCOMPARE(ui.network_header_widget->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QVERIFY(!ui.network_img_label->pixmap().isNull());
+        // The network picture itself, not just any picture of the resources.
+        const QImage network = QPixmap(QStringLiteral(":/rc/img/other/network.png")).toImage();
+        QVERIFY(!network.isNull());
+        QVERIFY(network != QPixmap(QStringLiteral(":/rc/img/other/aws.png")).toImage());
+        QCOMPARE(ui.network_img_label->pixmap().toImage().convertToFormat(network.format()), network);
         // The picture keeps its own size: the label does not scale it.
         QVERIFY(!ui.network_img_label->hasScaledContents());
         QCOMPARE(ui.license_header_hl_2->count(), 3);
@@ -782,6 +787,7 @@ private Q_SLOTS:
         QCOMPARE(gap->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.license_header_hl_2->itemAt(2)->widget(), ui.network_header_label);
         QCOMPARE(ui.license_header_hl_2->itemAt(2)->alignment(), Qt::Alignment());
+        QCOMPARE(ui.license_header_hl_2->stretch(2), 0);
         QCOMPARE(ui.network_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.network_img_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.network_header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
@@ -1087,6 +1093,11 @@ private Q_SLOTS:
         QCOMPARE(ui.mlflow_img_label->parentWidget(), ui.mlflow_header_widget);
         QCOMPARE(ui.mlflow_header_label->parentWidget(), ui.mlflow_header_widget);
         QCOMPARE(ui.mlflow_header_widget->layout(), ui.license_header_hl_2);
+        QCOMPARE(ui.license_header_hl_2->stretch(2), 0);
+        QCOMPARE(ui.mlflow_note_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui.mlflow_note_label->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(ui.mlflow_note_label->sizePolicy().verticalStretch(), 0);
+        QCOMPARE(ui.mlflow_header_widget->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
         const QRegularExpression db(QStringLiteral("^e\\.g\\. postgresql://[^:@/ ]+:[^:@/ ]+@[^:@/ ]+:5432/[^:@/ ]+$"));
         QVERIFY2(db.match(ui.db_connection_str_line_edit->placeholderText()).hasMatch(),
                  qPrintable(ui.db_connection_str_line_edit->placeholderText()));
