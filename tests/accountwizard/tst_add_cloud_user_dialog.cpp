@@ -361,6 +361,22 @@ private Q_SLOTS:
         QCOMPARE(header_gap->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(header_gap->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.license_header_hl_3->indexOf(ui.header_label_3), 2);
+        // Each layout holds exactly the items the form puts there, and each widget outside the
+        // grid hangs on the dialog or, for the header's two labels, on the header.
+        QCOMPARE(ui.verticalLayout->count(), 4);
+        QCOMPARE(ui.license_header_hl_3->count(), 3);
+        QCOMPARE(ui.horizontalLayout->count(), 3);
+        QCOMPARE(ui.gridLayout->count(), 1);
+        QCOMPARE(ui.gridLayout_2->columnCount(), 2);
+        QCOMPARE(ui.gridLayout_2->count(), 18);
+        QCOMPARE(dialog.layout(), static_cast<QLayout *>(ui.verticalLayout));
+        QCOMPARE(ui.header_widget->layout(), static_cast<QLayout *>(ui.license_header_hl_3));
+        QCOMPARE(ui.frame->layout(), static_cast<QLayout *>(ui.gridLayout));
+        for (QWidget *w : QList<QWidget *>{ui.header_widget, ui.frame, ui.process_status_label, ui.no_cloud_account_button,
+                                           ui.button_box})
+            QCOMPARE(w->parentWidget(), static_cast<QWidget *>(&dialog));
+        QCOMPARE(ui.header_img_label->parentWidget(), ui.header_widget);
+        QCOMPARE(ui.header_label_3->parentWidget(), ui.header_widget);
         // Every field of the grid belongs to the frame.
         for (int i = 0; i < ui.gridLayout_2->count(); ++i)
             QCOMPARE(ui.gridLayout_2->itemAt(i)->widget()->parentWidget(), static_cast<QWidget *>(ui.frame));
