@@ -361,6 +361,22 @@ private Q_SLOTS:
         QCOMPARE(header_gap->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(header_gap->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.license_header_hl_3->indexOf(ui.header_label_3), 2);
+        // Each layout holds exactly the items the form puts there, and each widget outside the
+        // grid hangs on the dialog or, for the header's two labels, on the header.
+        QCOMPARE(ui.verticalLayout->count(), 4);
+        QCOMPARE(ui.license_header_hl_3->count(), 3);
+        QCOMPARE(ui.horizontalLayout->count(), 3);
+        QCOMPARE(ui.gridLayout->count(), 1);
+        QCOMPARE(ui.gridLayout_2->columnCount(), 2);
+        QCOMPARE(ui.gridLayout_2->count(), 18);
+        QCOMPARE(dialog.layout(), static_cast<QLayout *>(ui.verticalLayout));
+        QCOMPARE(ui.header_widget->layout(), static_cast<QLayout *>(ui.license_header_hl_3));
+        QCOMPARE(ui.frame->layout(), static_cast<QLayout *>(ui.gridLayout));
+        for (QWidget *w : QList<QWidget *>{ui.header_widget, ui.frame, ui.process_status_label, ui.no_cloud_account_button,
+                                           ui.button_box})
+            QCOMPARE(w->parentWidget(), static_cast<QWidget *>(&dialog));
+        QCOMPARE(ui.header_img_label->parentWidget(), ui.header_widget);
+        QCOMPARE(ui.header_label_3->parentWidget(), ui.header_widget);
         // Every field of the grid belongs to the frame.
         for (int i = 0; i < ui.gridLayout_2->count(); ++i)
             QCOMPARE(ui.gridLayout_2->itemAt(i)->widget()->parentWidget(), static_cast<QWidget *>(ui.frame));
@@ -385,6 +401,69 @@ private Q_SLOTS:
         ui.i_will_enter_my_credentials_checkbox->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.create_new_user_checkbox));
+    }
+
+    // On a bare form each check box, clicked, changes its own tick and nothing else: the other
+    // boxes keep theirs, every field stays shown and the dialog is neither accepted nor closed.
+    void form_check_boxes_change_only_themselves_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("manual entry") << "i_will_enter_my_credentials_checkbox";
+        QTest::newRow("new user") << "create_new_user_checkbox";
+        QTest::newRow("admin") << "is_vtl_admin_check";
+        QTest::newRow("mfa") << "enable_mfa_check";
+    }
+    void form_check_boxes_change_only_themselves()
+    {
+        QFETCH(QString, box);
+        QDialog dialog;
+        vantrel::Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QCheckBox *> boxes{ui.i_will_enter_my_credentials_checkbox, ui.create_new_user_checkbox,
+                                       ui.is_vtl_admin_check, ui.enable_mfa_check};
+        QHash<QCheckBox *, bool> before;
+        for (QCheckBox *b : boxes)
+            before.insert(b, b->isChecked());
+        QList<QWidget *> shown;
+        for (QWidget *w : dialog.findChildren<QWidget *>())
+            if (w->isVisible())
+                shown << w;
+        auto *clicked = dialog.findChild<QCheckBox *>(box);
+        QVERIFY(clicked);
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        for (QCheckBox *b : boxes)
+            QCOMPARE(b->isChecked(), b == clicked ? !before.value(b) : before.value(b));
+        for (QWidget *w : std::as_const(shown))
+            QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+    }
+
+    // What the user types as the secret shows as mask characters only, while the field hands
+    // on the whole key; the title's font is the dialog's own with bold on, nothing more.
+    void form_typed_secret_and_title_font()
+    {
+        QDialog dialog;
+        const QFont plain_font = dialog.font();
+        vantrel::Ui_AddCloudUserDialog ui;
+        ui.setupUi(&dialog);
+        QTest::keyClicks(ui.aws_secret_key_edit, SECRET);
+        QCOMPARE(ui.aws_secret_key_edit->text(), SECRET);
+        const QString shown = ui.aws_secret_key_edit->displayText();
+        QCOMPARE(shown.size(), SECRET.size());
+        for (const QChar c : shown)
+            QVERIFY2(!SECRET.contains(c), qPrintable(shown));
+        QFont bold_font = plain_font;
+        bold_font.setBold(true);
+        QCOMPARE(ui.header_label_3->font(), bold_font);
+        QCOMPARE(ui.header_label_3->font().family(), plain_font.family());
+        QCOMPARE(ui.header_label_3->font().pointSizeF(), plain_font.pointSizeF());
+        // Only the title gets a font of its own.
+        for (QWidget *w : dialog.findChildren<QWidget *>())
+            if (w != ui.header_label_3 && !w->objectName().startsWith(QStringLiteral("qt_")))
+                QVERIFY2(!w->testAttribute(Qt::WA_SetFont), qPrintable(w->objectName()));
     }
 
     // The form names the window it furnishes, also one that already had a name.

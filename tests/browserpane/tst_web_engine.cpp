@@ -189,6 +189,40 @@ private Q_SLOTS:
         QVERIFY(!tab->_find_action(QStringLiteral("web_menu"))->toolbar_action);
     }
 
+    // Gaining focus hides the main window's toolbar, and the page menu, titled with the page's
+    // name, still offers the four commands: picking Open in browser there hands on the address.
+    void focus_hides_the_toolbar_but_not_the_page_menu()
+    {
+        WebFixture f(true);
+        const QString address = QStringLiteral("http://127.0.0.1:1/focus");
+        auto *tab = f.make<WebPageTab>(13, QStringLiteral("page"), f.state.get(), address);
+        QVERIFY(tab->has_web_view());
+        f.window->show();
+        f.window->toolbar->setVisible(true);
+        tab->gained_focus();
+        QVERIFY(f.window->toolbar->isHidden());
+        QAction *menu_entry = nullptr;
+        for (QAction *a : f.window->menubar->actions())
+            if (a->menu() && a->text() == QLatin1String("Page"))
+                menu_entry = a;
+        QVERIFY(menu_entry);
+        QVERIFY(menu_entry->isVisible());
+        QStringList entries;
+        QAction *open_entry = nullptr;
+        for (QAction *a : menu_entry->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            QVERIFY2(a->isVisible() && a->isEnabled(), qPrintable(a->text()));
+            entries << a->text();
+            if (a->text() == QLatin1String("Open in browser"))
+                open_entry = a;
+        }
+        QCOMPARE(entries, (QStringList{"Back", "Forward", "Reload", "Open in browser"}));
+        QVERIFY(open_entry);
+        open_entry->trigger();
+        QCOMPARE(f.launched, QStringList{address});
+    }
+
     // A Jupyter Lab page's title menu offers Reload and Open in browser only; other service
     // pages offer all four commands. The page's entry in the main menu bears the service's name.
     void service_page_title_menu_data()

@@ -129,10 +129,17 @@ private Q_SLOTS:
         Page p(f);
         p.ui().config_combobox->setCurrentIndex(1);
         QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
+        QSignalSpy moves(p.ui().config_combobox, &QComboBox::currentIndexChanged);
         p.ui().config_combobox->setCurrentIndex(3);
+        // Only the pick itself is signalled: the way back to the default is made with the
+        // selector's signals blocked, so its reaction does not run a second time.
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(moves.first().first().toInt(), 3);
         QCOMPARE(f.dialog_calls.size(), 1);
-        // The page was built without a region: the dialog gets none.
+        // The page was built without a region: the dialog gets none, and no keys either.
         QVERIFY(!f.dialog_calls.first().region);
+        QVERIFY(!f.dialog_calls.first().access_key);
+        QVERIFY(!f.dialog_calls.first().secret_key);
         QCOMPARE(p.ui().config_combobox->currentIndex(), current_after);
         QCOMPARE(p.ui().username_value_label->text(), user_shown);
         QCOMPARE(p.ui_changed, 0);

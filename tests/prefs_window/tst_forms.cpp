@@ -698,6 +698,19 @@ private Q_SLOTS:
             QCOMPARE(edit->placeholderText(), placeholder);
             QVERIFY(edit->text().isEmpty());
             QVERIFY(edit->inputMask().isEmpty());
+            // What the user types shows as typed, or in the two password fields as one mask
+            // character for each typed one; the field hands on the typed text either way.
+            const QString typed = QStringLiteral("pw8080");
+            QTest::keyClicks(edit, typed);
+            QCOMPARE(edit->text(), typed);
+            if (masked) {
+                QCOMPARE(edit->displayText().size(), typed.size());
+                for (const QChar c : edit->displayText())
+                    QVERIFY2(!typed.contains(c), qPrintable(edit->displayText()));
+            } else {
+                QCOMPARE(edit->displayText(), typed);
+                QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+            }
         } else {
             auto *check = qobject_cast<QCheckBox *>(field_widget);
             QVERIFY(check && !check->isChecked() && check->text().isEmpty());
@@ -721,6 +734,11 @@ private Q_SLOTS:
         QVERIFY(ui.network_img_label->text().isEmpty());
         QCOMPARE(ui.network_header_widget->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QVERIFY(!ui.network_img_label->pixmap().isNull());
+        // The network picture itself, not just any picture of the resources.
+        const QImage network = QPixmap(QStringLiteral(":/rc/img/other/network.png")).toImage();
+        QVERIFY(!network.isNull());
+        QVERIFY(network != QPixmap(QStringLiteral(":/rc/img/other/aws.png")).toImage());
+        QCOMPARE(ui.network_img_label->pixmap().toImage().convertToFormat(network.format()), network);
         // The picture keeps its own size: the label does not scale it.
         QVERIFY(!ui.network_img_label->hasScaledContents());
         QCOMPARE(ui.license_header_hl_2->count(), 3);
@@ -769,6 +787,7 @@ private Q_SLOTS:
         QCOMPARE(gap->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.license_header_hl_2->itemAt(2)->widget(), ui.network_header_label);
         QCOMPARE(ui.license_header_hl_2->itemAt(2)->alignment(), Qt::Alignment());
+        QCOMPARE(ui.license_header_hl_2->stretch(2), 0);
         QCOMPARE(ui.network_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.network_img_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.network_header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
@@ -1050,6 +1069,40 @@ private Q_SLOTS:
         QCOMPARE(ui.mlflow_img_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.mlflow_header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(ui.mlflow_header_label->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    }
+
+    // The header title's font is the page's own with bold on, nothing more; each widget hangs
+    // where the user sees it (the fields in the box, the picture and title in the header); the
+    // two placeholders show a whole example of each address.
+    void mlflow_widgets_as_made()
+    {
+        vantrel::Ui_SettingsMlflowConfWidget ui;
+        QWidget top;
+        const QFont plain_font = top.font();
+        ui.setupUi(&top);
+        QFont bold_font = plain_font;
+        bold_font.setBold(true);
+        QCOMPARE(ui.mlflow_header_label->font(), bold_font);
+        QCOMPARE(ui.mlflow_header_label->font().family(), plain_font.family());
+        QCOMPARE(ui.mlflow_header_label->font().pointSizeF(), plain_font.pointSizeF());
+        QCOMPARE(ui.mlflow_group_box->parentWidget(), &top);
+        for (QWidget *w : {static_cast<QWidget *>(ui.mlflow_note_label), static_cast<QWidget *>(ui.db_connection_str_label),
+                           static_cast<QWidget *>(ui.s3_uri_line_edit), static_cast<QWidget *>(ui.db_connection_str_line_edit),
+                           static_cast<QWidget *>(ui.s3_uri_label), static_cast<QWidget *>(ui.mlflow_header_widget)})
+            QCOMPARE(w->parentWidget(), static_cast<QWidget *>(ui.mlflow_group_box));
+        QCOMPARE(ui.mlflow_img_label->parentWidget(), ui.mlflow_header_widget);
+        QCOMPARE(ui.mlflow_header_label->parentWidget(), ui.mlflow_header_widget);
+        QCOMPARE(ui.mlflow_header_widget->layout(), ui.license_header_hl_2);
+        QCOMPARE(ui.license_header_hl_2->stretch(2), 0);
+        QCOMPARE(ui.mlflow_note_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        QCOMPARE(ui.mlflow_note_label->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(ui.mlflow_note_label->sizePolicy().verticalStretch(), 0);
+        QCOMPARE(ui.mlflow_header_widget->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        const QRegularExpression db(QStringLiteral("^e\\.g\\. postgresql://[^:@/ ]+:[^:@/ ]+@[^:@/ ]+:5432/[^:@/ ]+$"));
+        QVERIFY2(db.match(ui.db_connection_str_line_edit->placeholderText()).hasMatch(),
+                 qPrintable(ui.db_connection_str_line_edit->placeholderText()));
+        const QRegularExpression s3(QStringLiteral("^e\\.g\\. s3://[^/ ]+/$"));
+        QVERIFY2(s3.match(ui.s3_uri_line_edit->placeholderText()).hasMatch(), qPrintable(ui.s3_uri_line_edit->placeholderText()));
     }
 
     void general_page()

@@ -892,6 +892,12 @@ private Q_SLOTS:
                  QStringLiteral("A system error occurred:\n\nPlease have at least one data processing function defined which "
                                 "doesn't start with underscore (_). Such as:\n\ndef some_function(df):\n    # some operation "
                                 "on your DataFrame\n    return df"));
+        // The error box's own picture, not the tab's, and no details: only the message is given.
+        const QImage error_picture = QPixmap(QStringLiteral(":/rc/img/error.png")).toImage();
+        QVERIFY(!error_picture.isNull());
+        QVERIFY(error_picture != QPixmap(QStringLiteral(":/rc/img/toolbar/python.png")).toImage());
+        QCOMPARE(f.shown.first().picture, error_picture);
+        QVERIFY(f.shown.first().details.isEmpty());
         QVERIFY(!tab->test_code_thread);
 
         f.shown.clear();
