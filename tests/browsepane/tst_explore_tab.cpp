@@ -481,7 +481,8 @@ private Q_SLOTS:
     }
 
     // Each show or hide member switches its commands' button and menu entry together (Copy before
-    // Paste), the same when called twice, and never the main window's actions of the same names.
+    // Paste), the same when called twice, and never the main window's actions of the same names;
+    // it sends no application event and touches nothing else.
     void show_and_hide_members_switch_both_places_data()
     {
         QTest::addColumn<int>("pair");
@@ -548,6 +549,40 @@ private Q_SLOTS:
             connect(action->popup_action, &QAction::changed, this, [switched_list, name] { *switched_list << name + ":menu"; });
         }
         const QStringList before = visible();
+        // What the members leave alone: the Explore menu itself, the main window's own tool-bar
+        // actions, the tab's key field, and the application's events (none is sent).
+        const TabAction *explore_menu = tab->_find_action(QStringLiteral("explore_menu"));
+        QVERIFY(explore_menu && explore_menu->main_menu);
+        QAction *menu_entry = explore_menu->main_menu->menuAction();
+        const auto untouched = [&] {
+            QStringList state;
+            state << QStringLiteral("menu:%1%2").arg(int(menu_entry->isVisible())).arg(int(menu_entry->isEnabled()));
+            for (const QAction *own : f.window->toolbar->actions()) {
+                bool of_tab = false;
+                for (const auto &action : tab->tab_action_list)
+                    of_tab = of_tab || action->toolbar_action == own;
+                if (!of_tab)
+                    state << QStringLiteral("bar:%1:%2%3").arg(own->text()).arg(int(own->isVisible())).arg(int(own->isEnabled()));
+            }
+            state << QStringLiteral("key field:%1").arg(int(tab->selected_key_line_edit->isVisible()));
+            return state;
+        };
+        const QStringList untouched_before = untouched();
+        QCOMPARE(untouched_before.filter(QStringLiteral("bar:Copy:")).size(), 1);
+        std::vector<std::unique_ptr<QSignalSpy>> events;
+        const QMetaObject *registry = f.signals->metaObject();
+        vantrel::SignalRegistry *const app_events = f.signals.get();
+        for (int i = registry->methodOffset(); i < registry->methodCount(); ++i)
+            if (registry->method(i).methodType() == QMetaMethod::Signal)
+                events.push_back(std::make_unique<QSignalSpy>(app_events, registry->method(i)));
+        QVERIFY(events.size() > 20);
+        const auto sent_events = [&events] {
+            QStringList sent;
+            for (const auto &spy : events)
+                if (!spy->isEmpty())
+                    sent << QString::fromLatin1(spy->signal());
+            return sent;
+        };
         // Hiding switches, in the member's order, those that were shown; showing then switches all.
         QStringList hide_order;
         QStringList show_order;
@@ -564,6 +599,7 @@ private Q_SLOTS:
             for (const QString &name : names)
                 expected.removeAll(name);
             QCOMPARE(visible(), expected);
+            QCOMPARE(untouched(), untouched_before);
         }
         for (int round = 0; round < 2; ++round) {
             switched.clear();
@@ -577,8 +613,10 @@ private Q_SLOTS:
             std::sort(expected.begin(), expected.end());
             std::sort(got.begin(), got.end());
             QCOMPARE(got, expected);
+            QCOMPARE(untouched(), untouched_before);
         }
         QVERIFY(main_copy->isVisible());
+        QCOMPARE(sent_events(), QStringList());
     }
 
     // A member whose action the tab does not have does nothing, and an action with only one of
@@ -1547,6 +1585,38 @@ private Q_SLOTS:
         QTest::newRow("folder") << "/home/ubuntu/work/" << QString();
         QTest::newRow("no extension") << "/home/ubuntu/README" << QString();
     }
+    // A node notebook file confirmed while no cloud node is current: the user is told to pick
+    // one, and nothing else happens, neither a page nor a worksheet, whichever way it came.
+    void a_node_notebook_without_a_node_data()
+    {
+        QTest::addColumn<bool>("double_click");
+        QTest::newRow("double-click") << true;
+        QTest::newRow("OK") << false;
+    }
+    void a_node_notebook_without_a_node()
+    {
+        QFETCH(bool, double_click);
+        ExploreTabFixture f;
+        f.answer = QMessageBox::No;
+        ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD, .default_conn_type = VTLConn::NODE_FILE}));
+        QVERIFY(qobject_cast<NodeFileExplorer *>(tab->active_conn_explorer()));
+        QVERIFY(!f.state->current_ready_node);
+        const QStringList &urls = record_notebook_urls(f);
+        tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
+        f.shown.clear();
+        if (double_click) {
+            tab->selected_key_line_edit->setText(QStringLiteral("/home/ubuntu/work/a.ipynb"));
+            f.signals->on_quick_load();
+        } else {
+            f.ok_with_key(tab, QStringLiteral("/home/ubuntu/work/a.ipynb"));
+        }
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nPlease select a Cloud Node to use Jupyter Notebook"));
+        QVERIFY(urls.isEmpty());
+        QVERIFY(f.endings.isEmpty());
+        QVERIFY(!tab->explore_result);
+    }
+
     void ok_on_node_files()
     {
         QFETCH(QString, key);

@@ -1096,6 +1096,39 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2", "1"}));
     }
 
+    // The quick sorts answer their keys where the user works, in the table: price then city
+    // selected, the key sorts by both in select order, in the key's direction.
+    void quick_sort_keys_in_the_table_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("cities");
+        QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << true << QStringList{"Oslo", "Rome", "Oslo", "Nice", "Lima"};
+        QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << false << QStringList{"Lima", "Nice", "Oslo", "Rome", "Oslo"};
+    }
+    void quick_sort_keys_in_the_table()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, cities);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {1, 0});
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key(key), Qt::ControlModifier);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(steps_after_load(tab), 1);
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_LIST", QStringList{"price", "city"}},
+                              {"ASCENDING_LIST", QVariantList{ascending, ascending}}}));
+        QCOMPARE(column_texts(view, 0), cities);
+    }
+
     // Three selected columns fill the dialog's first three rows in select order, ascending; the
     // step takes what the dialog gives back, two empty lists when every row is cleared.
     void sort_dialog_rows_from_the_selection()
