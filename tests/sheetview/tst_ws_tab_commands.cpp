@@ -871,16 +871,16 @@ private Q_SLOTS:
         };
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->col_stats_shown);
-        select_columns(f, tab, {1, 2});
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
-        const QStringList cached_before = cached_names();
-        QVERIFY(cached_before.contains(QStringLiteral("qty")));
+        // city is a text column: selecting it first computes nothing more.
+        select_columns(f, tab, {0, 2});
+        QVERIFY(!tab->col_stats_shown);
+        QCOMPARE(cached_names(), QStringList{"qty"});
 
         queue({"x", "x"});
         trigger(tab, QStringLiteral("rename_column"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nSome new columns have the same name 'x'"});
-        QCOMPARE(cached_names(), cached_before);
+        QCOMPARE(cached_names(), QStringList{"qty"});
         QStringList names;
         for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
             names << stat.col_name;
