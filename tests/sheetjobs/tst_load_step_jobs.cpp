@@ -250,11 +250,12 @@ private Q_SLOTS:
         QSemaphore entered, release;
         std::atomic<int> calls{0};
         scripted->set_handler(RunStepListRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
-            if (calls++ == 0) {
+            const int call = ++calls;
+            if (call == 1) {
                 entered.release();
                 release.acquire();
             }
-            return NodeResponse{.op_result = OPResult::ok()};
+            return NodeResponse{.op_result = OPResult::ok(QStringLiteral("batch %1 ran").arg(call))};
         });
         auto wsm = node_wsm(make_node());
         StepOnNodeThread job(nullptr, state, wsm, {.success_msg = "Steps sent", .error_msg = "Could not run steps on cloud node"});
@@ -274,6 +275,8 @@ private Q_SLOTS:
         QVERIFY(!sent.at(1).reset_steps);
         QVERIFY(!job.has_node_only_step);
         QVERIFY(job.op_result.success);
+        // Only the last batch's answer is left for the completion handler.
+        QCOMPARE(job.op_result.msg, QStringLiteral("batch 2 ran"));
     }
 
     void node_resets_data()

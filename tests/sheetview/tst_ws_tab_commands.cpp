@@ -856,6 +856,39 @@ private Q_SLOTS:
         QCOMPARE(tab->get_selected_columns(false), (QStringList{"town", "units"}));
     }
 
+    // Two new names alike are refused before anything follows a new name: the figures already
+    // computed for a selected column stay filed under its current name, and no step is run.
+    void refused_duplicate_names_leave_the_statistics_cache()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto cached_names = [tab] {
+            QStringList names;
+            for (const vantrelcore::ColStats &stats : std::as_const(tab->col_stats_cache_list))
+                names << stats.col_name;
+            names.sort();
+            return names;
+        };
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        // city is a text column: selecting it first computes nothing more.
+        select_columns(f, tab, {0, 2});
+        QVERIFY(!tab->col_stats_shown);
+        QCOMPARE(cached_names(), QStringList{"qty"});
+
+        queue({"x", "x"});
+        trigger(tab, QStringLiteral("rename_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nSome new columns have the same name 'x'"});
+        QCOMPARE(cached_names(), QStringList{"qty"});
+        QStringList names;
+        for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+            names << stat.col_name;
+        QCOMPARE(names, (QStringList{"city", "price", "qty"}));
+        QCOMPARE(steps_after_load(tab), 0);
+        QVERIFY(!tab->step_thread);
+    }
+
     void sort_replaces_earlier_sorts_and_refuses_too_many()
     {
         SheetviewFixture f;
