@@ -1501,6 +1501,34 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(col[name]) =\n ")));
     }
 
+    // How a parameter bound to a column reads the test row: blanks around the number and a sign
+    // are allowed; anything that is no whole number uses row 0 and puts "0" in the field.
+    void column_parameter_reads_the_test_row_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("blanks around") << " 1 " << "2.25" << " 1 ";
+        QTest::newRow("plus sign") << "+2" << "40" << "+2";
+        QTest::newRow("decimal point") << "1.5" << "1.5" << "0";
+        QTest::newRow("whole number written as a decimal") << "2.0" << "1.5" << "0";
+        QTest::newRow("letters") << "1x" << "1.5" << "0";
+        QTest::newRow("empty") << "" << "1.5" << "0";
+    }
+    void column_parameter_reads_the_test_row()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, shown);
+        QFETCH(QString, field);
+        choose("MATH", "ROUND");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        dialog->ui->testFunctionUsingRowLineEdit->setText(row);
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), row);
+        type_param(0, QStringLiteral("price"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), shown);
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), field);
+    }
+
     // A negative test row counts from the end; one outside the table shows and tests nothing
     // and leaves the warning as it was.
     void test_rows_from_the_end_and_outside_the_table()
