@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMap>
+#include <QMetaEnum>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpacerItem>
@@ -31,6 +32,16 @@ inline QString standard_buttons(const QDialogButtonBox *box)
         names << QStringLiteral("Ok");
     if (box->standardButtons() & QDialogButtonBox::Cancel)
         names << QStringLiteral("Cancel");
+    // Every other standard button is named too, so that a box holding more than its table
+    // says does not read like the box the table states.
+    const QMetaEnum kinds = QMetaEnum::fromType<QDialogButtonBox::StandardButtons>();
+    for (int i = 0; i < kinds.keyCount(); ++i) {
+        const int value = kinds.value(i);
+        if (value == QDialogButtonBox::NoButton || value == QDialogButtonBox::Ok || value == QDialogButtonBox::Cancel)
+            continue;
+        if ((box->standardButtons() & QDialogButtonBox::StandardButton(value)) == QDialogButtonBox::StandardButton(value))
+            names << QString::fromLatin1(kinds.key(i));
+    }
     return names.join(QLatin1Char(','));
 }
 

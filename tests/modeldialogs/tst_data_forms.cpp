@@ -205,7 +205,7 @@ private Q_SLOTS:
         Built b = build(QStringLiteral("persist"));
         PersistLayout &ui = *b.persist;
         QCOMPARE(b.dialog->size(), QSize(588, 505));
-        QCOMPARE(b.dialog->minimumWidth(), 500);
+        QCOMPARE(b.dialog->minimumSize(), QSize(500, 0));
         QCOMPARE(b.dialog->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.include_data_sampling_combo->currentIndex(), 0);
         QCOMPARE(ui.include_supporting_files_combo->currentIndex(), 0);
@@ -275,9 +275,13 @@ private Q_SLOTS:
         QVERIFY(bottom);
         QCOMPARE(bottom->sizeHint(), QSize(1, 1));
         QCOMPARE(bottom->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(bottom->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
         QSpacerItem *title_spacer = spacer_at(ui.title_h_layout, 2);
+        QVERIFY(title_spacer);
         QCOMPARE(title_spacer->sizeHint(), QSize(10, 10));
         QCOMPARE(title_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(title_spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(ui.title_h_layout->count(), 3);
         QCOMPARE(ui.main_group_v_layout->contentsMargins().bottom(), 10);
         QCOMPARE(ui.buttons_h_layout->contentsMargins().top(), 10);
         QCOMPARE(ui.gridLayout_2->contentsMargins(), QMargins(25, 5, 0, 0));

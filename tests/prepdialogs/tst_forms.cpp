@@ -26,6 +26,9 @@
 #include <QPlainTextEdit>
 #include <QClipboard>
 #include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -826,7 +829,7 @@ private Q_SLOTS:
             {"ActivityLogDialog", "QDialog", "", "", "Activity Log"},
             {"verticalLayout", "QVBoxLayout", "", "on ActivityLogDialog", ""},
             {"activityLogsTextEdit", "QPlainTextEdit", "ActivityLogDialog", "verticalLayout 1", "|"},
-            {"buttonBox", "QDialogButtonBox", "ActivityLogDialog", "verticalLayout 2", "Ok"},
+            {"buttonBox", "QDialogButtonBox", "ActivityLogDialog", "verticalLayout 2", "Ok,Save"},
         });
     }
     void activity_log_objects()
@@ -1495,6 +1498,84 @@ private Q_SLOTS:
                 QCOMPARE(tool->arrowType(), Qt::NoArrow);
         }
         QCOMPARE(checked, 15);
+    }
+
+    // The final formula box and the button row take their looks from the dialog: no widget gets
+    // a font, style sheet, minimum size, placeholder, validator or shortcut, and every layout
+    // keeps the margins and spacing a layout of its kind gets from Qt.
+    void formula_final_box_sets_no_extras()
+    {
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        QList<QWidget *> widgets = ui.finalFormulaGroupBox->findChildren<QWidget *>();
+        widgets << ui.finalFormulaGroupBox << ui.addUDFPushButton << ui.editUDFPushButton << ui.deleteUDFPushButton
+                << ui.cancelPushButton << ui.okPushButton;
+        int checked = 0;
+        for (QWidget *widget : std::as_const(widgets)) {
+            const QString name = widget->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;  // the inner parts Qt makes for its own widgets
+            ++checked;
+            QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), qPrintable(name));
+            QVERIFY2(widget->styleSheet().isEmpty(), qPrintable(name));
+            QVERIFY2(widget->minimumSize() == QSize(0, 0), qPrintable(name));
+            if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+                QVERIFY2(edit->placeholderText().isEmpty(), qPrintable(name));
+                QVERIFY2(!edit->validator(), qPrintable(name));
+            }
+            if (auto *edit = qobject_cast<QTextEdit *>(widget))
+                QVERIFY2(edit->placeholderText().isEmpty(), qPrintable(name));
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                QVERIFY2(button->shortcut().isEmpty(), qPrintable(name));
+        }
+        QCOMPARE(checked, 15);
+
+        // References: the same kinds of layout in the same places, left as made.
+        QDialog plain_dialog;
+        auto *dialog_layout = new QVBoxLayout(&plain_dialog);
+        auto *plain_row = new QHBoxLayout;
+        dialog_layout->addLayout(plain_row);
+        auto *plain_box = new QGroupBox(&plain_dialog);
+        auto *box_layout = new QVBoxLayout(plain_box);
+        auto *plain_grid = new QGridLayout;
+        box_layout->addLayout(plain_grid);
+        auto *plain_frame = new QFrame(plain_box);
+        auto *frame_layout = new QHBoxLayout(plain_frame);
+        QCOMPARE(ui.verticalLayout_5->contentsMargins(), box_layout->contentsMargins());
+        QCOMPARE(ui.verticalLayout_5->spacing(), box_layout->spacing());
+        QCOMPARE(ui.formulaGridLayout->contentsMargins(), plain_grid->contentsMargins());
+        QCOMPARE(ui.formulaGridLayout->horizontalSpacing(), plain_grid->horizontalSpacing());
+        QCOMPARE(ui.formulaGridLayout->verticalSpacing(), plain_grid->verticalSpacing());
+        QCOMPARE(ui.bottomButtonsHorizontalLayout->contentsMargins(), plain_row->contentsMargins());
+        QCOMPARE(ui.bottomButtonsHorizontalLayout->spacing(), plain_row->spacing());
+        QCOMPARE(ui.horizontalLayout_5->spacing(), frame_layout->spacing());
+    }
+
+    // Rich text dropped on the formula editor arrives as its plain text, as pasted text does.
+    void formula_editor_takes_dropped_rich_text_as_plain_text()
+    {
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QMimeData rich;
+        rich.setHtml(QStringLiteral("<b>col[A]</b> + 1"));
+        rich.setText(QStringLiteral("col[A] + 1"));
+        QWidget *viewport = ui.formulaTextEdit->viewport();
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &rich, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &rich, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &rich, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QCOMPARE(ui.formulaTextEdit->toPlainText(), QStringLiteral("col[A] + 1"));
+        QTextCursor cursor(ui.formulaTextEdit->document());
+        cursor.setPosition(1);
+        QVERIFY(cursor.charFormat().fontWeight() != QFont::Bold);
     }
 
     // How the formula form behaves on its own: growing, pasting, the text pass.

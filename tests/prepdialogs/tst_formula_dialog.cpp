@@ -1,6 +1,7 @@
 // The formula builder driven as a user: the catalogue tree and search, the parameter grid with
 // required and repeatable parameters, type warnings, composing the formula, row tests with
 // next and previous, accepting, and user-defined functions registered, edited and deleted.
+#include <cmath>
 #include <QtTest>
 
 #include "commonwidgets/vtl_code_text_edit.h"
@@ -1502,6 +1503,68 @@ private Q_SLOTS:
         for (QLabel *label : std::as_const(dialog->arr_param_test_label))
             QVERIFY(label->isVisible());
         QVERIFY(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(col[name]) =\n ")));
+    }
+
+    // A missing cell of any kind shows as no test value at all: a null of any column type, and a
+    // stored not-a-number.
+    void missing_cells_show_no_test_value_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("null integer") << "i";
+        QTest::newRow("null decimal") << "f";
+        QTest::newRow("stored not-a-number") << "nan";
+        QTest::newRow("null date-time") << "d";
+        QTest::newRow("null text") << "s";
+        QTest::newRow("null boolean") << "b";
+        QTest::newRow("null unsigned") << "u";
+    }
+    void missing_cells_show_no_test_value()
+    {
+        QFETCH(QString, column);
+        const std::vector<uint8_t> gap{0, 1};
+        FormulaDialog gaps(nullptr, &state,
+                           DataFrame::make({"i", "f", "nan", "d", "s", "b", "u"},
+                                           {Column::from_int64({1, 2}, gap), Column::from_double({1.5, 2.5}, gap),
+                                            Column::from_double({std::nan(""), 2.5}),
+                                            Column::from_datetime_ns({0, 0}, gap), Column::from_qstrings({"x", "y"}, gap),
+                                            Column::from_bool({1, 1}, gap), Column::from_uint64({7, 8}, gap)}));
+        gaps.show();
+        find_function(gaps.ui->functionsTreeWidget, "TEXT", "UPPER")->setSelected(true);
+        QTest::mouseClick(gaps.ui->testFunctionCheckBox, Qt::LeftButton);
+        // Row 1 holds a value: the label shows something, so the empty text of row 0 is no default.
+        gaps.ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("1"));
+        gaps.arr_param_combo[0]->setCurrentText(column);
+        QVERIFY(!gaps.arr_param_test_label[0]->text().isEmpty());
+        gaps.ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("0"));
+        QCOMPARE(gaps.arr_param_test_label[0]->text(), QString());
+    }
+
+    // How a parameter bound to a column reads the test row: blanks around the number and a sign
+    // are allowed; anything that is no whole number uses row 0 and puts "0" in the field.
+    void column_parameter_reads_the_test_row_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("blanks around") << " 1 " << "2.25" << " 1 ";
+        QTest::newRow("plus sign") << "+2" << "40" << "+2";
+        QTest::newRow("decimal point") << "1.5" << "1.5" << "0";
+        QTest::newRow("whole number written as a decimal") << "2.0" << "1.5" << "0";
+        QTest::newRow("letters") << "1x" << "1.5" << "0";
+        QTest::newRow("empty") << "" << "1.5" << "0";
+    }
+    void column_parameter_reads_the_test_row()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, shown);
+        QFETCH(QString, field);
+        choose("MATH", "ROUND");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        dialog->ui->testFunctionUsingRowLineEdit->setText(row);
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), row);
+        type_param(0, QStringLiteral("price"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), shown);
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), field);
     }
 
     // A negative test row counts from the end; one outside the table shows and tests nothing
