@@ -213,6 +213,46 @@ private Q_SLOTS:
         QVERIFY(boxes.isEmpty());
     }
 
+    // A box comes as soon as any one of intro, message and details has something to say; a
+    // result with none of them, successful or failed, shows nothing.
+    void popup_op_result_needs_something_to_say_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("intro");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("success without texts") << false << "" << "" << "" << false << "" << "";
+        QTest::newRow("failure without texts") << true << "" << "" << "" << false << "" << "";
+        QTest::newRow("success with details only")
+            << false << "" << "3 rows written" << "" << true << "Success" << "";
+        QTest::newRow("failure with details only")
+            << true << "" << "disk full" << "" << true << "Error" << "A system error occurred:\n\n";
+        QTest::newRow("failure with an intro only")
+            << true << "" << "" << "Saving sales.csv" << true << "Error"
+            << "A system error occurred:\n\nSaving sales.csv";
+    }
+    void popup_op_result_needs_something_to_say()
+    {
+        QFETCH(bool, failed);
+        QFETCH(QString, msg);
+        QFETCH(QString, details);
+        QFETCH(QString, intro);
+        QFETCH(bool, shown);
+        VTLDialog dialog(nullptr, state);
+        dialog.popup_op_result(vantrelcore::OPResult({.success = !failed, .msg = msg, .details = details}), intro);
+        if (!shown) {
+            QVERIFY(boxes.isEmpty());
+            return;
+        }
+        QCOMPARE(boxes.size(), 1);
+        QTEST(boxes.first().title, "title");
+        QTEST(boxes.first().text, "text");
+        QCOMPARE(boxes.first().details, details);
+    }
+
     // A result without texts still has something to say when an intro is given: a box with the
     // intro alone.
     void popup_op_result_with_an_intro_alone()

@@ -306,6 +306,22 @@ void TestIconManager::unbuilt_lazy_icon_takes_mode_of_first_read()
     QVERIFY(shows(m.mini_link_icon(), ":/rc/img/mini/link_dark.png"));
     // The eager icons were built before the flag changed.
     QVERIFY(shows(m.txt_icon, ":/rc/img/mini/abc.png"));
+
+    // Every lazy icon, the theme-dependent ones in particular, is built at its first read and
+    // not by the reset: read after the flag changed, each shows its dark-mode image.
+    for (const IconRow &row : icon_rows()) {
+        if (!row.eager)
+            QVERIFY2(shows(row.read(m), row.dark), row.name);
+    }
+
+    // The same two images, built at different moments: the eager bool_icon by the reset, the
+    // lazy mini_check_icon by its first read.
+    IconManager fresh;
+    fresh.is_dark_mode = true;
+    fresh.reset_icons();
+    fresh.is_dark_mode = false;
+    QVERIFY(shows(fresh.bool_icon, ":/rc/img/mini/check_dark.png"));
+    QVERIFY(shows(fresh.mini_check_icon(), ":/rc/img/mini/check.png"));
 }
 
 void TestIconManager::reset_forgets_every_lazy_icon()

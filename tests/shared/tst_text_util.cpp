@@ -169,6 +169,11 @@ private Q_SLOTS:
         QTest::newRow("no-break space splits") << "avg" << "average value\u00a0avg2" << 6.0 / 7.0;
         QTest::newRow("runs of blanks") << "mean" << "Mean median  meaning" << 0.8;
         QTest::newRow("em space splits") << "std" << "standard\u2003deviation" << 6.0 / 11.0;
+        QTest::newRow("line separator splits") << "avg" << "x\u2028avg" << 1.0;
+        QTest::newRow("next line splits") << "avg" << "x\u0085avg" << 1.0;
+        QTest::newRow("unit separator splits") << "avg" << "x\u001favg" << 1.0;
+        // Not white space: the text stays one word of five characters.
+        QTest::newRow("zero-width space joins") << "avg" << "x\u200bavg" << 0.75;
     }
     void fuzzy_search_multi_word()
     {

@@ -135,6 +135,28 @@ private Q_SLOTS:
         }
     }
 
+    // The main window's widgets own the Qt objects: a command that goes leaves its button,
+    // entry and menus with the window, under the parents its location gave them.
+    void objects_outlive_their_command()
+    {
+        TabFixture fx;
+        auto action = std::make_unique<TabAction>(
+            fx.state.get(), 7, QStringLiteral("undo"),
+            TabActionOptions{.text = QStringLiteral("Undo"), .on_action = [] {}, .location = QStringLiteral("both"),
+                             .popup_parent_name = QStringLiteral("cells")});
+        const QPointer<QAction> button = action->toolbar_action.data();
+        const QPointer<QAction> entry = action->popup_action.data();
+        const QPointer<QMenu> popup = action->popup_menu.data();
+        const QPointer<QMenu> menu = action->main_menu.data();
+        QVERIFY(button && entry && popup && menu);
+        action.reset();
+        QVERIFY(button && entry && popup && menu);
+        QCOMPARE(button->parent(), fx.window.get());
+        QCOMPARE(entry->parent(), fx.window.get());
+        QCOMPARE(popup->parent(), fx.window.get());
+        QCOMPARE(menu->parent(), fx.window->menubar);
+    }
+
     void unknown_location_creates_nothing()
     {
         TabFixture fx;

@@ -74,7 +74,10 @@ std::string rounded_text(double value, int decimals)
     return text;
 }
 
-// The white space at which the multi-word search splits a text.
+// The white space at which the multi-word search splits a text: Unicode's White_Space
+// characters plus the information separators U+001C..U+001F. Those four are segment and
+// paragraph separators by their bidirectional class, and the usual text libraries split words
+// at them as well, so search texts pasted from such sources split the same way.
 bool is_space(char32_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680
