@@ -115,6 +115,30 @@ private Q_SLOTS:
         QCOMPARE(dialog.arr_asc, (QList<bool>{true, false, true, true}));
     }
 
+    // The window is the form's as the sort command shows it: its title, size and fonts, and the
+    // three order items with the empty one current in every row.
+    void window_is_the_forms()
+    {
+        QDialog bare;
+        OrderingLayout form;
+        form.setupUi(&bare);
+        SortDialog dialog(nullptr, &state, columns, {"b", "c"});
+        dialog.init();  // as the worksheet's command does
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Sort"));
+        QCOMPARE(dialog.windowTitle(), bare.windowTitle());
+        QCOMPARE(dialog.size(), bare.size());
+        QCOMPARE(dialog.font(), bare.font());
+        QVERIFY(!dialog.testAttribute(Qt::WA_SetFont));
+        const QStringList orders{QString(), QStringLiteral("Sort A to Z"), QStringLiteral("Sort Z to A")};
+        for (QComboBox *order : {dialog.ui->sortOrderComboBox_3, dialog.ui->sortOrderComboBox_5}) {
+            QStringList items;
+            for (int i = 0; i < order->count(); ++i)
+                items << order->itemText(i);
+            QCOMPARE(items, orders);
+            QCOMPARE(order->currentIndex(), 0);
+        }
+    }
+
     void a_sheet_without_columns_gives_empty_lists()
     {
         SortDialog dialog(nullptr, &state, {}, {"a"});
