@@ -1725,6 +1725,19 @@ private Q_SLOTS:
         f.signals->on_apply_code(88, 77, QStringLiteral("y = 2"), false, QString(), false);
         QCOMPARE(sheet->applied_code.size(), 2);
         QVERIFY(capture.lines.contains(QStringLiteral("Could not find sheetview_id: 88")));
+
+        // A listed code tab whose worksheet no tab bears stays open and current, with its code.
+        f.signals->on_create_scriptpane(sheet, false);
+        auto *kept = qobject_cast<CodeTab *>(f.tm->get_current_tab());
+        QVERIFY(kept);
+        kept->code_text_edit->setPlainText(QStringLiteral("z = 3"));
+        f.signals->on_apply_code(99, kept->tab_id, QStringLiteral("z = 3"), false, QString(), false);
+        QVERIFY(capture.lines.contains(QStringLiteral("Could not find sheetview_id: 99")));
+        QCOMPARE(f.tm->get_tab(kept->tab_id), kept);
+        QCOMPARE(f.tm->get_current_tab(), kept);
+        QCOMPARE(kept->current_code(), QStringLiteral("z = 3"));
+        QCOMPARE(sheet->applied_code.size(), 2);
+        QVERIFY(f.shown.isEmpty());
     }
 
     // The tab manager hands the worksheet every value of the apply request unchanged: the

@@ -577,6 +577,33 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // An undo whose re-run fails (a remaining step no longer runs on the loaded data) is told
+    // like any failed run; the step it took off stays on the redo list, and the redo then runs.
+    void failed_undo_rerun_keeps_the_step_for_redo()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const Step load = tab->wsm->step_list().first();
+        const Step broken = filter_step(QStringLiteral("col[nope] > 1"));
+        const Step last = filter_step(QStringLiteral("col[price] > 5"));
+        tab->wsm->ws->step_list = {load, broken, last};
+
+        tab->on_undo();
+        QVERIFY(tab->step_thread);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("nope")) || f.shown.first().details.contains(QStringLiteral("nope")),
+                 qPrintable(f.shown.first().text + f.shown.first().details));
+        QCOMPARE(tab->undo_step_list, QList<Step>{last});
+        QVERIFY(tab->ready());
+
+        tab->on_redo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Oslo", "Rome", "Lima", "Nice"}));
+    }
+
     void failed_step_is_listed_and_table_kept()
     {
         SheetviewFixture f;

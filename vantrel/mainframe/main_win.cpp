@@ -246,6 +246,9 @@ void MainWin::run_shutdown_cleanup_tasks()
     if (_shutdown_done)
         return;
     _shutdown_done = true;
+    // Nothing here catches: a step that raised would leave the later ones undone. Neither step
+    // raises in practice, since the node clean-up logs each node it cannot reach and the tunnel
+    // manager logs each tunnel it cannot close, so no test can make the sequence stop early.
     NodeCleanUp(runtimecontext->cloud_manager).clean_up_workers();
     if (runtimecontext->tcp_tunnel_manager)
         runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels();
