@@ -2574,7 +2574,7 @@ private Q_SLOTS:
 
     void replication_data()
     {
-        QTest::addColumn<QString>("outcome");  // the engine's answer: "ok", "none", "failed" or "raises"
+        QTest::addColumn<QString>("outcome");  // the engine's answer: "ok", "none", "failed", "raises" or "unsettled"
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("details");  // part of the box's details; empty: none
         // The whole text shown: the failures are error boxes of the system, not of the user.
@@ -2585,6 +2585,11 @@ private Q_SLOTS:
                                 << QStringLiteral("copy of sales.csv failed");
         QTest::newRow("raises") << "raises" << system_error + QStringLiteral("Replication finished with errors. Check the details...")
                                 << QStringLiteral("volume unreachable");
+        // Neither an error nor a success, and no messages of its own: no success is announced,
+        // and the details are the result's text.
+        QTest::newRow("unsettled") << "unsettled"
+                                   << system_error + QStringLiteral("Replication finished with errors. Check the details...")
+                                   << QStringLiteral("copy not confirmed");
     }
     void replication()
     {
@@ -2597,9 +2602,12 @@ private Q_SLOTS:
         f.cloud->add_node(f.node(QStringLiteral("i-3"), QStringLiteral("a (b) (c)")));
         OPResult failed = OPResult::fail(QStringLiteral("Replication failed"));
         failed.msgs = QStringList{QStringLiteral("copy of sales.csv failed")};
-        f.cloud->set_replicate_result(outcome == QLatin1String("ok")       ? std::optional<OPResult>(OPResult::ok())
-                                      : outcome == QLatin1String("failed") ? std::optional<OPResult>(failed)
-                                                                           : std::nullopt);
+        OPResult unsettled;
+        unsettled.msg = QStringLiteral("copy not confirmed");
+        f.cloud->set_replicate_result(outcome == QLatin1String("ok")          ? std::optional<OPResult>(OPResult::ok())
+                                      : outcome == QLatin1String("failed")    ? std::optional<OPResult>(failed)
+                                      : outcome == QLatin1String("unsettled") ? std::optional<OPResult>(unsettled)
+                                                                              : std::nullopt);
         if (outcome == QLatin1String("raises"))
             f.cloud->fail(QStringLiteral("replicate_node"), QStringLiteral("volume unreachable"));
         f.open_tab();
