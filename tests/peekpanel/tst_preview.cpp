@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(QString, name_before);
         QWidget owner;
         owner.setObjectName(name_before);
-        PeekLayout form;
+        vantrel::Ui_PreviewWidgetBase form;
         form.setupUi(&owner);
         QCOMPARE(owner.objectName(), QStringLiteral("PreviewWidgetBase"));
         QCOMPARE(owner.size(), QSize(1017, 578));
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QFETCH(int, adjust);
         QWidget owner;
         owner.setWindowTitle(QStringLiteral("before the form"));
-        PeekLayout form;
+        vantrel::Ui_PreviewWidgetBase form;
         form.setupUi(&owner);
         QWidget *widget = name.isEmpty() ? &owner : owner.findChild<QWidget *>(name);
         QVERIFY2(widget, qPrintable(name));

@@ -8,13 +8,15 @@ namespace vantrel {
 
 // The generated form; setupUi gives the widget its name whatever name it had before (the form
 // compiler would keep a name given earlier).
-class PeekLayout : public Ui::PreviewWidgetBase {
+class Ui_PreviewWidgetBase : public ::Ui_PreviewWidgetBase {
 public:
     void setupUi(QWidget *PreviewWidgetBase)
     {
         PreviewWidgetBase->setObjectName(QString());
-        Ui::PreviewWidgetBase::setupUi(PreviewWidgetBase);
+        ::Ui_PreviewWidgetBase::setupUi(PreviewWidgetBase);
     }
 };
+
+using PeekLayout = Ui_PreviewWidgetBase;
 
 }  // namespace vantrel

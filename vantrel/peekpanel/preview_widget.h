@@ -26,7 +26,7 @@ public:
     // The selected columns' names, in column order.
     QStringList get_selected_column_names() const;
 
-    PeekLayout ui;
+    Ui_PreviewWidgetBase ui;
     // The prompt the label shows while columns are being chosen.
     QString select_columns_message;
     vantrelcore::DataFramePtr df;

@@ -3,6 +3,7 @@
 #include "prepdialogs/steps_dialog.h"
 
 #include "alertbox/prompt.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
 
 namespace vantrel {
@@ -33,10 +34,11 @@ void StepsDialog::_on_edit_dp()
     try {
         _update_steps_from_dp();
     } catch (const std::exception &e) {
-        // Reported as the handler of uncaught errors would: the edited text is kept, the list
+        // Reported as the handler of uncaught errors would ("type name: text", as Edit Step
+        // does), but here, so that the dialog stays open: the edited text is kept, the list
         // stays as it was. The parser reports faulty lines in its errors text rather than
         // failing, so no command text reaches this from a test.
-        alertbox->error(QString::fromUtf8(e.what()));
+        alertbox->error(vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }
 
