@@ -1450,6 +1450,49 @@ private Q_SLOTS:
         QCOMPARE(tab->wsm->activity_log_list().last().text, QStringLiteral("Creating renamed profile"));
     }
 
+    // A second profiling started while the first is still being built: each finished job
+    // reports itself, so both profiles open, each under the identifier its own request sent.
+    void overlapping_profilings_each_open_their_profile()
+    {
+        CloudFixture f;
+        QSemaphore hold;
+        std::atomic<int> calls = 0;
+        f.scripted->set_handler(vantrelcore::CreateProfileRequest::KIND,
+                                [&hold, &calls](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    // Only the first request waits, so that its job is still running when
+                                    // the second starts.
+                                    if (calls.fetch_add(1) == 0)
+                                        hold.tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                                });
+        const auto releasing = qScopeGuard([&hold] { hold.release(); });
+        QStringList opened;
+        f.state->signals->connect_to_on_create_reportpane(
+            f.state.get(), [&opened](const vantrel::CloudNodePtr &, const QString &, const QString &uuid) { opened << uuid; });
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        trigger(tab, QStringLiteral("profile"));
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND).size(), 1);
+        const QPointer<vantrel::CreateProfileThread> first = tab->create_profile_thread;
+        trigger(tab, QStringLiteral("profile"));
+        QVERIFY(tab->create_profile_thread != first);
+        hold.release();
+        QVERIFY(QTest::qWaitFor([&opened] { return opened.size() == 2; }, 20000));
+        QStringList sent;
+        for (const auto &request : f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND))
+            sent << request.fields.value(QStringLiteral("profile_uuid")).toString();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.first() != sent.last());
+        opened.sort();
+        sent.sort();
+        QCOMPARE(opened, sent);
+        QStringList entries;
+        for (const vantrelcore::ActivityLog &entry : tab->wsm->activity_log_list())
+            if (entry.text.endsWith(QLatin1String(" profile")))
+                entries << entry.log_type + QLatin1Char(' ') + entry.text;
+        const QString success = vantrelcore::ActivityLog::TYPE_SYS_SUCCESS + QStringLiteral(" Creating sales profile");
+        QCOMPARE(entries, QStringList({success, success}));
+    }
+
     // A profile the node could not build, or a call that raised on the way: the error box, a
     // failed activity entry, no profile tab.
     void failed_profile_opens_nothing_data()
