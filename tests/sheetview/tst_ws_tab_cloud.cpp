@@ -667,6 +667,8 @@ private Q_SLOTS:
         QTest::newRow("reload") << "reload" << 1 << "" << false;
         QTest::newRow("reload drops a node change") << "reload after node" << 1 << "" << false;
         QTest::newRow("replicate") << "replicate" << 0 << "node-1" << true;
+        // Opened from the worksheet's own Replicate entry, the same button makes the same copy.
+        QTest::newRow("replicate from its entry") << "replicate entry" << 0 << "node-1" << true;
         QTest::newRow("another node") << "node" << 0 << "node-2" << false;
     }
     void worker_configuration_decides()
@@ -683,20 +685,22 @@ private Q_SLOTS:
             f.state->cloud_manager->node_list.first() = std::make_shared<vantrelcore::CloudNode>(*f.node);
         const int get_df_before = int(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size());
         f.record_statuses();
-        vantrel::CloudWorkerConfigTask task_seen = vantrel::CloudWorkerConfigTask::REPLICATE;
+        const bool from_entry = action == QLatin1String("replicate entry");
+        std::optional<vantrel::CloudWorkerConfigTask> task_seen;
         when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
             task_seen = dialog->task;
             if (action == QLatin1String("node") || action == QLatin1String("reload after node"))
                 dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo"))->setCurrentText(QStringLiteral("node-2"));
             if (action.startsWith(QLatin1String("reload")))
                 QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("reload_button")), Qt::LeftButton);
-            else if (action == QLatin1String("replicate"))
+            else if (action == QLatin1String("replicate") || from_entry)
                 QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("replicate_button")), Qt::LeftButton);
             else
                 press_ok(dialog);
         });
-        trigger(tab, QStringLiteral("cloud_worker_config"));
-        QCOMPARE(task_seen, vantrel::CloudWorkerConfigTask::DEFAULT);
+        trigger(tab, from_entry ? QStringLiteral("replicate") : QStringLiteral("cloud_worker_config"));
+        QCOMPARE(task_seen, std::optional<vantrel::CloudWorkerConfigTask>(from_entry ? vantrel::CloudWorkerConfigTask::REPLICATE
+                                                                                     : vantrel::CloudWorkerConfigTask::DEFAULT));
         QVERIFY(!tab->cloud_worker_config_prepdialogs);
         QVERIFY(f.wait_for_reconfiguration(tab));
         QVERIFY(SheetviewFixture::wait_idle(tab));
