@@ -674,6 +674,7 @@ private Q_SLOTS:
             choose(dialog->ui->cloud_nodes_combo, chosen_before);
         const auto original = dialog->conn_conf;
         const auto original_settings = dialog->_sampling_settings;
+        const QString rows_before = dialog->sampling_settings_widget->ui.read_rows_app_line_edit->text();
         QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(tab_manager->tasks.size(), 1);
@@ -699,11 +700,15 @@ private Q_SLOTS:
         } else if (picked == QLatin1String("node")) {
             result = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/other.csv"));
             result_settings = std::make_shared<vantrelcore::SamplingSettings>();
+            // Unlike the dialog's own settings, so that the controls show whether they were
+            // bound again.
+            result_settings->sample_size_app = 4321;
         }
         QString source_text;
         QString node_text;
         bool details_open = !details_open_after;
         int sampling_widgets = 0;
+        QString shown_rows;
         vantrelcore::SamplingSettingsPtr kept_settings;
         vantrelcore::SamplingSettingsPtr shown_settings;
         vantrelcore::ConnConfPtr dialog_conn_conf_after;
@@ -713,6 +718,7 @@ private Q_SLOTS:
             node_text = dialog->ui->cloud_nodes_combo->currentText();
             details_open = dialog->is_node_details_visible();
             sampling_widgets = dialog->ui->sampling_settings_vertical_layout->count();
+            shown_rows = dialog->sampling_settings_widget->ui.read_rows_app_line_edit->text();
             kept_settings = dialog->_sampling_settings;
             shown_settings = dialog->get_selected_sampling_settings();
             press(dialog, QDialogButtonBox::Ok);
@@ -736,6 +742,10 @@ private Q_SLOTS:
             QCOMPARE(kept_settings, result_settings);
             QCOMPARE(shown_settings, result_settings ? result_settings : original_settings);
         }
+        // The one widget's controls show the settings bound last; an answer without settings
+        // leaves them as they were.
+        QCOMPARE(shown_rows, result_settings ? SamplingRowCount::to_text(4321) : rows_before);
+        QVERIFY(rows_before != SamplingRowCount::to_text(4321));
         QTRY_VERIFY(!guard);
     }
 };

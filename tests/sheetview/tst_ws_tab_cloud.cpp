@@ -667,6 +667,8 @@ private Q_SLOTS:
         QTest::newRow("reload") << "reload" << 1 << "" << false;
         QTest::newRow("reload drops a node change") << "reload after node" << 1 << "" << false;
         QTest::newRow("replicate") << "replicate" << 0 << "node-1" << true;
+        // Opened from the worksheet's own Replicate entry, the same button makes the same copy.
+        QTest::newRow("replicate from its entry") << "replicate entry" << 0 << "node-1" << true;
         QTest::newRow("another node") << "node" << 0 << "node-2" << false;
     }
     void worker_configuration_decides()
@@ -683,20 +685,22 @@ private Q_SLOTS:
             f.state->cloud_manager->node_list.first() = std::make_shared<vantrelcore::CloudNode>(*f.node);
         const int get_df_before = int(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size());
         f.record_statuses();
-        vantrel::CloudWorkerConfigTask task_seen = vantrel::CloudWorkerConfigTask::REPLICATE;
+        const bool from_entry = action == QLatin1String("replicate entry");
+        std::optional<vantrel::CloudWorkerConfigTask> task_seen;
         when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
             task_seen = dialog->task;
             if (action == QLatin1String("node") || action == QLatin1String("reload after node"))
                 dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo"))->setCurrentText(QStringLiteral("node-2"));
             if (action.startsWith(QLatin1String("reload")))
                 QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("reload_button")), Qt::LeftButton);
-            else if (action == QLatin1String("replicate"))
+            else if (action == QLatin1String("replicate") || from_entry)
                 QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("replicate_button")), Qt::LeftButton);
             else
                 press_ok(dialog);
         });
-        trigger(tab, QStringLiteral("cloud_worker_config"));
-        QCOMPARE(task_seen, vantrel::CloudWorkerConfigTask::DEFAULT);
+        trigger(tab, from_entry ? QStringLiteral("replicate") : QStringLiteral("cloud_worker_config"));
+        QCOMPARE(task_seen, std::optional<vantrel::CloudWorkerConfigTask>(from_entry ? vantrel::CloudWorkerConfigTask::REPLICATE
+                                                                                     : vantrel::CloudWorkerConfigTask::DEFAULT));
         QVERIFY(!tab->cloud_worker_config_prepdialogs);
         QVERIFY(f.wait_for_reconfiguration(tab));
         QVERIFY(SheetviewFixture::wait_idle(tab));
@@ -1448,6 +1452,49 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("sales Profile"));
         QCOMPARE(tab->wsm->activity_log_list().last().text, QStringLiteral("Creating renamed profile"));
+    }
+
+    // A second profiling started while the first is still being built: each finished job
+    // reports itself, so both profiles open, each under the identifier its own request sent.
+    void overlapping_profilings_each_open_their_profile()
+    {
+        CloudFixture f;
+        QSemaphore hold;
+        std::atomic<int> calls = 0;
+        f.scripted->set_handler(vantrelcore::CreateProfileRequest::KIND,
+                                [&hold, &calls](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    // Only the first request waits, so that its job is still running when
+                                    // the second starts.
+                                    if (calls.fetch_add(1) == 0)
+                                        hold.tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok()};
+                                });
+        const auto releasing = qScopeGuard([&hold] { hold.release(); });
+        QStringList opened;
+        f.state->signals->connect_to_on_create_reportpane(
+            f.state.get(), [&opened](const vantrel::CloudNodePtr &, const QString &, const QString &uuid) { opened << uuid; });
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        trigger(tab, QStringLiteral("profile"));
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND).size(), 1);
+        const QPointer<vantrel::CreateProfileThread> first = tab->create_profile_thread;
+        trigger(tab, QStringLiteral("profile"));
+        QVERIFY(tab->create_profile_thread != first);
+        hold.release();
+        QVERIFY(QTest::qWaitFor([&opened] { return opened.size() == 2; }, 20000));
+        QStringList sent;
+        for (const auto &request : f.scripted->requests_of_kind(vantrelcore::CreateProfileRequest::KIND))
+            sent << request.fields.value(QStringLiteral("profile_uuid")).toString();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.first() != sent.last());
+        opened.sort();
+        sent.sort();
+        QCOMPARE(opened, sent);
+        QStringList entries;
+        for (const vantrelcore::ActivityLog &entry : tab->wsm->activity_log_list())
+            if (entry.text.endsWith(QLatin1String(" profile")))
+                entries << entry.log_type + QLatin1Char(' ') + entry.text;
+        const QString success = vantrelcore::ActivityLog::TYPE_SYS_SUCCESS + QStringLiteral(" Creating sales profile");
+        QCOMPARE(entries, QStringList({success, success}));
     }
 
     // A profile the node could not build, or a call that raised on the way: the error box, a

@@ -286,6 +286,8 @@ void WSTab::on_profile()
                                         compare_to_original,
                                         deferred_finish(QStringLiteral("Started creating advanced profile generated"),
                                                         QStringLiteral("Could not generate advanced profile")));
+    // The handler is given the job that finished, not the slot: profiling leaves the tab
+    // usable, so a second profiling may replace the slot while the first still runs.
     bind_finish(this, job, &WSTab::_start_creating_profile_thread_finished);
     _replace_job(create_profile_thread, job);
     job->start();
