@@ -83,6 +83,26 @@ public:
     bool has_changes() override { return true; }
 };
 
+// Sends what reaches the exception hook to `reported` ("origin: message") and the cause
+// underneath each error to `causes`.
+void record_hook_reports(QStringList &reported, QStringList &causes)
+{
+    SignalRegistry::set_exception_hook([&reported, &causes](std::exception_ptr error, const QString &origin) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const vantrelcore::VTLError &e) {
+            reported << origin + QStringLiteral(": ") + e.message();
+            try {
+                std::rethrow_if_nested(e);
+            } catch (const std::exception &cause) {
+                causes << QString::fromUtf8(cause.what());
+            }
+        } catch (...) {
+            reported << origin + QStringLiteral(": another error");
+        }
+    });
+}
+
 QStringList action_names(const QList<QAction *> &actions)
 {
     QStringList names;
@@ -775,20 +795,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QStringList reported;
         QStringList causes;
-        SignalRegistry::set_exception_hook([&reported, &causes](std::exception_ptr error, const QString &origin) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const vantrelcore::VTLError &e) {
-                reported << origin + QStringLiteral(": ") + e.message();
-                try {
-                    std::rethrow_if_nested(e);
-                } catch (const std::exception &cause) {
-                    causes << QString::fromUtf8(cause.what());
-                }
-            } catch (...) {
-                reported << origin + QStringLiteral(": another error");
-            }
-        });
+        record_hook_reports(reported, causes);
         const auto restore = qScopeGuard([this] {
             SignalRegistry::set_exception_hook({});
             boxes.answer = nullptr;
@@ -821,20 +828,7 @@ private Q_SLOTS:
     {
         QStringList reported;
         QStringList causes;
-        SignalRegistry::set_exception_hook([&reported, &causes](std::exception_ptr error, const QString &origin) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const vantrelcore::VTLError &e) {
-                reported << origin + QStringLiteral(": ") + e.message();
-                try {
-                    std::rethrow_if_nested(e);
-                } catch (const std::exception &cause) {
-                    causes << QString::fromUtf8(cause.what());
-                }
-            } catch (...) {
-                reported << origin + QStringLiteral(": another error");
-            }
-        });
+        record_hook_reports(reported, causes);
         runtimecontext::ThreadManager *const thread_manager = window->runtimecontext->thread_manager;
         const auto restore = qScopeGuard([this, thread_manager] {
             SignalRegistry::set_exception_hook({});

@@ -85,6 +85,17 @@ QStringList item_texts(const QComboBox *combo)
     return texts;
 }
 
+// Whether the highlighter gave the character at `position` of the first line a colour.
+bool has_colour_at(const QTextEdit *edit, int position)
+{
+    const QTextBlock block = edit->document()->firstBlock();
+    for (const QTextLayout::FormatRange &range : block.layout()->formats())
+        if (position >= range.start && position < range.start + range.length
+            && range.format.hasProperty(QTextFormat::ForegroundBrush))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 class TestFormulaDialog : public QObject {
@@ -407,14 +418,7 @@ private Q_SLOTS:
 
         // The new highlighter colours the listed call and no longer the unlisted built-in one.
         dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("ABS(1) + UDF_ONLY(2)"));
-        const auto coloured_at = [this](int position) {
-            const QTextBlock block = dialog->ui->formulaTextEdit->document()->firstBlock();
-            for (const QTextLayout::FormatRange &range : block.layout()->formats())
-                if (position >= range.start && position < range.start + range.length
-                    && range.format.hasProperty(QTextFormat::ForegroundBrush))
-                    return true;
-            return false;
-        };
+        const auto coloured_at = [this](int position) { return has_colour_at(dialog->ui->formulaTextEdit, position); };
         QVERIFY(!coloured_at(1));
         QVERIFY(coloured_at(11));
         UdfStore::remove(QStringLiteral("udf_only"));
@@ -484,14 +488,7 @@ private Q_SLOTS:
             return;
         }
         dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("UDF_GONE(1) + UDF_KEPT(2)"));
-        const auto coloured_at = [this](int position) {
-            const QTextBlock block = dialog->ui->formulaTextEdit->document()->firstBlock();
-            for (const QTextLayout::FormatRange &range : block.layout()->formats())
-                if (position >= range.start && position < range.start + range.length
-                    && range.format.hasProperty(QTextFormat::ForegroundBrush))
-                    return true;
-            return false;
-        };
+        const auto coloured_at = [this](int position) { return has_colour_at(dialog->ui->formulaTextEdit, position); };
         QVERIFY(!coloured_at(1));
         QVERIFY(coloured_at(15));
         choose("USER DEFINED (UDF)", "UDF_KEPT");
