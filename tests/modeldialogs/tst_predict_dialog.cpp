@@ -366,6 +366,9 @@ private Q_SLOTS:
                                      << false;
         QTest::newRow("folder") << "folder.conf/" << "folder.conf" << "An error occurred:\n\nCould not read the model configuration file. \n"
                                 << false;
+        // One byte past the limit: refused before anything is read, so no file text is kept.
+        QTest::newRow("oversized") << "huge.conf" << "huge.conf" << "An error occurred:\n\nCould not read the model configuration file. \n"
+                                   << false;
     }
 
     void conf_loads()
@@ -375,9 +378,14 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(bool, shown);
         QTemporaryDir here;
-        if (file.endsWith('/'))
+        if (file.endsWith('/')) {
             QDir(here.path()).mkpath(file);
-        else if (!file.isEmpty())
+        } else if (file == QLatin1String("huge.conf")) {
+            // A sparse file: as large as needed without writing its bytes.
+            QFile huge(here.filePath(file));
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(PredictDialog::MAX_CONF_BYTES + 1));
+        } else if (!file.isEmpty())
             write_file(here, file, file == "broken.conf"    ? QStringLiteral("{not json")
                                    : file == "nofeat.conf" ? conf_json("churn", {})
                                                            : conf_json("churn", {"age", "city"}, {"Age in years"}, "ops@example.com"));

@@ -21,6 +21,7 @@
 #include "vantrelcore/worksheet/activity_text.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/conn/file_conn_conf.h"
 #include "support/log_capture.h"
 #include "vantrelcore/util.h"
 #include "vantrelcore/sampling/eng_conf.h"
@@ -31,6 +32,7 @@
 #include <QScopeGuard>
 #include <QHttpServer>
 #include <QHttpServerRequest>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QSemaphore>
 #include <QStatusBar>
@@ -1045,6 +1047,50 @@ private Q_SLOTS:
             QCOMPARE(existing->first().step_type, StepType::RUN_FILTER);
             QCOMPARE(existing->last().step_type, StepType::SORT);
         }
+    }
+
+    // A cloud user with an access key pair: the new worksheet's source carries neither key, nor
+    // does the source the caller handed in. The node reads the bucket with its own role.
+    void reconfiguration_hands_on_no_cloud_keys()
+    {
+        CloudFixture f;
+        QVariantMap &user = f.cloud_conf->cloud_config_list.first();
+        user.insert(QStringLiteral("access_key"), QStringLiteral("AKIAUSERKEY0001"));
+        user.insert(QStringLiteral("secret_key"), QStringLiteral("user-secret-0001"));
+        const auto cloud = f.state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
+        QVERIFY(cloud && cloud->cloud_auth);
+        QCOMPARE(cloud->cloud_auth->secret_key, QStringLiteral("user-secret-0001"));
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto source = std::make_shared<vantrelcore::S3ConnConf>(vantrelcore::ConnConfArgs{
+            .values = {{"s3_bucket", "sales-bucket"}, {"s3_keys", QStringList{"2024/sales.csv"}}}, .bypass_validation = true});
+        tab->_reconfigure_worksheet(f.other, vantrelcore::SamplingSettings(), source, {});
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        const vantrel::ConnConfPtr handed = f.replacements.first().conn_conf;
+        QVERIFY(handed);
+        QCOMPARE(handed->conn_type, vantrelcore::VTLConn::S3);
+        for (const vantrel::ConnConfPtr &conf : {handed, vantrel::ConnConfPtr(source)}) {
+            const QString all = QString::fromUtf8(QJsonDocument::fromVariant(conf->to_dict(true)).toJson());
+            QVERIFY2(!all.contains(QStringLiteral("AKIAUSERKEY0001")) && !all.contains(QStringLiteral("user-secret-0001")),
+                     qPrintable(all));
+            QVERIFY(all.contains(QStringLiteral("sales-bucket")));
+        }
+    }
+
+    // A worksheet without any source (no load step, no source of its own) is not reconfigured:
+    // the call is refused before any job starts.
+    void reconfiguration_without_any_source_is_refused()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->wsm->ws->step_list.clear();
+        const vantrel::ConnConfPtr own = tab->conn_conf;
+        tab->conn_conf.reset();
+        const auto restore = qScopeGuard([tab, own] { tab->conn_conf = own; });
+        QVERIFY(!tab->_original_conn_conf());
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, tab->_reconfigure_worksheet(f.other, vantrelcore::SamplingSettings()));
+        QVERIFY(!tab->reconfigure_worksheet_thread);
+        QVERIFY(f.replacements.isEmpty());
     }
 
     void upload_that_did_not_happen_is_not_reported_as_done()

@@ -514,16 +514,31 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
-    // A download that ended well but whose workbook is no longer in its folder when the handler
-    // runs: the user sees the system error with the trace, nothing lands and nothing is offered.
-    void excel_download_whose_file_is_gone()
+    // A download that ended well but cannot land when the handler runs: its workbook is no longer
+    // in its folder, or the destination the job carries is no workbook's name (checked again
+    // here, whoever started the job). The user sees the system error with the trace, nothing
+    // lands and nothing is offered.
+    void excel_download_that_cannot_land_data()
     {
+        QTest::addColumn<bool>("downloaded");  // the workbook is in the download folder
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("details_hold");
+        QTest::newRow("file gone") << false << "model.xlsx" << "excel_model.xlsx";
+        QTest::newRow("destination no workbook") << true << "model.xls" << "\".xlsx\"";
+    }
+    void excel_download_that_cannot_land()
+    {
+        QFETCH(bool, downloaded);
+        QFETCH(QString, destination);
+        QFETCH(QString, details_hold);
         PredictFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        QTemporaryDir empty;
-        const QString target = f.dir.filePath(QStringLiteral("model.xlsx"));
+        QTemporaryDir folder;
+        if (downloaded)
+            testsupport::write_file(QDir(folder.path()).filePath(vantrelcore::CoreDef::XL_MODEL_FILE_NAME), "workbook 1");
+        const QString target = f.dir.filePath(destination);
         vantrel::DownloadFilesThread job(nullptr, f.state.get(), tab->wsm,
-                                         {NODE_MODEL_DIR + QStringLiteral("/excel_model.xlsx")}, empty.path(), NODE_MODEL_DIR,
+                                         {NODE_MODEL_DIR + QStringLiteral("/excel_model.xlsx")}, folder.path(), NODE_MODEL_DIR,
                                          {.dynamic_args = QVariantMap{{QStringLiteral("local_xl_path"), target}}});
         job.op_result = vantrelcore::OPResult::ok();
         tab->download_files_thread = &job;
@@ -532,7 +547,7 @@ private Q_SLOTS:
         tab->_xl_model_download_finished(&job);
         QCOMPARE(f.box_titles(), QStringList{"Error"});
         QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not download Excel model."));
-        QVERIFY2(f.shown.first().details.contains(QStringLiteral("excel_model.xlsx")), qPrintable(f.shown.first().details));
+        QVERIFY2(f.shown.first().details.contains(details_hold), qPrintable(f.shown.first().details));
         QCOMPARE(log.lines.filter(QStringLiteral("Could not download Excel model.")).size(), 1);
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(f.opened.isEmpty());

@@ -29,8 +29,6 @@ namespace vantrel {
 namespace {
 
 const QString MODEL_META_FAILED = QStringLiteral("Could not load AI model metadata from Mlflow.");
-// A model file larger than this is no model configuration.
-constexpr qint64 MAX_CONF_BYTES = 16LL * 1024 * 1024;
 
 QSizePolicy policy(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
 {

@@ -38,6 +38,8 @@ public:
 
     // The most bytes of a model's data-preparation worksheet that are written to a file.
     static constexpr qsizetype MAX_MODEL_WORKSHEET_BYTES = 256LL * 1024 * 1024;
+    // A model file larger than this is no model configuration: it is refused before it is read.
+    static constexpr qint64 MAX_CONF_BYTES = 16LL * 1024 * 1024;
 
     PredictDialog(QWidget *parent, runtimecontext::AppState *runtimecontext,
                   std::shared_ptr<vantrelcore::WorksheetManager> wsm, int parent_tab_id,

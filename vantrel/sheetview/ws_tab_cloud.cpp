@@ -192,6 +192,9 @@ void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr &new_conn_conf
 
 void WSTab::_reconfigure_worksheet_thread_finished(ReconfigureWorksheetThread *job)
 {
+    // The slot is freed also when a report below raises, so that the next reconfiguration may
+    // start. No test raises here: notify_thread_result and the boxes report their own failures
+    // instead of raising; the tests check that the slot is free after success and failure.
     const auto clearing = qScopeGuard([this, job] {
         if (reconfigure_worksheet_thread == job)
             reconfigure_worksheet_thread.clear();
