@@ -507,6 +507,44 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.size(), 5);
     }
 
+    // Code typed into a code tab and not applied is unsaved work when the application closes,
+    // whichever its language; the code as the tab was filled with is not. The worksheet itself
+    // holds no unsaved work here.
+    void closing_the_application_weighs_the_code_tabs_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("python, edited") << false << true;
+        QTest::newRow("sql, edited") << true << true;
+        QTest::newRow("python, as filled") << false << false;
+    }
+    void closing_the_application_weighs_the_code_tabs()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(bool, edited);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        CodeTab *code_tab = open_code_tab(f, sheet, is_sql);
+        QVERIFY(code_tab);
+        if (edited) {
+            code_tab->code_text_edit->setFocus();
+            QTest::keyClicks(code_tab->code_text_edit, QStringLiteral(" -- mine"));
+        }
+        const QString typed = code_tab->current_code();
+        f.answer = QMessageBox::No;
+        QCOMPARE(f.tm->close_all_tabs_with_confirmation(), !edited);
+        if (!edited) {
+            QVERIFY(f.shown.isEmpty());
+            QCOMPARE(f.window->tab_holder->count(), 0);
+            return;
+        }
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Not Saved"));
+        // Refused: both tabs stay, the typed code with them.
+        QCOMPARE(f.page_titles(), (QStringList{QStringLiteral("sales"), is_sql ? QStringLiteral("sales sql") : QStringLiteral("sales code")}));
+        QCOMPARE(code_tab->current_code(), typed);
+    }
+
     // Without unsaved work nothing is asked; the Explore tab is only taken out, and the Explore
     // command shows that same tab again.
     void closing_the_application_without_unsaved_work()

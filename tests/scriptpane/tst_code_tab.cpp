@@ -238,6 +238,9 @@ private Q_SLOTS:
         tab->set_current_code(QString());
         QVERIFY(tab->code_text_edit->toPlainText().isEmpty());
         QVERIFY(tab->has_changes());
+        // An empty editor is no change against an empty sample.
+        tab->sample_code.clear();
+        QVERIFY(!tab->has_changes());
     }
 
     // The page as built, before open() fills it: each widget and layout under its own object

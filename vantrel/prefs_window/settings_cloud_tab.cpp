@@ -6,6 +6,13 @@
 
 namespace vantrel {
 
+namespace {
+
+// The preferences are refreshed a little after a save, once the stored default has settled.
+constexpr int REFRESH_WAIT_SECS = 5;
+
+}  // namespace
+
 SettingsCloudTab::SettingsCloudTab(QWidget *parent, runtimecontext::AppState *runtimecontext, CloudRegionDefPtr region,
                                    UiChanged on_ui_changed)
     : SettingsTab(parent, runtimecontext), region(std::move(region)), on_ui_changed(std::move(on_ui_changed))

@@ -13,8 +13,6 @@ namespace vantrel {
 
 class SettingsCloudTab : public SettingsTab {
 public:
-    static constexpr int REFRESH_WAIT_SECS = 5;
-
     SettingsCloudTab(QWidget *parent, runtimecontext::AppState *runtimecontext, CloudRegionDefPtr region,
                      UiChanged on_ui_changed);
 

@@ -14,6 +14,9 @@ using vantrelcore::AutoConfigText;
 
 namespace {
 
+// The section of an auto-configuration text that names a cloud user to add.
+const QString AUTO_CONFIG_SECTION = QStringLiteral("add_cloud_config");
+
 QString failure_text(const std::exception &error)
 {
     return vantrelcore::Err::type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what());

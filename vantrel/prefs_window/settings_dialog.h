@@ -22,8 +22,6 @@ namespace vantrel {
 
 class SettingsDialog : public VTLDialog {
 public:
-    static inline const QString AUTO_CONFIG_SECTION = QStringLiteral("add_cloud_config");
-
     SettingsDialog(QWidget *parent, runtimecontext::AppState *runtimecontext, CloudRegionDefPtr region = nullptr,
                    std::optional<QString> auto_config = std::nullopt);
 
