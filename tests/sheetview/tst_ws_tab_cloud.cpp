@@ -2481,6 +2481,33 @@ private Q_SLOTS:
         QCOMPARE(requests, asked);
     }
 
+    // A pipeline id that would lead the page into another path of the Airflow server opens no
+    // page when the wait ends, and shows no box either; a plain id opens its graph page.
+    void airflow_page_for_a_path_like_pipeline_id_data()
+    {
+        QTest::addColumn<QString>("dag_id");
+        QTest::addColumn<QString>("page");  // empty: none opened
+        QTest::newRow("separator") << "flows/daily" << "";
+        QTest::newRow("parent folder") << ".." << "";
+        QTest::newRow("plain id") << "daily.flow" << "airflow http://127.0.0.1:{port}/dags/daily.flow/graph node-1 Airflow";
+    }
+    void airflow_page_for_a_path_like_pipeline_id()
+    {
+        QFETCH(QString, dag_id);
+        QFETCH(QString, page);
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // No tunnel: the wait ends at once, and its end decides alone what opens.
+        tab->airflow_address_resolver = [](const vantrel::CloudNodePtr &) -> std::optional<QString> { return std::nullopt; };
+        f.shown.clear();
+        tab->_open_airflow(dag_id);
+        const QPointer<vantrel::IsAirflowDagActiveThread> wait = tab->is_airflow_dag_active;
+        QVERIFY(wait);
+        QVERIFY(QTest::qWaitFor([&wait] { return !wait; }, 20000));
+        QCOMPARE(f.pages, page.isEmpty() ? QStringList() : QStringList{page});
+        QCOMPARE(f.shown.size(), 0);
+    }
+
     // Without a replacement, the wait asks the node for its Airflow service and reaches it on the
     // loopback host at the local end of the node's tunnel, at Airflow's root.
     void airflow_wait_goes_through_the_nodes_tunnel()
