@@ -2303,10 +2303,14 @@ private Q_SLOTS:
         tab->airflow_address_resolver = [port](const vantrel::CloudNodePtr &) -> std::optional<QString> {
             return QStringLiteral("http://127.0.0.1:%1/").arg(port);
         };
+        QVERIFY(tab->ready());
         tab->_open_airflow(QStringLiteral("sales_flow"));
         QVERIFY(tab->is_airflow_dag_active);
+        // The wait runs beside the tab: the worksheet stays usable meanwhile.
+        QVERIFY(tab->ready());
         QVERIFY(QTest::qWaitFor([&f] { return !f.pages.isEmpty(); }, 20000));
         QCOMPARE(asked, 2);
+        QVERIFY(tab->ready());
         QCOMPARE(f.pages, QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/sales_flow/graph node-1 Airflow")});
         QCOMPARE(f.tips, QStringList{QStringLiteral("Airflow UI on node-1")});
 
