@@ -1877,6 +1877,8 @@ private Q_SLOTS:
         f.trigger(command);
         QTRY_COMPARE(f.cloud->call_names(true), (QStringList{QStringLiteral("start_node i-1"), QStringLiteral("list_nodes")}));
         f.wait_idle();
+        // Once every job has ended: no readiness wait followed the failure.
+        QCOMPARE(f.cloud->call_names(true), (QStringList{QStringLiteral("start_node i-1"), QStringLiteral("list_nodes")}));
         QCOMPARE(f.boxes.texts, QStringList{box});
         QVERIFY2(f.boxes.details.last().contains(QStringLiteral("insufficient capacity")), qPrintable(f.boxes.details.last()));
     }

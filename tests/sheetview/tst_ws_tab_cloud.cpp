@@ -2002,8 +2002,10 @@ private Q_SLOTS:
             QFAIL("no loop error");
         } catch (const vantrelcore::VTLError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
-            // A system error, as the loop guard reports it, not a refusal of the user's input.
+            // A system error, as the loop guard reports it, not a refusal of the user's input;
+            // the handler of uncaught errors shows it under that name.
             QVERIFY(!dynamic_cast<const vantrelcore::VTLUserError *>(&error));
+            QCOMPARE(vantrelcore::Err::type_name(error), QStringLiteral("SystemError"));
         }
         QVERIFY(!tab->export_code_thread);
         QVERIFY(tab->ready());
@@ -2233,6 +2235,7 @@ private Q_SLOTS:
             QFAIL("no loop error");
         } catch (const vantrelcore::VTLError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+            QCOMPARE(vantrelcore::Err::type_name(error), QStringLiteral("SystemError"));
         }
     }
 
