@@ -779,19 +779,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("settings");
         QTest::addColumn<int>("fetches");
         QTest::addColumn<int>("dialogs");
-        QTest::newRow("no cloud user, settings opened")
-            << false << false << 1 << "Cloud required"
-            << "This operation requires Vantrel AI Cloud.\n\nYou can use the free tier and configure in 2-5 minutes.\n\nWould you "
-               "like to activate Vantrel AI Cloud?"
-            << 1 << 0 << 0;
+        QTest::addColumn<bool>("answer_yes");  // the answer to a question box
+        const QString cloud_required =
+            QStringLiteral("This operation requires Vantrel AI Cloud.\n\nYou can use the free tier and configure in 2-5 minutes.\n\n"
+                           "Would you like to activate Vantrel AI Cloud?");
+        QTest::newRow("no cloud user, settings opened") << false << false << 1 << "Cloud required" << cloud_required << 1 << 0 << 0 << true;
+        QTest::newRow("no cloud user, answered no") << false << false << 1 << "Cloud required" << cloud_required << 0 << 0 << 0 << false;
         QTest::newRow("no region") << true << false << 1 << "No Cloud region selected"
-                                   << "Please select a cloud region closest to you (upper right) to launch cloud nodes." << 0 << 0 << 0;
+                                   << "Please select a cloud region closest to you (upper right) to launch cloud nodes." << 0 << 0 << 0
+                                   << true;
         QTest::newRow("empty list: fetched again") << true << true << 0 << "Error"
                                                    << "A system error occurred:\n\nAre you connected to the internet? \n\nUnable to "
                                                       "receive cloud node instance information. \n\nIf the problem persists, please "
                                                       "check logs clicking File > Application Log\nor open directly from\n"
-                                                   << 0 << 1 << 0;
-        QTest::newRow("dialog cancelled") << true << true << 1 << QString() << QString() << 0 << 0 << 1;
+                                                   << 0 << 1 << 0 << true;
+        QTest::newRow("dialog cancelled") << true << true << 1 << QString() << QString() << 0 << 0 << 1 << true;
     }
     void launch_request_checks()
     {
@@ -803,6 +805,7 @@ private Q_SLOTS:
         QFETCH(int, settings);
         QFETCH(int, fetches);
         QFETCH(int, dialogs);
+        QFETCH(bool, answer_yes);
         CloudTabFixture f(with_user);
         if (templates)
             f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
@@ -824,7 +827,7 @@ private Q_SLOTS:
         f.boxes.pictures.clear();
         f.boxes.defaults.clear();
         f.boxes.buttons.clear();
-        f.boxes.answer = QMessageBox::Yes;
+        f.boxes.answer = answer_yes ? QMessageBox::Yes : QMessageBox::No;
         f.trigger(QStringLiteral("launch"));
         f.wait_idle();
         QCOMPARE(f.boxes.texts.size(), text.isEmpty() ? 0 : 1);
@@ -1874,6 +1877,8 @@ private Q_SLOTS:
         f.trigger(command);
         QTRY_COMPARE(f.cloud->call_names(true), (QStringList{QStringLiteral("start_node i-1"), QStringLiteral("list_nodes")}));
         f.wait_idle();
+        // Once every job has ended: no readiness wait followed the failure.
+        QCOMPARE(f.cloud->call_names(true), (QStringList{QStringLiteral("start_node i-1"), QStringLiteral("list_nodes")}));
         QCOMPARE(f.boxes.texts, QStringList{box});
         QVERIFY2(f.boxes.details.last().contains(QStringLiteral("insufficient capacity")), qPrintable(f.boxes.details.last()));
     }

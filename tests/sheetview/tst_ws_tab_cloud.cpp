@@ -2095,8 +2095,10 @@ private Q_SLOTS:
             QFAIL("no loop error");
         } catch (const vantrelcore::VTLError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
-            // A system error, as the loop guard reports it, not a refusal of the user's input.
+            // A system error, as the loop guard reports it, not a refusal of the user's input;
+            // the handler of uncaught errors shows it under that name.
             QVERIFY(!dynamic_cast<const vantrelcore::VTLUserError *>(&error));
+            QCOMPARE(vantrelcore::Err::type_name(error), QStringLiteral("SystemError"));
         }
         QVERIFY(!tab->export_code_thread);
         QVERIFY(tab->ready());
@@ -2326,6 +2328,7 @@ private Q_SLOTS:
             QFAIL("no loop error");
         } catch (const vantrelcore::VTLError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+            QCOMPARE(vantrelcore::Err::type_name(error), QStringLiteral("SystemError"));
         }
     }
 
@@ -2396,10 +2399,14 @@ private Q_SLOTS:
         tab->airflow_address_resolver = [port](const vantrel::CloudNodePtr &) -> std::optional<QString> {
             return QStringLiteral("http://127.0.0.1:%1/").arg(port);
         };
+        QVERIFY(tab->ready());
         tab->_open_airflow(QStringLiteral("sales_flow"));
         QVERIFY(tab->is_airflow_dag_active);
+        // The wait runs beside the tab: the worksheet stays usable meanwhile.
+        QVERIFY(tab->ready());
         QVERIFY(QTest::qWaitFor([&f] { return !f.pages.isEmpty(); }, 20000));
         QCOMPARE(asked, 2);
+        QVERIFY(tab->ready());
         QCOMPARE(f.pages, QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/sales_flow/graph node-1 Airflow")});
         QCOMPARE(f.tips, QStringList{QStringLiteral("Airflow UI on node-1")});
 
@@ -2572,6 +2579,33 @@ private Q_SLOTS:
         QCOMPARE(f.pages, QStringList{QStringLiteral("airflow http://127.0.0.1:{port}/dags/sales_flow/graph node-1 Airflow")});
         QCOMPARE(f.shown.size(), 0);
         QCOMPARE(requests, asked);
+    }
+
+    // A pipeline id that would lead the page into another path of the Airflow server opens no
+    // page when the wait ends, and shows no box either; a plain id opens its graph page.
+    void airflow_page_for_a_path_like_pipeline_id_data()
+    {
+        QTest::addColumn<QString>("dag_id");
+        QTest::addColumn<QString>("page");  // empty: none opened
+        QTest::newRow("separator") << "flows/daily" << "";
+        QTest::newRow("parent folder") << ".." << "";
+        QTest::newRow("plain id") << "daily.flow" << "airflow http://127.0.0.1:{port}/dags/daily.flow/graph node-1 Airflow";
+    }
+    void airflow_page_for_a_path_like_pipeline_id()
+    {
+        QFETCH(QString, dag_id);
+        QFETCH(QString, page);
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        // No tunnel: the wait ends at once, and its end decides alone what opens.
+        tab->airflow_address_resolver = [](const vantrel::CloudNodePtr &) -> std::optional<QString> { return std::nullopt; };
+        f.shown.clear();
+        tab->_open_airflow(dag_id);
+        const QPointer<vantrel::IsAirflowDagActiveThread> wait = tab->is_airflow_dag_active;
+        QVERIFY(wait);
+        QVERIFY(QTest::qWaitFor([&wait] { return !wait; }, 20000));
+        QCOMPARE(f.pages, page.isEmpty() ? QStringList() : QStringList{page});
+        QCOMPARE(f.shown.size(), 0);
     }
 
     // Without a replacement, the wait asks the node for its Airflow service and reaches it on the

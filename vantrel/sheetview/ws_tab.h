@@ -91,6 +91,16 @@ struct RunStepListOptions {
     std::optional<QString> success_msg{};
 };
 
+namespace ws_tab_errors {
+// Joins that nest past any real chain of worksheets: a cycle. Its own namespace: the name is
+// what the handler of uncaught errors shows. An engine error underneath, so that every caller
+// that handles those handles this one too.
+class SystemError : public vantrelcore::VTLError {
+public:
+    using vantrelcore::VTLError::VTLError;
+};
+}  // namespace ws_tab_errors
+
 class WSTab : public Tab {
     Q_OBJECT
 
@@ -394,7 +404,7 @@ public:
     void _on_open_node_file_with_notebook(const QString &path, bool use_simple_mode = true);
     // The run order of the worksheets joined into ws_uuid, with worksheet ids. Static: it
     // works on the list it is given and on nothing of this tab. Throws
-    // std::runtime_error when joins nest deeper than 500 (a cycle).
+    // ws_tab_errors::SystemError when joins nest deeper than 500 (a cycle).
     static QString _generate_dag_flow(const QList<std::shared_ptr<vantrelcore::WorksheetManager>> &wsm_list,
                                       const QString &ws_uuid, bool parent = true, int iter_count = 0);
     // The worksheets named in the flow (in order of first appearance) and the flow with

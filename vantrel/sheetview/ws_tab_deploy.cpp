@@ -263,7 +263,7 @@ void WSTab::_on_open_node_file_with_notebook(const QString &path, bool use_simpl
 QString WSTab::_generate_dag_flow(const QList<WsmPtr> &wsm_list, const QString &ws_uuid, bool parent, int iter_count)
 {
     if (iter_count > 500)
-        throw vantrelcore::VTLError(QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
+        throw ws_tab_errors::SystemError(QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
     WsmPtr found;
     for (const WsmPtr &candidate : wsm_list)
         if (candidate && candidate->ws && candidate->ws->ws_uuid == ws_uuid) {
