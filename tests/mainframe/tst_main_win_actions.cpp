@@ -136,6 +136,20 @@ class TestMainWinActions : public QObject {
     BoxAnswers boxes;
     std::unique_ptr<MainWin> window;
 
+    // Shows the window, active, with a tab that supports Save current, so that the window keeps
+    // its Save entries shown.
+    void show_a_saving_tab(CopyingTab *&saving)
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
+                                           window->runtimecontext);
+        saving = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), saving);
+    }
+
     // The window shown with a second tab behind the first (not made current); its tab bar, or
     // none when the window cannot be shown.
     QTabBar *show_with_a_second_tab()
@@ -1222,15 +1236,10 @@ private Q_SLOTS:
     // drop-down arrow), both save plainly.
     void save_typed_and_clicked_is_plain_save()
     {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        // A tab that supports Save, so that the window keeps its Save entries shown.
-        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
-                                           window->runtimecontext);
-        CopyingTab *saving = tab.get();
-        window->pagekeeper->add_tab(tab.release());
-        QCOMPARE(window->pagekeeper->get_current_tab(), saving);
+        CopyingTab *saving = nullptr;
+        show_a_saving_tab(saving);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(window->action_save_menu->isVisible());
         QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saving->saved, QStringList{"save"});
@@ -1258,14 +1267,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(QString, mode);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("saving"),
-                                           window->runtimecontext);
-        CopyingTab *saving = tab.get();
-        window->pagekeeper->add_tab(tab.release());
-        QCOMPARE(window->pagekeeper->get_current_tab(), saving);
+        CopyingTab *saving = nullptr;
+        show_a_saving_tab(saving);
+        if (QTest::currentTestFailed())
+            return;
         auto *button = qobject_cast<QToolButton *>(window->toolbar->widgetForAction(window->action_save_toolbar_popup));
         QVERIFY(button);
         QTRY_VERIFY(button->isVisible());
