@@ -224,7 +224,7 @@ private Q_SLOTS:
     }
 
     // A Jupyter Lab page's title menu offers Reload and Open in browser only; other service
-    // pages offer all four commands. The page's entry in the main menu bears the service's name.
+    // pages, and pages of a service name not known, offer all four commands. The page's entry in the main menu bears the service's name.
     void service_page_title_menu_data()
     {
         QTest::addColumn<QString>("svc");
@@ -235,6 +235,9 @@ private Q_SLOTS:
                                  << "Cloud Airflow UI";
         QTest::newRow("mlflow") << "mlflow" << QStringList{"Back", "Forward", "Reload", "Open in browser"}
                                 << "Cloud MLflow UI";
+        // Names compare exactly: another spelling is a plain web page with all four commands.
+        QTest::newRow("other name") << "Jupyter_Lab" << QStringList{"Back", "Forward", "Reload", "Open in browser"}
+                                    << "Page";
     }
     void service_page_title_menu()
     {

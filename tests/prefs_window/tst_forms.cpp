@@ -932,6 +932,39 @@ private Q_SLOTS:
         QCOMPARE(ui.proxy_gl->count(), 14);
     }
 
+    // However large or small the page is made, the picture keeps its 32 by 32 and the header
+    // row and its title keep their height; the title stays on one line.
+    void network_header_under_resizing_data()
+    {
+        QTest::addColumn<QSize>("size");  // empty: the smallest size the page's layout allows
+        QTest::newRow("larger") << QSize(1400, 1000);
+        QTest::newRow("smallest") << QSize();
+        QTest::newRow("narrower") << QSize(470, 460);
+        QTest::newRow("taller only") << QSize(601, 1200);
+    }
+    void network_header_under_resizing()
+    {
+        QFETCH(QSize, size);
+        vantrel::Ui_SettingsNetworkWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        top.show();
+        top.layout()->activate();
+        const int header_height = ui.network_header_widget->height();
+        const int title_height = ui.network_header_label->height();
+        QCOMPARE(ui.network_img_label->size(), QSize(32, 32));
+        const QSize wanted = size.isEmpty() ? top.minimumSizeHint() : size;
+        QVERIFY(wanted != QSize(601, 460));
+        top.resize(wanted);
+        top.layout()->activate();
+        QCOMPARE(top.size(), wanted);
+        QCOMPARE(ui.network_img_label->size(), QSize(32, 32));
+        QCOMPARE(ui.network_header_widget->height(), header_height);
+        QCOMPARE(ui.network_header_label->height(), title_height);
+        QCOMPARE(title_height, ui.network_header_label->sizeHint().height());
+        QCOMPARE(ui.network_header_label->sizeHint().height(), ui.network_header_label->fontMetrics().height());
+    }
+
     // Tab goes down the page although the widgets are made in another order.
     void network_focus_chain()
     {
