@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
+#include <functional>
 
 using namespace jobtest;
 using namespace vantrel;
@@ -53,6 +55,8 @@ public:
                     header_names << names;
                     bodies << buffer.mid(end + 4, length);
                     buffer.clear();
+                    if (on_request)
+                        on_request();
                     const int code = codes.isEmpty() ? 404 : codes.takeFirst();
                     if (code == 0) {
                         socket->disconnectFromHost();
@@ -65,6 +69,8 @@ public:
         });
     }
     QList<int> codes;
+    // Called as each request has been read, before it is answered.
+    std::function<void()> on_request;
     QStringList request_lines;
     QList<QStringList> header_names;
     QList<QByteArray> bodies;
@@ -394,22 +400,44 @@ private Q_SLOTS:
         QCOMPARE(job.waits_made, 0);
     }
 
-    // Airflow that never knows the pipeline: asked about once a second until the bound, then the
-    // wait ends on the last 404.
+    // The bound of 30 seconds, on a clock the test drives in tenths of a second: each wait after
+    // a 404 takes one second, each request the time its row gives. The bound is looked at only
+    // before a request, so a request under way when it passes still has its answer handled.
+    void airflow_poll_gives_up_at_its_bound_data()
+    {
+        QTest::addColumn<int>("start");         // tenths of a second passed before the first look
+        QTest::addColumn<int>("request_cost");  // tenths of a second each request takes
+        QTest::addColumn<QList<int>>("codes");  // then 404 for ever
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("waits");
+        QTest::addColumn<int>("last_code");     // 0: no answer
+        QTest::newRow("404 for ever") << 0 << 0 << QList<int>{} << 30 << 30 << 404;
+        QTest::newRow("slow 404s") << 0 << 5 << QList<int>{} << 20 << 20 << 404;
+        QTest::newRow("200 arriving after the bound") << 295 << 10 << QList<int>{200} << 1 << 0 << 200;
+        QTest::newRow("404 arriving after the bound") << 295 << 10 << QList<int>{404} << 1 << 1 << 404;
+        QTest::newRow("bound already passed") << 300 << 0 << QList<int>{200} << 0 << 0 << 0;
+    }
     void airflow_poll_gives_up_at_its_bound()
     {
+        QFETCH(int, start);
+        QFETCH(int, request_cost);
+        QFETCH(QList<int>, codes);
+        QFETCH(int, requests);
+        QFETCH(int, waits);
+        QFETCH(int, last_code);
         QCOMPARE(IsAirflowDagActiveThread::MAX_SECONDS_TO_WAIT, 30);
-        StatusServer server({});
+        std::atomic<int> tenths{start};
+        StatusServer server(codes);
+        server.on_request = [&tenths, request_cost] { tenths += request_cost; };
         QVERIFY(server.listen(QHostAddress::LocalHost));
         IsAirflowDagActiveThread job(nullptr, state, QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()), "sales");
         QCOMPARE(job.max_seconds_to_wait, 30);
-        job.max_seconds_to_wait = 2;
+        job.seconds_passed = [&tenths] { return tenths / 10.0; };
+        job.wait_after_404 = [&tenths] { tenths += 10; };
         QVERIFY(run_job(&job));
-        QCOMPARE(job.status_code, std::optional<int>(404));
-        // One wait of a second after every 404: at most one request per second of the bound
-        // and one more.
-        QVERIFY2(server.request_lines.size() >= 2 && server.request_lines.size() <= 3,
-                 qPrintable(QString::number(server.request_lines.size())));
+        QCOMPARE(server.request_lines.size(), requests);
+        QCOMPARE(job.waits_made, waits);
+        QCOMPARE(job.status_code, last_code ? std::optional<int>(last_code) : std::nullopt);
         QVERIFY(job.op_result.success);
     }
 

@@ -80,7 +80,7 @@ void IsAirflowDagActiveThread::_run()
     const QByteArray body = R"({"is_paused": true})";
     const auto stop = [this] { return isInterruptionRequested(); };
     while (!isInterruptionRequested()) {
-        if (second_passed() >= max_seconds_to_wait)
+        if ((seconds_passed ? seconds_passed() : second_passed()) >= max_seconds_to_wait)
             return;
         try {
             status_code = http_get_status(api_address, body, stop);
@@ -90,10 +90,14 @@ void IsAirflowDagActiveThread::_run()
             // A refused or broken connection ends the wait silently; only a 404 is asked again.
             return;
         }
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 1000 && !isInterruptionRequested())
-            QThread::msleep(20);
+        if (wait_after_404) {
+            wait_after_404();
+        } else {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 1000 && !isInterruptionRequested())
+                QThread::msleep(20);
+        }
         ++waits_made;
     }
 }

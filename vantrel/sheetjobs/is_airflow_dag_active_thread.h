@@ -33,6 +33,11 @@ public:
     std::optional<int> status_code;
     // How many one-second waits after a 404 the run made; read after the job has finished.
     int waits_made = 0;
+    // The clock of the bound and the wait after a 404, both called on the job's thread, so a
+    // test can drive the whole wait without real seconds. Unset: the run's own clock and one
+    // real second.
+    std::function<double()> seconds_passed;
+    std::function<void()> wait_after_404;
 
 protected:
     void _run() override;
