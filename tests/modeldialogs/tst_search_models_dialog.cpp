@@ -144,7 +144,10 @@ private Q_SLOTS:
         QFETCH(bool, results_kept);
         if (answer == QLatin1String("failure"))
             fixture.provider->set_response(SearchModelsRequest::KIND,
-                                           SearchModelsResponse{.op_result = vantrelcore::OPResult::fail("registry unreachable")}.to_response());
+                                           SearchModelsResponse{.op_result = vantrelcore::OPResult::fail(
+                                                                    QStringLiteral("registry unreachable"),
+                                                                    QStringLiteral("no answer from http://mlflow:5000"))}
+                                               .to_response());
         else
             fixture.provider->set_response(SearchModelsRequest::KIND, found({}));
         // Without a worker the request cannot go out: the job fails, nothing escapes it.
@@ -155,8 +158,14 @@ private Q_SLOTS:
             fixture.provider->set_throws(QStringLiteral("node-a"));
         SearchModelsThread job(nullptr, fixture.state.get(), fixture.wsm, {});
         QCOMPARE(job.max_results, 100);
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         job.start();
         QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        log.stop();
+        // Only a request that could not be sent or answered is logged as an error; the
+        // worker's own failure is the owner's to report.
+        const bool raised = answer == QLatin1String("no worker") || answer == QLatin1String("raises");
+        QCOMPARE(log.levels.size(), raised ? 1 : 0);
         QCOMPARE(job.op_result.success, success);
         QCOMPARE(job.model_search_results.has_value(), results_kept);
         if (results_kept)
@@ -176,8 +185,10 @@ private Q_SLOTS:
             return;
         }
         // The worker's own failure is what the owner reads, with its message.
-        if (answer == QLatin1String("failure"))
+        if (answer == QLatin1String("failure")) {
             QCOMPARE(job.op_result.msg, QStringLiteral("registry unreachable"));
+            QCOMPARE(job.op_result.details, QStringLiteral("no answer from http://mlflow:5000"));
+        }
         // No filter given: none goes out, with the default count.
         QCOMPARE(last_sent().filter_string_b64, std::optional<QString>());
         QCOMPARE(last_sent().max_results, 100);
