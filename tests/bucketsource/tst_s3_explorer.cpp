@@ -23,6 +23,7 @@
 #include "hierarchy_models/vtl_directory_tree_model.h"
 #include "glyphstore/icon_manager.h"
 #include "peekpanel/preview_manager.h"
+#include "peekpanel/preview_widget.h"
 #include "runtimecontext/app_state.h"
 #include "support/log_capture.h"
 #include "vantrelcore/cloud/cloud_manager.h"
@@ -1295,6 +1296,40 @@ private Q_SLOTS:
         QCOMPARE(f.explorer->selected_tree_element->key, key);
         QCOMPARE(f.quick_loads, quick_loads);
         QCOMPARE(f.sent(PREVIEW), 0);
+    }
+
+    // Whatever the next click picks, the rows of the preview shown before go at once: a file
+    // that is not previewed, or any entry while saving, leaves an empty preview, never the rows
+    // of the entry clicked before.
+    void a_click_drops_the_preview_shown_before_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("text file") << int(ExploreMode::LOAD) << "notes.txt";
+        QTest::newRow("saving, data file") << int(ExploreMode::SAVE) << "q1.parquet";
+        QTest::newRow("saving, folder") << int(ExploreMode::SAVE) << "raw/";
+    }
+    void a_click_drops_the_preview_shown_before()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, key);
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.scripted->set_response(PREVIEW, vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                       .csv_str = "city\nx\n"}
+                                              .to_response());
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        f.click(QStringLiteral("sales.csv"));
+        QTRY_VERIFY(f.preview->widget && f.preview->widget->df);
+        QCOMPARE(f.preview->widget->df->column_names(), QStringList{"city"});
+        QVERIFY(f.preview->widget->ui.table_view->isEnabled());
+
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode(mode)}));
+        f.click(key);
+        QCOMPARE(f.key, key);
+        QVERIFY(!f.preview->widget->df);
+        QVERIFY(!f.preview->widget->ui.table_view->isEnabled());
+        QCOMPARE(f.sent(PREVIEW), 1);
     }
 
     void the_explorer_follows_the_chosen_node()
