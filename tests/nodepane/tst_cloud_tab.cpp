@@ -1221,10 +1221,19 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Launch was unsuccessful. Error msg : no capacity")});
     }
 
-    // A launch reported done without naming its node leaves nothing to wait for: it ends like a
-    // failed one, in the log, and no readiness wait starts.
+    // A launch reported done without naming its node leaves nothing to wait for, and a refused
+    // launch that names one is still refused: both end in the log, and no readiness wait starts.
+    void launch_done_without_a_node_data()
+    {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("done, no node") << true << false;
+        QTest::newRow("refused, node named") << false << true;
+    }
     void launch_done_without_a_node()
     {
+        QFETCH(bool, success);
+        QFETCH(bool, named);
         CloudTabFixture f;
         f.open_tab();
         f.wait_idle();
@@ -1233,7 +1242,11 @@ private Q_SLOTS:
         vantrel::LaunchNodeThread job(f.tab->tab_widget, f.state.get(), f.tab->api_manager, f.region, conf->cloud_auth, {}, {},
                                       conf->user_name, false, {}, QStringLiteral("Launching cloud node is successful"),
                                       QStringLiteral("Could not launch cloud node"));
-        job.op_result = OPResult::ok(QStringLiteral("Launched"));
+        job.op_result = success ? OPResult::ok(QStringLiteral("Launched")) : OPResult::fail(QStringLiteral("no capacity"));
+        if (named) {
+            job.node = std::make_shared<CloudNode>(f.node(QStringLiteral("i-9"), QStringLiteral("Node 9")));
+            f.cloud->add_node(*job.node);
+        }
         testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         f.tab->_on_launch_finished(&job);
         f.wait_idle();

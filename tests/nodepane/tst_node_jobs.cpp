@@ -45,6 +45,17 @@ public:
     }
 };
 
+// The vendor refuses the launch yet names the node it had begun with.
+class RefusedLaunchCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::pair<std::shared_ptr<CloudNode>, OPResult> launch_node(const vantrelcore::LaunchNodeRequest &request) override
+    {
+        auto launched = ScriptedCloudProvider::launch_node(request);
+        return {launched.first, OPResult::fail(QStringLiteral("no capacity"))};
+    }
+};
+
 }  // namespace
 
 class TestNodeJobs : public QObject {
@@ -353,6 +364,27 @@ private Q_SLOTS:
         QVERIFY(!job.op_result.is_unknown());
         QCOMPARE(job.op_result.msg, QStringLiteral("The cloud did not say whether the node was launched"));
         QVERIFY(job.node);
+    }
+
+    // A refused launch is no error of the job: both items of the answer are kept as given,
+    // the node that the refusal names included.
+    void launch_job_keeps_both_items_of_a_refusal()
+    {
+        CloudTabFixture f;
+        auto cloud = std::make_shared<RefusedLaunchCloud>([&f] { return f.now; });
+        vantrelcore::CloudProvider::set_provider(cloud);
+        vantrelcore::CloudInstanceTypeDef type;
+        type.instance_type = QStringLiteral("m5.large");
+        vantrelcore::CloudInstanceConfig config;
+        config.node_name = QStringLiteral("Node 4");
+        LaunchNodeThread job(nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager), f.region, auth(),
+                             type, config, QStringLiteral("analyst"), false, {}, QStringLiteral("Launching cloud node is successful"),
+                             QStringLiteral("Could not launch cloud node"));
+        run(job);
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("no capacity"));
+        QVERIFY(job.node);
+        QCOMPARE(job.node->name, QStringLiteral("Node 4"));
     }
 
     void wait_job_data()
