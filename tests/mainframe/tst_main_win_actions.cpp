@@ -282,6 +282,8 @@ private Q_SLOTS:
 
         QCOMPARE(window->menuBar(), window->menubar);
         QCOMPARE(window->menubar->objectName(), QStringLiteral("menubar"));
+        // Until the window lays itself out on being shown, the menu bar keeps the place it was given.
+        QCOMPARE(window->menubar->geometry(), QRect(0, 0, 720, 22));
         QVERIFY(!window->dark_mode_change_thread);
     }
 
