@@ -83,6 +83,14 @@ public:
     bool has_changes() override { return true; }
 };
 
+// A worksheet that counts how often its delete-columns command runs.
+class CountingSheet : public WSTab {
+public:
+    using WSTab::WSTab;
+    void on_delete_column() override { ++deletes; }
+    int deletes = 0;
+};
+
 // Sends what reaches the exception hook to `reported` ("origin: message") and the cause
 // underneath each error to `causes`.
 void record_hook_reports(QStringList &reported, QStringList &causes)
@@ -274,6 +282,8 @@ private Q_SLOTS:
 
         QCOMPARE(window->menuBar(), window->menubar);
         QCOMPARE(window->menubar->objectName(), QStringLiteral("menubar"));
+        // Until the window lays itself out on being shown, the menu bar keeps the place it was given.
+        QCOMPARE(window->menubar->geometry(), QRect(0, 0, 720, 22));
         QVERIFY(!window->dark_mode_change_thread);
     }
 
@@ -979,6 +989,33 @@ private Q_SLOTS:
         }
         QCOMPARE(keys, (QStringList{QStringLiteral("Backspace"), QStringLiteral("Del")}));
         QVERIFY(window->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly).isEmpty());
+    }
+
+    // On a worksheet, one press of Backspace or Delete deletes the selected columns once.
+    void delete_keys_on_a_worksheet_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+    }
+    void delete_keys_on_a_worksheet()
+    {
+        QFETCH(int, key);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto owned = Tab::create<CountingSheet>(WSTabArgs{
+            .tab_id = ++window->pagekeeper->last_tab_id,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = window->runtimecontext,
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales.csv"))});
+        CountingSheet *sheet = owned.get();
+        window->pagekeeper->add_tab(owned.release());
+        QCOMPARE(window->pagekeeper->get_current_sheetview(), sheet);
+        QTest::keyClick(window.get(), Qt::Key(key));
+        QCOMPARE(sheet->deletes, 1);
+        QTest::keyClick(window.get(), Qt::Key(key));
+        QCOMPARE(sheet->deletes, 2);
     }
 
     void toggle_actions_sets_every_row()

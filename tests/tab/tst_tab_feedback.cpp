@@ -541,6 +541,40 @@ private Q_SLOTS:
         QVERIFY(!label.font().bold());
     }
 
+    // Each argument changes only its own part of the font; absent ones and 0 change nothing.
+    void font_changes_by_argument_data()
+    {
+        QTest::addColumn<bool>("bold_before");
+        QTest::addColumn<std::optional<int>>("increment");
+        QTest::addColumn<std::optional<int>>("decrement");
+        QTest::addColumn<std::optional<bool>>("is_bold");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("bold");
+        const std::optional<int> none;
+        const std::optional<bool> keep;
+        QTest::newRow("nothing given, bold kept") << true << none << none << keep << 10 << true;
+        QTest::newRow("nothing given, regular kept") << false << none << none << keep << 10 << false;
+        QTest::newRow("made bold") << false << none << none << std::optional<bool>(true) << 10 << true;
+        QTest::newRow("larger only") << true << std::optional<int>(3) << none << keep << 13 << true;
+        QTest::newRow("smaller only") << false << none << std::optional<int>(2) << keep << 8 << false;
+        QTest::newRow("zero steps") << false << std::optional<int>(0) << std::optional<int>(0) << keep << 10 << false;
+    }
+    void font_changes_by_argument()
+    {
+        QFETCH(bool, bold_before);
+        QFETCH(std::optional<int>, increment);
+        QFETCH(std::optional<int>, decrement);
+        QFETCH(std::optional<bool>, is_bold);
+        QLabel label(QStringLiteral("x"));
+        QFont font = label.font();
+        font.setPointSize(10);
+        font.setBold(bold_before);
+        label.setFont(font);
+        Tab::change_font_size(&label, {.increment_size = increment, .decrement_size = decrement, .is_bold = is_bold});
+        QTEST(label.font().pointSize(), "size");
+        QTEST(label.font().bold(), "bold");
+    }
+
     // A highlight is the tab's animator's: the widget is marked, then given its own sheet back.
     void highlight_marks_the_widget_for_a_while()
     {
