@@ -56,6 +56,23 @@ public:
     }
 };
 
+// Launches "Node 4" (m5.large) against the given cloud and runs the job to its end.
+std::unique_ptr<LaunchNodeThread> launch_node_4(CloudTabFixture &f, std::shared_ptr<vantrelcore::CloudProvider> cloud)
+{
+    vantrelcore::CloudProvider::set_provider(std::move(cloud));
+    vantrelcore::CloudInstanceTypeDef type;
+    type.instance_type = QStringLiteral("m5.large");
+    vantrelcore::CloudInstanceConfig config;
+    config.node_name = QStringLiteral("Node 4");
+    auto job = std::make_unique<LaunchNodeThread>(
+        nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager), f.region, auth(), type,
+        config, QStringLiteral("analyst"), false, std::function<void()>{}, QStringLiteral("Launching cloud node is successful"),
+        QStringLiteral("Could not launch cloud node"));
+    job->start();
+    job->wait(20000);
+    return job;
+}
+
 }  // namespace
 
 class TestNodeJobs : public QObject {
@@ -350,20 +367,13 @@ private Q_SLOTS:
     void launch_job_with_an_unsettled_answer()
     {
         CloudTabFixture f;
-        auto cloud = std::make_shared<UnsettledLaunchCloud>([&f] { return f.now; });
-        vantrelcore::CloudProvider::set_provider(cloud);
-        vantrelcore::CloudInstanceTypeDef type;
-        type.instance_type = QStringLiteral("m5.large");
-        vantrelcore::CloudInstanceConfig config;
-        config.node_name = QStringLiteral("Node 4");
-        LaunchNodeThread job(nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager), f.region, auth(),
-                             type, config, QStringLiteral("analyst"), false, {}, QStringLiteral("Launching cloud node is successful"),
-                             QStringLiteral("Could not launch cloud node"));
-        run(job);
-        QVERIFY(!job.op_result.success);
-        QVERIFY(!job.op_result.is_unknown());
-        QCOMPARE(job.op_result.msg, QStringLiteral("The cloud did not say whether the node was launched"));
-        QVERIFY(job.node);
+        auto job = launch_node_4(f, std::make_shared<UnsettledLaunchCloud>([&f] { return f.now; }));
+        QVERIFY(job);
+        QVERIFY(job->isFinished());
+        QVERIFY(!job->op_result.success);
+        QVERIFY(!job->op_result.is_unknown());
+        QCOMPARE(job->op_result.msg, QStringLiteral("The cloud did not say whether the node was launched"));
+        QVERIFY(job->node);
     }
 
     // A refused launch is no error of the job: both items of the answer are kept as given,
@@ -371,20 +381,13 @@ private Q_SLOTS:
     void launch_job_keeps_both_items_of_a_refusal()
     {
         CloudTabFixture f;
-        auto cloud = std::make_shared<RefusedLaunchCloud>([&f] { return f.now; });
-        vantrelcore::CloudProvider::set_provider(cloud);
-        vantrelcore::CloudInstanceTypeDef type;
-        type.instance_type = QStringLiteral("m5.large");
-        vantrelcore::CloudInstanceConfig config;
-        config.node_name = QStringLiteral("Node 4");
-        LaunchNodeThread job(nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager), f.region, auth(),
-                             type, config, QStringLiteral("analyst"), false, {}, QStringLiteral("Launching cloud node is successful"),
-                             QStringLiteral("Could not launch cloud node"));
-        run(job);
-        QVERIFY(!job.op_result.success);
-        QCOMPARE(job.op_result.msg, QStringLiteral("no capacity"));
-        QVERIFY(job.node);
-        QCOMPARE(job.node->name, QStringLiteral("Node 4"));
+        auto job = launch_node_4(f, std::make_shared<RefusedLaunchCloud>([&f] { return f.now; }));
+        QVERIFY(job);
+        QVERIFY(job->isFinished());
+        QVERIFY(!job->op_result.success);
+        QCOMPARE(job->op_result.msg, QStringLiteral("no capacity"));
+        QVERIFY(job->node);
+        QCOMPARE(job->node->name, QStringLiteral("Node 4"));
     }
 
     void wait_job_data()
