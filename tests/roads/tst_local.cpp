@@ -3,6 +3,9 @@
 // files that cannot be read (or read only in part) told to the user as such.
 #include "road_fixture.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+
 using roads::ORDERS_CSV;
 using roads::RoadFixture;
 
@@ -117,6 +120,40 @@ private Q_SLOTS:
     // one the user may not write to; a file that is not a worksheet file (the worksheet's own
     // data file among them) is not overwritten. Either way the target stays as it was, the user
     // is told why, and the next step's auto-save does not write there either.
+    // A cell's right-click menu, as the user opens it over the table: "Filter to keep >=" on a
+    // decimal keeps the rows from that value on, and the step names the value as the worksheet
+    // writes it.
+    void cell_menu_filters_from_the_clicked_value()
+    {
+        RoadFixture f;
+        f.write_sample(QStringLiteral("prices.csv"), "city,price\nParis,3.0\nRome,2.5\nOslo,3.0\nLima,1000000.0\n");
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("prices.csv"), QStringLiteral("prices")));
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        const QModelIndex lima = table->model()->index(3, 1);
+        QCOMPARE(lima.data().toString(), QStringLiteral("1000000"));
+        const QPoint at = table->visualRect(lima).center();
+        QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &right_click);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+        QAction *keep_from = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Filter to keep >="))
+                keep_from = action;
+        QVERIFY(keep_from);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(keep_from).center());
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Lima"));
+        const QStringList steps = f.shown_steps();
+        QCOMPARE(steps.size(), 2);
+        QVERIFY2(steps.at(1).endsWith(QStringLiteral("Filter: col[price] >= 1000000.0")), qPrintable(steps.at(1)));
+    }
+
     void refused_saves_leave_the_target_as_it_was_data()
     {
         QTest::addColumn<QString>("target");  // below the sample folder, which holds notes.txt
