@@ -116,10 +116,6 @@ private Q_SLOTS:
                  qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
-    // The save dialog takes any typed path. A folder that is not there is named as such, not as
-    // one the user may not write to; a file that is not a worksheet file (the worksheet's own
-    // data file among them) is not overwritten. Either way the target stays as it was, the user
-    // is told why, and the next step's auto-save does not write there either.
     // A cell's right-click menu, as the user opens it over the table: "Filter to keep >=" on a
     // decimal keeps the rows from that value on, and the step names the value as the worksheet
     // writes it.
@@ -154,6 +150,83 @@ private Q_SLOTS:
         QVERIFY2(steps.at(1).endsWith(QStringLiteral("Filter: col[price] >= 1000000.0")), qPrintable(steps.at(1)));
     }
 
+    // The Filter dialog's value picker, as the user reaches it: the column chosen, "Is in List"
+    // (which opens the picker at once) or "..." pressed, the worksheet's own values listed in
+    // order, some ticked; OK writes them into the condition and the worksheet keeps their rows.
+    void value_picker_fills_the_condition_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<QStringList>("listed");  // the picker's rows after "Select All"
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("texts, in list") << "city" << "Is in List" << QStringList{"Lima", "Oslo"}
+                                        << QStringList{"Lima", "Nice", "Oslo"}
+                                        << R"(Filter: col[city] == ["Lima", "Oslo"])" << QStringList{"1", "2", "3", "5"};
+        QTest::newRow("number, by the button") << "qty" << "== Equals" << QStringList{"7"}
+                                               << QStringList{"1", "2", "3", "4", "7"} << "Filter: col[qty] == 7"
+                                               << QStringList{"3"};
+    }
+    void value_picker_fills_the_condition()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, condition);
+        QFETCH(QStringList, ticked);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, step);
+        QFETCH(QStringList, ids);
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+
+        QStringList shown;
+        QString value_written;
+        bool picked = false;
+        RoadFixture::when_dialog(QStringLiteral("FilterDialog"), [&](QDialog *dialog) {
+            RoadFixture::when_dialog(QStringLiteral("PickUniqueValueDialog"), [&](QDialog *picker) {
+                auto *list = picker->findChild<QListWidget *>(QStringLiteral("listWidget"));
+                // The values come from a worker thread; until then the list says it is busy.
+                const bool filled = list && QTest::qWaitFor([&] {
+                    return list->count() > 1 && list->item(0)->text() != QStringLiteral("Calculating unique values");
+                }, 20000);
+                if (filled) {
+                    for (int row = 1; row < list->count(); ++row) {
+                        QListWidgetItem *item = list->item(row);
+                        shown << item->text();
+                        if (ticked.contains(item->text()))
+                            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                              list->visualItemRect(item).topLeft() + QPoint(9, list->visualItemRect(item).height() / 2));
+                    }
+                    picked = true;
+                }
+                RoadFixture::press_ok(picker);
+            });
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("columnNameComboBox")), column);
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("filterConditionComboBox")), condition);
+            if (!condition.startsWith(QStringLiteral("Is in List")))
+                QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("pickValueToolButton")), Qt::LeftButton);
+            value_written = dialog->findChild<QLineEdit *>(QStringLiteral("filterValueLineEdit"))->text();
+            RoadFixture::press_ok(dialog);
+        });
+        f.pick_sheet_menu(QStringLiteral("filter_column"));
+        QVERIFY(f.wait_quiet());
+        QVERIFY(picked);
+        QCOMPARE(shown, listed);
+        QVERIFY2(step.endsWith(value_written), qPrintable(value_written));
+        const QStringList steps = f.shown_steps();
+        QCOMPARE(steps.size(), 2);
+        QVERIFY2(steps.at(1).endsWith(step), qPrintable(steps.at(1)));
+        QCOMPARE(column_texts(table, 0), ids);
+    }
+
+    // The save dialog takes any typed path. A folder that is not there is named as such, not as
+    // one the user may not write to; a file that is not a worksheet file (the worksheet's own
+    // data file among them) is not overwritten. Either way the target stays as it was, the user
+    // is told why, and the next step's auto-save does not write there either.
     void refused_saves_leave_the_target_as_it_was_data()
     {
         QTest::addColumn<QString>("target");  // below the sample folder, which holds notes.txt
