@@ -44,6 +44,9 @@ private Q_SLOTS:
         QTest::newRow("indented assignment") << "    x = 1" << "    ";
         QTest::newRow("indented if") << "    if x > 1:" << "        ";
         QTest::newRow("tab-indented if") << "\tif x:" << "    ";
+        // Indentation that begins with a space is passed on as spaces, a tab counting as one.
+        QTest::newRow("space then tab") << " \tx = 1" << "  ";
+        QTest::newRow("space then tab, opening a block") << " \tfor x in y:" << "      ";
         QTest::newRow("elsewhere starts with else") << "elsewhere = 1" << "    ";
         QTest::newRow("iffy needs the space of if") << "iffy = 1" << "";
         QTest::newRow("try") << "try:" << "    ";
@@ -180,6 +183,10 @@ private Q_SLOTS:
         QTest::newRow("four spaces") << "x\n    " << "x\n";
         QTest::newRow("three spaces") << "   " << "  ";
         QTest::newRow("text") << "    x = 1" << "    x = ";
+        // Tabs are white space like spaces, each one character of the count.
+        QTest::newRow("four tabs") << "x\n\t\t\t\t" << "x\n";
+        QTest::newRow("three tabs") << "\t\t\t" << "\t\t";
+        QTest::newRow("spaces and tabs") << "x\n  \t\t\t" << "x\n ";
     }
     void backspace()
     {

@@ -12,7 +12,12 @@ using vantrelcore::OPResult;
 
 namespace {
 
-enum class Work { NOTHING, ASSIGN_FAILURE, ASSIGN_UNKNOWN, RAISE, RAISE_AFTER_SUCCESS, WAIT, UNTIL_STOPPED };
+enum class Work { NOTHING, ASSIGN_FAILURE, ASSIGN_UNKNOWN, RAISE, RAISE_AFTER_SUCCESS, RAISE_FOREIGN, WAIT, UNTIL_STOPPED };
+
+// Thrown by work that calls code outside our error types: not a std::exception.
+struct ForeignFailure {
+    int code;
+};
 
 class Job : public VTLThread {
 public:
@@ -40,6 +45,7 @@ protected:
         case Work::RAISE_AFTER_SUCCESS:
             op_result = OPResult::ok(QStringLiteral("half way"));
             throw std::runtime_error("lost connection");
+        case Work::RAISE_FOREIGN: throw ForeignFailure{7};
         case Work::WAIT: go.acquire(); break;
         case Work::UNTIL_STOPPED:
             while (!isInterruptionRequested())
@@ -107,6 +113,10 @@ private Q_SLOTS:
         QTest::newRow("exception") << int(Work::RAISE) << "error" << "Load failed" << "VTLError: disk is full" << 1;
         QTest::newRow("exception after success") << int(Work::RAISE_AFTER_SUCCESS) << "error" << "Load failed"
                                                  << "runtime_error: lost connection" << 1;
+        // Whatever the work throws stays in the thread and becomes the failure result.
+        QTest::newRow("exception of a foreign type")
+            << int(Work::RAISE_FOREIGN) << "error" << "Load failed"
+            << "Unknown error: an exception of a type that carries no message" << 1;
     }
     void outcome()
     {
