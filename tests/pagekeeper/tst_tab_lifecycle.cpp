@@ -201,6 +201,32 @@ private Q_SLOTS:
         Q_UNUSED(b);
     }
 
+    // A listed tab shown again keeps the name it has, even one that another listed tab bears
+    // (shown or taken out): only a tab added for the first time is given a free name.
+    void a_listed_tab_added_again_keeps_its_name_data()
+    {
+        QTest::addColumn<bool>("namesake_shown");
+        QTest::newRow("namesake shown") << true;
+        QTest::newRow("namesake taken out") << false;
+    }
+    void a_listed_tab_added_again_keeps_its_name()
+    {
+        QFETCH(bool, namesake_shown);
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        if (!namesake_shown)
+            f.tm->remove_tab(b);
+        f.tm->remove_tab(a);
+        a->set_tab_name(QStringLiteral("b"));
+        const qsizetype listed = f.tm->tab_list.size();
+        f.tm->add_tab(a);
+        QCOMPARE(f.tm->tab_list.size(), listed);
+        QCOMPARE(a->tab_name(), QStringLiteral("b"));
+        QCOMPARE(f.window->tab_holder->tabText(f.tm->_get_tab_index_of(a).value()), QStringLiteral("b"));
+        QCOMPARE(f.tm->get_current_tab(), a);
+    }
+
     // Lookups while no worksheet is current, titles with and without an icon, and the tool tip
     // that a singleton page's title gets as well.
     void lookups_icons_and_tool_tips()
