@@ -6,6 +6,8 @@
 #include "browsepane/explore_tab.h"
 #include "prepdialogs/about_dialog.h"
 #include "sheetview/ws_tab.h"
+#include "support/file_test_util.h"
+#include "sheetchrome/ws_tab_ui.h"
 #include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
@@ -30,6 +32,8 @@
 #include <QScopeGuard>
 #include "vantrelcore/sdk_interaction.h"
 #include <QTest>
+#include <QTemporaryDir>
+#include <QHeaderView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -1016,6 +1020,41 @@ private Q_SLOTS:
         QCOMPARE(sheet->deletes, 1);
         QTest::keyClick(window.get(), Qt::Key(key));
         QCOMPARE(sheet->deletes, 2);
+    }
+
+    // Delete pressed while the worksheet is busy: the worksheet itself answers with its busy
+    // box, and the selected column stays.
+    void delete_key_on_a_busy_worksheet()
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sales.csv"));
+        testsupport::write_file(path, "city,qty\nOslo,1\nLima,2\n");
+        auto owned = Tab::create<WSTab>(WSTabArgs{.tab_id = ++window->pagekeeper->last_tab_id,
+                                                  .tab_name = QStringLiteral("sales"),
+                                                  .runtimecontext = window->runtimecontext,
+                                                  .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path)});
+        WSTab *sheet = owned.get();
+        window->pagekeeper->add_tab(owned.release());
+        QCOMPARE(window->pagekeeper->get_current_sheetview(), sheet);
+        sheet->open();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->ready() && !sheet->load_thread && sheet->wsm->df(), 20000);
+        QHeaderView *header = sheet->ui->table_view->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+        QCOMPARE(sheet->get_selected_columns(false), QStringList{QStringLiteral("qty")});
+        const qsizetype steps_before = sheet->wsm->step_list().size();
+        boxes.seen.clear();
+        sheet->set_ready(false);
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        sheet->set_ready(true);
+        QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Busy")});
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        QVERIFY(!sheet->step_thread);
+        QCOMPARE(sheet->wsm->step_list().size(), steps_before);
+        QCOMPARE(sheet->wsm->df()->column_names(), (QStringList{QStringLiteral("city"), QStringLiteral("qty")}));
     }
 
     void toggle_actions_sets_every_row()
