@@ -1764,6 +1764,48 @@ private Q_SLOTS:
         QCOMPARE(listing.args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
     }
 
+    // A stop or terminate that has ended shows the vendor's answer at once: its finish rebuilds
+    // the tree from the list the job read and announces the change, before the refresh window's
+    // first pass (held in its sleep here) lists the nodes again.
+    void ended_stop_or_terminate_shows_the_new_state_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("stop") << "stop" << "Stopped";
+        QTest::newRow("terminate") << "terminate" << "Terminated";
+    }
+    void ended_stop_or_terminate_shows_the_new_state()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, state);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        const auto state_shown = [&f] { return f.tab->nodes_tree_view->model()->index(0, 0).data().toString(); };
+        QCOMPARE(state_shown(), QStringLiteral("Running"));
+        QSemaphore hold;
+        const auto release = qScopeGuard([&hold] { hold.release(100); });
+        vantrel::RefreshNodesThread::sleeper = [&hold](QThread &, int) { hold.acquire(); };
+        // The state the tree shows at each announcement.
+        QStringList announced;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&] { announced << state_shown(); });
+        f.cloud->clear_calls();
+        f.boxes.answer = QMessageBox::Yes;
+        f.trigger(command);
+        // The window is asked for last, once the finish has done the rest.
+        QTRY_VERIFY_WITH_TIMEOUT(f.tab->refresh_nodes_thread, 10000);
+        QCOMPARE(f.cloud->call_names(true), (QStringList{command + QStringLiteral("_node i-1"), QStringLiteral("list_nodes")}));
+        QCOMPARE(state_shown(), state);
+        // Once when the command marks the node, once when the job has ended.
+        QCOMPARE(announced.size(), 2);
+        QCOMPARE(announced.last(), state);
+        f.now = f.now.addSecs(91);
+        hold.release();
+        f.wait_idle();
+    }
+
     // Deleting the tab asks the jobs it holds to stop: the node list refresh and the log request.
     void deleting_the_tab_stops_its_jobs()
     {
