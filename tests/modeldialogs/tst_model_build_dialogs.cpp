@@ -59,6 +59,14 @@ void fill_worksheet(vantrelcore::WorksheetManager &wsm, int rows, int distinct)
                         Column::from_qstrings(cities)});
 }
 
+// The crystal-ball picture both dialogs show, fitted into 50 x 50 with its proportions kept.
+QImage crystal_ball()
+{
+    return QPixmap(QStringLiteral(":/rc/img/toolbar/crystal-ball.png"))
+        .scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .toImage();
+}
+
 }  // namespace
 
 class TestModelBuildDialogs : public QObject {
@@ -129,6 +137,7 @@ private Q_SLOTS:
         const QPixmap picture = dialog->ui.header_img_label->pixmap();
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() <= 50 && picture.height() <= 50 && (picture.width() == 50 || picture.height() == 50));
+        QCOMPARE(picture.toImage(), crystal_ball());
     }
 
     // Construction leaves the form's own states alone: the modeling type, the free-text fields
@@ -1163,6 +1172,7 @@ private Q_SLOTS:
         const QPixmap picture = dialog.ui.header_img_label->pixmap();
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() <= 50 && picture.height() <= 50 && (picture.width() == 50 || picture.height() == 50));
+        QCOMPARE(picture.toImage(), crystal_ball());
     }
 
     // The Excel path picker starts in the last used folder; a choice moves that folder, a

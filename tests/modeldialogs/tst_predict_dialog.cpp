@@ -1103,18 +1103,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");  // "model", "no version" or "pages"
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("model and version") << "model" << QStringLiteral("models:/churn/staging") << false;
-        QTest::newRow("empty version") << "no version" << QStringLiteral("typed") << false;
-        QTest::newRow("MLflow pages") << "pages" << QStringLiteral("typed") << true;
-        QTest::newRow("search cancelled") << "cancel" << QStringLiteral("typed") << false;
+        QTest::addColumn<QString>("model");  // the name the registry gives its one model
+        QTest::newRow("model and version") << "model" << QStringLiteral("models:/churn/staging") << false << "churn";
+        QTest::newRow("empty version") << "no version" << QStringLiteral("typed") << false << "churn";
+        QTest::newRow("MLflow pages") << "pages" << QStringLiteral("typed") << true << "churn";
+        QTest::newRow("search cancelled") << "cancel" << QStringLiteral("typed") << false << "churn";
+        // A model the registry lists without a name makes no URI, even with a version chosen.
+        QTest::newRow("nameless model") << "model" << QStringLiteral("typed") << false << "";
     }
     void registry_pick()
     {
         QFETCH(QString, answer);
         QFETCH(QString, path);
         QFETCH(bool, accepted);
+        QFETCH(QString, model);
         vantrelcore::ModelSearchResults results;
-        results.results << vantrelcore::ModelSearchResult{.model_name = "churn", .latest_v = 3, .latest_staging_v = 2};
+        results.results << vantrelcore::ModelSearchResult{.model_name = model, .latest_v = 3, .latest_staging_v = 2};
         fixture.provider->set_response(vantrelcore::SearchModelsRequest::KIND,
                                        vantrelcore::SearchModelsResponse{.op_result = vantrelcore::OPResult::ok(),
                                                                          .model_search_results = results}
@@ -1129,7 +1133,7 @@ private Q_SLOTS:
         QWidget *search_parent = nullptr;
         std::optional<QString> search_tracking;
         auto *poll = new QTimer(dialog.get());
-        connect(poll, &QTimer::timeout, [poll, &searched, &search_parent, &search_tracking, answer] {
+        connect(poll, &QTimer::timeout, [poll, &searched, &search_parent, &search_tracking, answer, model] {
             auto *search = dynamic_cast<SearchModelsDialog *>(QApplication::activeModalWidget());
             if (!search || !search->isVisible())
                 return;
@@ -1141,7 +1145,8 @@ private Q_SLOTS:
                 return;
             }
             QTreeWidgetItem *row = search->ui.results_tree->topLevelItem(0);
-            if (search->search_models_thread || !row || !row->text(0).startsWith("churn"))
+            // The tree shows each name followed by two blanks.
+            if (search->search_models_thread || !row || row->text(0) != model + QStringLiteral("  "))
                 return;
             poll->stop();
             search->ui.results_tree->setCurrentItem(row);

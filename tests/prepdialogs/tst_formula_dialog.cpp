@@ -2165,8 +2165,13 @@ private Q_SLOTS:
             QVERIFY(kind && !kind->isNull());
             QVERIFY(dialog->alertbox->err_pixmap->toImage() != dialog->alertbox->question_pixmap->toImage());
             QCOMPARE(boxes.first().picture, kind->toImage());
-            if (!error)
-                QCOMPARE(boxes.first().default_button, QMessageBox::Yes);
+        }
+        // Both questions offer Yes and No, with Yes as the default.
+        for (const ShownBox &box : std::as_const(boxes)) {
+            if (box.title == QLatin1String("Error"))
+                continue;
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(box.default_button, QMessageBox::Yes);
         }
         QCOMPARE(dialog->result() == QDialog::Accepted, accepted);
         QCOMPARE(dialog->isVisible(), !accepted);
