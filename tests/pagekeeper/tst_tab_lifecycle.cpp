@@ -506,6 +506,37 @@ private Q_SLOTS:
         QCOMPARE(f.page_titles(), QStringList{QStringLiteral("sales")});
     }
 
+    // A worksheet named with capitals and a blank: the code tab's header keeps the worksheet's
+    // name as written, a second tab takes its next unique form, and only an SQL tab's table
+    // name is the lower-cased name.
+    void code_tab_names_keep_the_worksheet_name_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("second_name");
+        QTest::addColumn<QString>("table_name");
+        QTest::newRow("python") << false << "Sales Q1 code" << "Sales Q1 code 2" << "";
+        QTest::newRow("sql") << true << "Sales Q1 sql" << "Sales Q1 sql 2" << "sales q1";
+    }
+    void code_tab_names_keep_the_worksheet_name()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, name);
+        QFETCH(QString, second_name);
+        QFETCH(QString, table_name);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("Sales Q1"));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->tab_name(), QStringLiteral("Sales Q1"));
+        CodeTab *first = open_code_tab(f, sheet, is_sql);
+        QVERIFY(first);
+        CodeTab *second = open_code_tab(f, sheet, is_sql);
+        QVERIFY(second && second != first);
+        QCOMPARE(f.page_titles(), (QStringList{QStringLiteral("Sales Q1"), name, second_name}));
+        QCOMPARE(first->sql_table_name, table_name);
+        QCOMPARE(second->sql_table_name, table_name);
+    }
+
     void closing_the_application()
     {
         PagekeeperFixture f;

@@ -265,6 +265,47 @@ private Q_SLOTS:
         QCOMPARE(p.ui().account_id_value_label->text(), QStringLiteral("111"));
     }
 
+    // A stored configuration that lacks a detail, picked after one that has it, shows that
+    // label empty rather than the previous configuration's value; its other details show.
+    void absent_details_clear_their_labels_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("no profile") << "profile" << "profile_value_label";
+        QTest::newRow("no account id") << "account_id" << "account_id_value_label";
+        QTest::newRow("no user name") << "user_name" << "username_value_label";
+        QTest::newRow("no access key") << "access_key" << "access_key_value_label";
+        QTest::newRow("no secret key") << "secret_key" << "secret_key_value_label";
+    }
+    void absent_details_clear_their_labels()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        QVariantMap second = cloud_conf("bob", "222", "AKIABOB0002", "secret-bob");
+        QVERIFY(second.remove(key) == 1);
+        PrefsFixture f;
+        f.store_cloud_configs({cloud_conf("ann", "111", "AKIAANN0001", "secret-ann"), second}, 0);
+        Page p(f);
+        p.page.show();
+        const QHash<QString, QString> bob{{"profile_value_label", "profile_bob"},
+                                          {"account_id_value_label", "222"},
+                                          {"username_value_label", "bob"},
+                                          {"access_key_value_label", "AKI...002"},
+                                          {"secret_key_value_label", "******"}};
+        QLabel *emptied = p.widget().findChild<QLabel *>(label);
+        QVERIFY(emptied);
+        QVERIFY(!emptied->text().isEmpty());
+        QComboBox *combo = p.ui().config_combobox;
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), 1);
+        for (auto it = bob.cbegin(); it != bob.cend(); ++it) {
+            QLabel *shown = p.widget().findChild<QLabel *>(it.key());
+            QVERIFY(shown);
+            QCOMPARE(shown->text(), it.key() == label ? QString() : it.value());
+        }
+    }
+
     void save_chosen_default()
     {
         PrefsFixture f;

@@ -11,6 +11,11 @@ namespace vantrel {
 // compiler would keep a name given earlier). The compiler also keeps the two spacers as members
 // (horizontalSpacer_2 in the header, horizontalSpacer in the bottom row) where a hand-written
 // form would not store them: nothing reads them, and their layouts own them either way.
+// The generated setupUi also names each widget and layout right after making it, before its
+// properties and text, and sets the Tab order before retranslateUi and connectSlotsByName
+// where a hand-written form would name last and set the order after both calls. Nothing reads
+// a name while the tree is built, retranslateUi sets nothing and no slot of the dialog follows
+// the by-name pattern, so the finished dialog, its focus chain included, is the same.
 class Ui_AddCloudUserDialog : public ::Ui_AddCloudUserDialog {
 public:
     void setupUi(QDialog *AddCloudUserDialog)
