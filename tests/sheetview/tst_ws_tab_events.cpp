@@ -2,6 +2,7 @@
 // clicks, row numbers, scrolling), its open requests and busy notice, the question about a saved
 // worksheet's original source, readiness and focus, its action table as built, run results,
 // saving without a destination, undo with nothing recorded, and closing.
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -23,6 +25,7 @@
 #include "sheetchrome/ws_tab_ui.h"
 #include "sheetjobs/loader_thread.h"
 #include "sheetview_fixture.h"
+#include "tab/tab_action.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/node_request.h"
@@ -346,6 +349,87 @@ private Q_SLOTS:
             QCOMPARE(prep->pos(), QPoint(50, 40));
         QVERIFY(!menu_of(tab, QStringLiteral("cell_popup"))->isVisible());
         prep->hide();
+    }
+
+    // The menus are found by their command's name (and, for the cell menu, its place in the
+    // pop-up): without such a command no menu opens and nothing is said, while the selection and
+    // the clicked cell are still taken; every cell-menu command of the pop-up opens its menu.
+    void menus_follow_the_commands_that_carry_them_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("prep_menu");
+        QTest::addColumn<int>("cell_menus");
+        QTest::newRow("as built") << "" << true << 1;
+        QTest::newRow("no preparation command") << "rename data_prep" << false << 1;
+        QTest::newRow("cell menu command not in the pop-up") << "move cell_popup" << true << 0;
+        QTest::newRow("a second cell menu command") << "add cell_popup" << true << 2;
+    }
+    void menus_follow_the_commands_that_carry_them()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, prep_menu);
+        QFETCH(int, cell_menus);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        QMenu *prep = menu_of(tab, QStringLiteral("data_prep"));
+        QList<QMenu *> cell_menus_built{menu_of(tab, QStringLiteral("cell_popup"))};
+        vantrel::TabAction *prep_action = tab->_find_action(QStringLiteral("data_prep"));
+        vantrel::TabAction *cell_action = tab->_find_action(QStringLiteral("cell_popup"));
+        const auto restore = qScopeGuard([&] {
+            prep_action->name = QStringLiteral("data_prep");
+            cell_action->location = QStringLiteral("popup");
+            const auto &last = tab->tab_action_list.back();
+            if (last->name == QLatin1String("cell_popup") && last.get() != cell_action)
+                tab->tab_action_list.pop_back();
+        });
+        if (change == QLatin1String("rename data_prep")) {
+            prep_action->name = QStringLiteral("data_prep_elsewhere");
+        } else if (change == QLatin1String("move cell_popup")) {
+            cell_action->location = QStringLiteral("toolbar");
+        } else if (change == QLatin1String("add cell_popup")) {
+            tab->tab_action_list.push_back(std::make_unique<vantrel::TabAction>(
+                f.state.get(), tab->tab_id, QStringLiteral("cell_popup"),
+                vantrel::TabActionOptions{.text = QStringLiteral("More"), .location = QStringLiteral("popup")}, tab));
+            cell_menus_built << tab->tab_action_list.back()->popup_menu;
+        }
+        const auto shown_cell_menus = [&cell_menus_built] {
+            int shown = 0;
+            for (QMenu *menu : std::as_const(cell_menus_built))
+                shown += menu->isVisible() ? 1 : 0;
+            return shown;
+        };
+
+        // Every menu that opened, whichever it is.
+        const auto close_menus = [] {
+            int closed = 0;
+            while (QWidget *popup = QApplication::activePopupWidget()) {
+                popup->hide();
+                ++closed;
+            }
+            return closed;
+        };
+
+        right_click_header(view, 2);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
+        QCOMPARE(prep->isVisible(), prep_menu);
+        QCOMPARE(close_menus(), prep_menu ? 1 : 0);
+
+        // With a column selected the first click only ends the selection; the second opens.
+        click_cell(view, 1, 0);
+        QCOMPARE(close_menus(), 0);
+        click_cell(view, 2, 1);
+        QCOMPARE(tab->table_cell_click_row_index, 2);
+        QCOMPARE(tab->table_cell_click_column_index, 1);
+        QCOMPARE(shown_cell_menus(), cell_menus);
+        QCOMPARE(close_menus(), cell_menus);
+
+        Q_EMIT view->customContextMenuRequested(view->visualRect(view->model()->index(3, 2)).center());
+        QCOMPARE(tab->table_cell_click_row_index, 3);
+        QCOMPARE(tab->table_cell_click_column_index, 2);
+        QCOMPARE(shown_cell_menus(), cell_menus);
+        QCOMPARE(close_menus(), cell_menus);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
     // The mouse on the table does not wait for the worksheet: while it is busy, header clicks
