@@ -163,7 +163,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("ids");
         QTest::newRow("texts, in list") << "city" << "Is in List" << QStringList{"Lima", "Oslo"}
                                         << QStringList{"Lima", "Nice", "Oslo"}
-                                        << R"(Filter: col[city] == ["Lima", "Oslo"])" << QStringList{"1", "2", "3", "5"};
+                                        << "Filter: col[city] == ['Lima', 'Oslo']" << QStringList{"1", "2", "3", "5"};
         QTest::newRow("number, by the button") << "qty" << "== Equals" << QStringList{"7"}
                                                << QStringList{"1", "2", "3", "4", "7"} << "Filter: col[qty] == 7"
                                                << QStringList{"3"};
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QString value_written;
         bool picked = false;
         RoadFixture::when_dialog(QStringLiteral("FilterDialog"), [&](QDialog *dialog) {
-            RoadFixture::when_dialog(QStringLiteral("PickUniqueValueDialog"), [&](QDialog *picker) {
+            RoadFixture::when_dialog(QStringLiteral("PickValuesDialog"), [&](QDialog *picker) {
                 auto *list = picker->findChild<QListWidget *>(QStringLiteral("listWidget"));
                 // The values come from a worker thread; until then the list says it is busy.
                 const bool filled = list && QTest::qWaitFor([&] {
