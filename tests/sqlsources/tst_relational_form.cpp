@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include "sqlsources/relational_widget.h"
@@ -54,6 +55,77 @@ std::pair<int, int> cell_of(QGridLayout *grid, QWidget *widget)
     int row = -1, column = -1, row_span = 0, column_span = 0;
     grid->getItemPosition(grid->indexOf(widget), &row, &column, &row_span, &column_span);
     return {row, column};
+}
+
+// Every item of the form grid in the order it was added, as "name@row,column" ("spacer WxH" for
+// a spacer; a span other than one cell is written after the cell).
+QStringList grid_items(QGridLayout *grid)
+{
+    QStringList items;
+    for (int i = 0; i < grid->count(); ++i) {
+        int row = -1, column = -1, row_span = 0, column_span = 0;
+        grid->getItemPosition(i, &row, &column, &row_span, &column_span);
+        QLayoutItem *item = grid->itemAt(i);
+        QString name;
+        if (QSpacerItem *spacer = item->spacerItem())
+            name = QStringLiteral("spacer %1x%2").arg(spacer->sizeHint().width()).arg(spacer->sizeHint().height());
+        else if (item->widget())
+            name = item->widget()->objectName();
+        QString cell = name + QStringLiteral("@%1,%2").arg(row).arg(column);
+        if (row_span != 1 || column_span != 1)
+            cell += QStringLiteral(" span %1x%2").arg(row_span).arg(column_span);
+        items << cell;
+    }
+    return items;
+}
+
+// The grid a form with `fields` displayed fields must have: label and input per field row, then
+// the destination row with its fixed spacer in the label cell, the hidden save row with the one
+// item of column 2, the hidden connection-name row and the button.
+QStringList expected_grid_items(int fields)
+{
+    QStringList items;
+    for (int row = 0; row < fields; ++row)
+        items << QStringLiteral("dynamic_field_label_%1@%1,0").arg(row)
+              << QStringLiteral("dynamic_field_line_edit_%1@%1,1").arg(row);
+    const auto at = [](const QString &name, int row, int column) {
+        return name + QStringLiteral("@%1,%2").arg(row).arg(column);
+    };
+    items << at(QStringLiteral("target_table_label"), fields, 0) << at(QStringLiteral("target_table_line_edit"), fields, 1)
+          << at(QStringLiteral("spacer 10x10"), fields, 0) << at(QStringLiteral("save_for_future_use_label"), fields + 1, 0)
+          << at(QStringLiteral("save_for_future_use_check_box"), fields + 1, 1)
+          << at(QStringLiteral("spacer 1x1"), fields + 1, 2) << at(QStringLiteral("connection_name_label"), fields + 2, 0)
+          << at(QStringLiteral("connection_name_line_edit"), fields + 2, 1)
+          << at(QStringLiteral("test_connection_button"), fields + 3, 0);
+    return items;
+}
+
+// A size policy as "horizontal/vertical stretch h/v heightForWidth".
+QString policy_text(const QWidget *widget)
+{
+    const QSizePolicy policy = widget->sizePolicy();
+    return QStringLiteral("%1/%2 stretch %3/%4 hfw %5")
+        .arg(int(policy.horizontalPolicy()))
+        .arg(int(policy.verticalPolicy()))
+        .arg(policy.horizontalStretch())
+        .arg(policy.verticalStretch())
+        .arg(int(policy.hasHeightForWidth()));
+}
+
+// Labels of the fields and of the two hidden rows are fixed in both directions; field inputs
+// grow sideways only, with stretch 1; none of them asks for height-for-width.
+void check_policies(const RelationalWidgetBase &ui)
+{
+    const QString fixed = QStringLiteral("%1/%1 stretch 0/0 hfw 0").arg(int(QSizePolicy::Fixed));
+    const QString expanding =
+        QStringLiteral("%1/%2 stretch 1/0 hfw 0").arg(int(QSizePolicy::Expanding)).arg(int(QSizePolicy::Fixed));
+    QList<QWidget *> labels{ui.save_for_future_use_label, ui.connection_name_label};
+    for (QLabel *label : ui.dynamic_field_labels)
+        labels << label;
+    for (QWidget *label : std::as_const(labels))
+        QCOMPARE(policy_text(label), fixed);
+    for (QLineEdit *edit : ui.dynamic_field_line_edits)
+        QCOMPARE(policy_text(edit), expanding);
 }
 
 }  // namespace
@@ -129,6 +201,9 @@ private Q_SLOTS:
         }
         QCOMPARE(ui.grid_row_index, labels.size() + 3);
         QCOMPARE(cell_of(ui.fields_grid_layout, ui.test_connection_button), std::make_pair(int(labels.size()) + 3, 0));
+        // Every cell of the grid, in the order the rows were made: nothing else, nothing moved.
+        QCOMPARE(grid_items(ui.fields_grid_layout), expected_grid_items(int(labels.size())));
+        check_policies(ui);
     }
 
     void defaults_hints_masks_and_skipped_fields()
@@ -162,6 +237,9 @@ private Q_SLOTS:
                      Qt::Alignment(Qt::AlignLeft));
         QCOMPARE(ui.dynamic_field_line_edits.at(0)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(ui.dynamic_field_line_edits.at(0)->sizePolicy().horizontalStretch(), 1);
+        // The skipped fields leave no row of their own behind in the grid either.
+        QCOMPARE(grid_items(ui.fields_grid_layout), expected_grid_items(4));
+        check_policies(ui);
     }
 
     // The inputs start from the metadata, never from what the configuration holds.
