@@ -315,6 +315,9 @@ private Q_SLOTS:
             QCOMPARE(items, c.versions);
             QCOMPARE(dialog->ui.v_to_use_combo->currentText(), c.current);
             QCOMPARE(dialog->ui.v_to_use_label->text(), QStringLiteral("Version to use:"));
+            // The label, the version list (empty for a model without versions) and OK show.
+            QVERIFY(dialog->ui.v_to_use_label->isVisible());
+            QVERIFY(dialog->ui.v_to_use_combo->isVisible());
             QVERIFY(dialog->ui.buttonBox->button(QDialogButtonBox::Ok)->isVisible());
         }
         // A double click accepts.
@@ -565,10 +568,14 @@ private Q_SLOTS:
         QFETCH(bool, first_fails);
         QSemaphore release_first;
         std::atomic<int> calls{0};
+        // Whether the first search, held by the node until the second has been started, was
+        // asked to stop by then (read on the search's own thread).
+        std::atomic<bool> first_asked_to_stop{false};
         fixture.provider->set_handler(SearchModelsRequest::KIND, [&](const vantrelcore::CloudNode &, const QString &,
                                                                       const vantrelcore::NodeRequest &) {
             if (calls.fetch_add(1) == 0) {
                 release_first.acquire();
+                first_asked_to_stop = QThread::currentThread()->isInterruptionRequested();
                 if (first_fails)
                     return SearchModelsResponse{.op_result = vantrelcore::OPResult::fail("registry unreachable")}.to_response();
                 return found({{.model_name = "old", .latest_v = 1}});
@@ -585,6 +592,7 @@ private Q_SLOTS:
         QVERIFY(wait_handled(dialog->search_models_thread));
         release_first.release();
         QVERIFY(wait_handled(first));
+        QVERIFY(first_asked_to_stop);
         QCOMPARE(row_texts(dialog->ui.results_tree), QStringList{"new  | 1  ||"});
         QVERIFY(fixture.boxes->texts.isEmpty());
     }
