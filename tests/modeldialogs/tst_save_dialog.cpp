@@ -950,6 +950,44 @@ private Q_SLOTS:
         QVERIFY(boxes.texts.isEmpty());
     }
 
+    // A later answer for a side replaces all three of its values: a node or an engine that the
+    // new answer lacks is not kept from the earlier one, and the other side is left alone.
+    void later_answer_replaces_the_side_data()
+    {
+        QTest::addColumn<bool>("is_input");
+        QTest::newRow("input") << true;
+        QTest::newRow("output") << false;
+    }
+    void later_answer_replaces_the_side()
+    {
+        QFETCH(bool, is_input);
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(is_input ? SaveMode::APPLY_STEPS : SaveMode::EXPORT_DATA, true);
+        QComboBox *combo = is_input ? dialog->ui->input_data_combo : dialog->ui->output_data_combo;
+        QToolButton *browse = is_input ? dialog->ui->input_conn_browse_button : dialog->ui->output_conn_browse_button;
+        choose(combo, type_name(VTLConn::NODE_FILE));
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("first.csv")),
+                             .node = make_node(QStringLiteral("a")),
+                             .eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::PANDAS)});
+        dialog->show();
+        QVERIFY(is_input ? dialog->input_node : dialog->output_node);
+        QVERIFY(is_input ? dialog->input_eng_conf : dialog->output_eng_conf);
+
+        QTest::mouseClick(browse, Qt::LeftButton);
+        QCOMPARE(tab_manager->tasks.size(), 2);
+        when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
+        const auto second = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("second.csv"));
+        tab_manager->finish({.conn_conf = second});
+        QCOMPARE(is_input ? dialog->_input_conn_conf : dialog->_output_conn_conf, vantrelcore::ConnConfPtr(second));
+        QVERIFY(!(is_input ? dialog->input_node : dialog->output_node));
+        QVERIFY(!(is_input ? dialog->input_eng_conf : dialog->output_eng_conf));
+        QVERIFY(!(is_input ? dialog->_output_conn_conf : dialog->_input_conn_conf));
+        QVERIFY(!(is_input ? dialog->output_node : dialog->input_node));
+        QVERIFY(!(is_input ? dialog->output_eng_conf : dialog->input_eng_conf));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
     // A new choice in a data combo starts its side afresh: a summary shown for the earlier type,
     // with whatever text it had, is hidden and reset; the placeholder hides the whole row.
     void side_forgets_the_previous_choice()
