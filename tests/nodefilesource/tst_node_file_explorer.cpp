@@ -222,6 +222,8 @@ private Q_SLOTS:
         f.explorer->hide();
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
         f.explorer->display();
+        // A listing would be sent from its job: the jobs have ended before the count is read.
+        f.wait_idle();
         QCOMPARE(f.sent(LIST), 1);
 
         // No node: the tree is emptied.
@@ -471,7 +473,10 @@ private Q_SLOTS:
         QVERIFY(!f.preview->widget->df);
         QCOMPARE(f.key, key);
         QCOMPARE(f.explorer->selected_tree_element->key, key);
-        QTRY_COMPARE(f.sent(PREVIEW), previews ? 1 : 0);
+        // A preview's request leaves from its job: once every job has ended, a click that must
+        // start none has sent none.
+        f.wait_idle();
+        QCOMPARE(f.sent(PREVIEW), previews ? 1 : 0);
         if (previews) {
             QCOMPARE(f.scripted->requests_of_kind(PREVIEW).first().fields.value("conn_conf").toMap().value("file_path").toString(), key);
             QTRY_COMPARE(f.explorer->selected_tree_element->total_rows, std::optional<int64_t>(40));
@@ -700,6 +705,7 @@ private Q_SLOTS:
         f.state.current_ready_node = make_node(QStringLiteral("n3"));
         f.signals.on_selected_cloud_node_changed();
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        f.wait_idle();
         QCOMPARE(f.sent(LIST), 2);
     }
 
