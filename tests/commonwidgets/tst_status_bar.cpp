@@ -9,6 +9,24 @@
 
 using vantrel::VTLStatusBar;
 
+namespace {
+
+// Counts the mouse presses that reach the object it filters.
+class PressRecorder : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
 class TestStatusBar : public QObject {
     Q_OBJECT
 private:
@@ -222,6 +240,22 @@ private Q_SLOTS:
         QVERIFY(!bar->floating_status_label->isVisible());
         QCOMPARE(bar->floating_status_label->text(), QStringLiteral("Mean: 3.5"));
         QVERIFY(bar->has_messages());
+    }
+
+    // The label takes the press for itself: the window under it never sees the click.
+    void click_on_the_floating_label_stays_with_the_label()
+    {
+        PressRecorder window_presses;
+        window->installEventFilter(&window_presses);
+        bar->showMessage2(QStringLiteral("Mean: 3.5"), 60000);
+        QTest::mousePress(bar->floating_status_label, Qt::LeftButton);
+        QVERIFY(bar->floating_status_label->isHidden());
+        QCOMPARE(window_presses.presses, 0);
+
+        // A press the window's own area receives still reaches it: the recorder does see clicks.
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(window_presses.presses, 1);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(5, 5));
     }
 
     void empty_floating_message_clears_without_scheduling()

@@ -214,35 +214,48 @@ private Q_SLOTS:
     }
 
     // A box comes as soon as any one of intro, message and details has something to say; a
-    // result with none of them, successful or failed, shows nothing.
+    // result with none of them, successful or failed, shows nothing. Only a result that reports
+    // an error gives an error box: one whose outcome is unknown (neither success nor error) is
+    // shown as a success.
     void popup_op_result_needs_something_to_say_data()
     {
-        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("msg");
         QTest::addColumn<QString>("details");
         QTest::addColumn<QString>("intro");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("success without texts") << false << "" << "" << "" << false << "" << "";
-        QTest::newRow("failure without texts") << true << "" << "" << "" << false << "" << "";
+        QTest::newRow("success without texts") << "success" << "" << "" << "" << false << "" << "";
+        QTest::newRow("failure without texts") << "failure" << "" << "" << "" << false << "" << "";
+        QTest::newRow("unknown without texts") << "unknown" << "" << "" << "" << false << "" << "";
         QTest::newRow("success with details only")
-            << false << "" << "3 rows written" << "" << true << "Success" << "";
+            << "success" << "" << "3 rows written" << "" << true << "Success" << "";
         QTest::newRow("failure with details only")
-            << true << "" << "disk full" << "" << true << "Error" << "A system error occurred:\n\n";
+            << "failure" << "" << "disk full" << "" << true << "Error" << "A system error occurred:\n\n";
         QTest::newRow("failure with an intro only")
-            << true << "" << "" << "Saving sales.csv" << true << "Error"
+            << "failure" << "" << "" << "Saving sales.csv" << true << "Error"
             << "A system error occurred:\n\nSaving sales.csv";
+        QTest::newRow("unknown with details only")
+            << "unknown" << "" << "3 rows written" << "" << true << "Success" << "";
+        QTest::newRow("unknown with an intro only")
+            << "unknown" << "" << "" << "Saving sales.csv" << true << "Success" << "Saving sales.csv";
     }
     void popup_op_result_needs_something_to_say()
     {
-        QFETCH(bool, failed);
+        QFETCH(QString, outcome);
         QFETCH(QString, msg);
         QFETCH(QString, details);
         QFETCH(QString, intro);
         QFETCH(bool, shown);
+        vantrelcore::OPResultArgs args{.msg = msg, .details = details};
+        if (outcome != QLatin1String("unknown"))
+            args.success = outcome == QLatin1String("success");
+        const vantrelcore::OPResult result(args);
+        QCOMPARE(result.success, outcome == QLatin1String("success"));
+        QCOMPARE(result.error, outcome == QLatin1String("failure"));
         VTLDialog dialog(nullptr, state);
-        dialog.popup_op_result(vantrelcore::OPResult({.success = !failed, .msg = msg, .details = details}), intro);
+        dialog.popup_op_result(result, intro);
         if (!shown) {
             QVERIFY(boxes.isEmpty());
             return;
