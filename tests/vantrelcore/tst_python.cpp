@@ -480,6 +480,44 @@ private Q_SLOTS:
         QVERIFY(dpc.arr_udf.isEmpty());
     }
 
+    // Only the files the store writes are stored functions: a Python file of another name that
+    // lands in the folder is not listed, nor is one that could not be read back under its name.
+    void udf_store_lists_only_stored_functions_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("listed");  // the catalogue name, "" when not listed
+        QTest::newRow("stored") << "udf_ok.py" << "UDF_OK";
+        QTest::newRow("other python file") << "helper.py" << "";
+        QTest::newRow("name in capitals") << "UDF_UPPER.py" << "";
+        QTest::newRow("prefix alone") << "udf_.py" << "";
+        QTest::newRow("suffix in capitals") << "udf_caps.PY" << "";
+        QTest::newRow("dot in the name") << "udf_a.b.py" << "";
+        QTest::newRow("not python") << "udf_notes.txt" << "";
+    }
+    void udf_store_lists_only_stored_functions()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, listed);
+        const QDir folder(UdfStore::folder());
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(file);
+        const auto cleanup = qScopeGuard([path] { QFile::remove(path); });
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("def udf_any(x):\n    return x\n");
+        }
+        const DataPrepC dpc;
+        QStringList names;
+        for (const VTLFunction &f : dpc.arr_udf) {
+            names << f.name;
+            QVERIFY2(f.name.startsWith(QLatin1String("UDF_")) && f.name.size() > 4, qPrintable(f.name));
+            // Every listed function can be read back under its name.
+            QVERIFY2(!DataPrepC::get_udf_code(f.name).isEmpty(), qPrintable(f.name));
+        }
+        QCOMPARE(names, listed.isEmpty() ? QStringList() : QStringList{listed});
+    }
+
     void udf_store_file_names_data()
     {
         QTest::addColumn<QString>("name");

@@ -28,7 +28,9 @@ public:
 
     // The built-in functions (categories MATH, TEXT, STATISTICS, DATETIME, LOGIC).
     QList<VTLFunction> arr_f;
-    // The stored user-defined functions, category "UDF", as last loaded.
+    // The stored user-defined functions, category "UDF", as last loaded. None is ever
+    // "DELETED": deleting a function removes it from the store, so the next load leaves it
+    // out; the formula builder still passes over such an entry should one appear.
     QList<VTLFunction> arr_udf;
 
     // Reloads arr_udf from the store; true when it could be read.

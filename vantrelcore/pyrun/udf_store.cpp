@@ -109,8 +109,16 @@ QStringList UdfStore::names()
     const QDir dir(folder());
     QMutexLocker lock(&mutex());
     QStringList out;
-    for (const QFileInfo &fi : dir.entryInfoList({QStringLiteral("*.py")}, QDir::Files, QDir::Name))
-        out << fi.completeBaseName();
+    for (const QFileInfo &fi : dir.entryInfoList({QStringLiteral("*.py")}, QDir::Files, QDir::Name)) {
+        // Only a file this store writes holds a stored function: its name begins with "udf_"
+        // and is the file name file_for makes of it. Any other Python file that lands in the
+        // folder is no user-defined function, and one in capitals (or with a further dot)
+        // could not be read back under its name.
+        const QString base = fi.completeBaseName();
+        if (fi.suffix() == QLatin1String("py") && base.size() > 4 && base.startsWith(QLatin1String("udf_"))
+            && sanitise(base) == base)
+            out << base;
+    }
     return out;
 }
 

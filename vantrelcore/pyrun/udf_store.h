@@ -24,7 +24,7 @@ public:
     static bool save(const QString &name, const QString &code);
     // Deletes the stored function; false when there was none or it cannot be deleted.
     static bool remove(const QString &name);
-    // The names of the stored functions (lower case), sorted.
+    // The names of the stored functions (lower case, each beginning with "udf_"), sorted.
     static QStringList names();
 
 private:
