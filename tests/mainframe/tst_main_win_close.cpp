@@ -218,6 +218,9 @@ private Q_SLOTS:
         QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
     }
 
+    // Called while an event loop runs, the clean-up returns before its second has passed: the
+    // tunnels are closed by then, and the job is still running, not yet asked to stop. A call
+    // that blocked for its second would only return after stopping the job.
     void shutdown_in_a_running_loop_does_not_block()
     {
         auto window = make_main_win(&starter);
@@ -225,15 +228,24 @@ private Q_SLOTS:
         QSignalSpy finished(job, &QThread::finished);
         job->start();
         QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
-        QElapsedTimer returned_after;
-        qint64 call_msecs = -1;
+        window->runtimecontext->tcp_tunnel_manager->add_tcp_tunnel(
+            {.node_uuid = QStringLiteral("n1"), .remote_port = 8888, .local_port = 48888, .close = [] {}});
+        bool returned = false;
+        bool running_at_return = false;
+        bool asked_to_stop_at_return = true;
+        qsizetype tunnels_at_return = -1;
         QTimer::singleShot(0, window.get(), [&] {
-            returned_after.start();
             window->run_shutdown_cleanup_tasks();
-            call_msecs = returned_after.elapsed();
+            returned = true;
+            running_at_return = job->isRunning();
+            asked_to_stop_at_return = job->isInterruptionRequested();
+            tunnels_at_return = window->runtimecontext->tcp_tunnel_manager->tcp_tunnels().size();
         });
         QVERIFY(finished.wait(5000));
-        QVERIFY(call_msecs >= 0 && call_msecs < 1000);
+        QVERIFY(returned);
+        QVERIFY(running_at_return);
+        QVERIFY(!asked_to_stop_at_return);
+        QCOMPARE(tunnels_at_return, 0);
     }
 
     // Closing the tunnels gives the jobs that use them a second to end on their own before

@@ -37,12 +37,13 @@ Step filter_step(const QString &expression, bool run_on_node = false)
     return Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, expression}}, run_on_node);
 }
 
-// A worksheet tab whose node-state handler can be called with a job made by the test.
+// A worksheet tab whose load and node-state handlers can be called with a job made by the test.
 class StateHandlingTab : public WSTab {
 public:
     using WSTab::WSTab;
     using WSTab::_get_ws_state_finished;
     using WSTab::_get_df_finished;
+    using WSTab::_load_finished;
 };
 
 // A "sales" worksheet on the fixture's node, listed in its window and opened.
@@ -812,6 +813,51 @@ private Q_SLOTS:
         QCOMPARE(tab->wsm->step_list().size(), 1);
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).isEmpty());
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::RefreshSystemStatRequest::KIND).size(), 1);
+    }
+
+    // A load that fails on a worksheet with a node is told, and the node is asked for nothing
+    // more: no figures are refreshed, whether the source could not be read here or the node
+    // refused to load it.
+    void a_failed_load_asks_the_node_for_no_figures_data()
+    {
+        QTest::addColumn<bool>("node_refuses");
+        QTest::newRow("source missing") << false;
+        QTest::newRow("node refuses the load") << true;
+    }
+    void a_failed_load_asks_the_node_for_no_figures()
+    {
+        QFETCH(bool, node_refuses);
+        NodeFixture f;
+        if (node_refuses)
+            f.scripted->set_response(vantrelcore::LoadWSRequest::KIND,
+                                     NodeResponse{.op_result = OPResult::fail(QStringLiteral("worker gone"))});
+        const QString path = node_refuses ? f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)
+                                          : f.dir.filePath(QStringLiteral("nowhere.csv"));
+        auto created = vantrel::Tab::create<StateHandlingTab>(vantrel::WSTabArgs{
+            .tab_id = 9,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
+            .node = f.node});
+        StateHandlingTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        // The load itself, run to its end; its handler is called below by hand, so that a
+        // refresh it started would still be held when the handler returns.
+        auto *job = new vantrel::LoaderThread(nullptr, f.state.get(), tab->wsm, tab->conn_conf, {},
+                                              {.success_msg = QStringLiteral("Load complete"),
+                                               .error_msg = QStringLiteral("Load failed")});
+        job->start();
+        QVERIFY(job->wait(20000));
+        QVERIFY(!job->op_result.success);
+        tab->load_thread = job;
+        tab->set_ready(false);
+        tab->_load_finished(job);
+        QVERIFY(!tab->refresh_memory_stat_thread);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Load failed")), qPrintable(f.shown.first().text));
+        QVERIFY(tab->ready());
+        QVERIFY(!tab->load_thread);
     }
 
     // Undo on a worksheet with a node runs the remaining steps again on the node, from its
