@@ -489,6 +489,9 @@ private Q_SLOTS:
         // A failure after the download is logged with its trace.
         QCOMPARE(log.lines.filter(QStringLiteral("Could not download Excel model.")).size(), move_fails ? 1 : 0);
         if (move_fails) {
+            const QString logged = log.lines.filter(QStringLiteral("Could not download Excel model.")).first();
+            QVERIFY2(logged.contains(QStringLiteral("Traceback")) && logged.contains(QStringLiteral("Could not create the folder")),
+                     qPrintable(logged));
             QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not download Excel model."));
             QVERIFY2(f.shown.first().details.contains(QStringLiteral("Could not create the folder")), qPrintable(f.shown.first().details));
         }
@@ -548,7 +551,11 @@ private Q_SLOTS:
         QCOMPARE(f.box_titles(), QStringList{"Error"});
         QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\nCould not download Excel model."));
         QVERIFY2(f.shown.first().details.contains(details_hold), qPrintable(f.shown.first().details));
-        QCOMPARE(log.lines.filter(QStringLiteral("Could not download Excel model.")).size(), 1);
+        const QStringList logged = log.lines.filter(QStringLiteral("Could not download Excel model."));
+        QCOMPARE(logged.size(), 1);
+        // The log carries the trace as well, not the message alone.
+        QVERIFY2(logged.first().contains(QStringLiteral("Traceback")) && logged.first().contains(details_hold),
+                 qPrintable(logged.first()));
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(f.opened.isEmpty());
     }

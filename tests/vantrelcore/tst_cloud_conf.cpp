@@ -253,6 +253,34 @@ private Q_SLOTS:
                  CloudRegions::regions(CloudRegions::AWS) + QList<CloudRegionDefPtr>{CloudRegions::local_region()});
     }
 
+    // Region definitions compare by value: a copy (as the settings hand one over) equals the
+    // table's own; another region or another cloud does not.
+    void region_equality_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("long_name");  // empty: the table's own
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("copy of the table's entry") << CloudRegions::AWS << "eu-central-1" << "" << true;
+        QTest::newRow("another region") << CloudRegions::AWS << "eu-west-1" << "" << false;
+        QTest::newRow("same name, another cloud") << CloudRegions::LOCAL << "eu-central-1" << "" << false;
+        QTest::newRow("another long name") << CloudRegions::AWS << "eu-central-1" << "Frankfurt" << false;
+    }
+    void region_equality()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(QString, name);
+        QFETCH(QString, long_name);
+        QFETCH(bool, equal);
+        const CloudRegionDefPtr listed = CloudRegions::find(CloudRegions::AWS, QStringLiteral("eu-central-1"));
+        CloudRegionDef other{cloud, name, long_name.isEmpty() ? listed->long_name : long_name};
+        const auto copy = std::make_shared<const CloudRegionDef>(other);
+        QVERIFY(copy != listed);
+        QCOMPARE(*copy == *listed, equal);
+        QCOMPARE(*listed == *copy, equal);
+        QCOMPARE(*copy != *listed, !equal);
+    }
+
     void tunnels_closed_per_node_and_all()
     {
         QStringList closed;

@@ -14,6 +14,10 @@ public:
     QString cloud;      // "AWS"
     QString name;       // "us-east-1"
     QString long_name;  // "US East (N. Virginia)"
+
+    // Two definitions of the same region are equal even when they are separate objects: the
+    // settings hand over definitions read back from a saved configuration, not the table's own.
+    bool operator==(const CloudRegionDef &) const = default;
 };
 
 using CloudRegionDefPtr = std::shared_ptr<const CloudRegionDef>;
