@@ -995,19 +995,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("fetches");
         QTest::addColumn<int>("state_requests");
         QTest::addColumn<bool>("ready_at_issue_box");  // after a node-only step the box comes while fetching
+        QTest::addColumn<bool>("issues_failed");       // false: the worker reports two successes
         QTest::newRow("after a node-only step")
-            << false << false << QStringList{"Cloud Node worker had the below issues."} << 1 << 1 << false;
+            << false << false << QStringList{"Cloud Node worker had the below issues."} << 1 << 1 << false << true;
+        // Issues are always shown in a message box, also when each of them is a success.
+        QTest::newRow("after a node-only step, issues that succeeded")
+            << false << false << QStringList{"Cloud Node worker had the below issues."} << 1 << 1 << false << false;
         QTest::newRow("after a data export")
             << true << false
             << QStringList{"Data export started successfully..",
                            "Cloud Node worker had the below issues during data export operation:"}
-            << 0 << 1 << true;
+            << 0 << 1 << true << true;
+        QTest::newRow("after a data export, issues that succeeded")
+            << true << false
+            << QStringList{"Data export started successfully..",
+                           "Cloud Node worker had the below issues during data export operation:"}
+            << 0 << 1 << true << false;
         QTest::newRow("state request failing after an issue")
             << false << true
             << QStringList{"Could not get worksheet state from cloud node\n\nworker went away",
                            "Cloud Node worker had the below issues."}
             << 0
-            << 2 << true;
+            << 2 << true << true;
     }
     void node_issues_are_listed()
     {
@@ -1017,13 +1026,16 @@ private Q_SLOTS:
         QFETCH(int, fetches);
         QFETCH(int, state_requests);
         QFETCH(bool, ready_at_issue_box);
+        QFETCH(bool, issues_failed);
         QList<bool> ready_when_shown;  // whether the tab was ready when each box came
         NodeFixture f;
         NodeResponse state{.op_result = OPResult::ok()};
+        const auto issue = [issues_failed](const QString &text) {
+            return vantrelcore::op_result_to_json(issues_failed ? OPResult::fail(text) : OPResult::ok(text));
+        };
         vantrelcore::GetWSStateResponse{
             .busy = state_fails,
-            .async_op_issues_json_list = QStringList{vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("slow disk"))),
-                                                     vantrelcore::op_result_to_json(OPResult::fail(QStringLiteral("queue full")))}}
+            .async_op_issues_json_list = QStringList{issue(QStringLiteral("slow disk")), issue(QStringLiteral("queue full"))}}
             .write_to(state);
         if (state_fails) {
             auto answers = std::make_shared<std::atomic<int>>(0);

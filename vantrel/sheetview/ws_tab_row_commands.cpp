@@ -93,6 +93,8 @@ void WSTab::on_filter()
             }
     }
     const vantrelcore::DataFramePtr df = wsm->df();
+    // The dialog comes from the prepdialogs library, linked in with this one: there is nothing
+    // to load when the command first runs.
     FilterDialog dialog(
         mainframe(), runtimecontext,
         [this](const QString &name, int rows, const UniqueValueReceiver &receiver) {
