@@ -2654,6 +2654,39 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // A worksheet whose name is too long for its tab names its statistics and pivot worksheets
+    // after the name its tab shows, not after its full name.
+    void quick_results_take_the_shortened_tab_name_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("stats") << "stats" << " stats";
+        QTest::newRow("pivot") << "pivot" << " pivot";
+    }
+    void quick_results_take_the_shortened_tab_name()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, suffix);
+        SheetviewFixture f;
+        const QString long_name = QStringLiteral("quarterly_sales_of_every_region_2024");
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), long_name);
+        // Listed by the tab manager, a tab stores its name shortened; the worksheet keeps it whole.
+        tab->set_tab_name(long_name);
+        QCOMPARE(tab->wsm->tab_name, long_name);
+        QCOMPARE(tab->tab_name(), QStringLiteral("quarterly_sales_of..egion_2024"));
+        QStringList names;
+        f.state->signals->connect_to_on_display_in_memory_conn(
+            f.state.get(), [&names](const vantrel::DataFramePtr &, const QString &name, const QString &) { names << name; });
+        if (action == QLatin1String("pivot")) {
+            select_columns(f, tab, {0, 2});
+            when_shown<vantrel::QuickPivotDialog>([](vantrel::QuickPivotDialog *dialog) { press_ok(dialog); });
+        }
+        trigger(tab, action);
+        QTRY_COMPARE(names.size(), 1);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(names.first(), QStringLiteral("quarterly_sales_of..egion_2024") + suffix);
+    }
+
     // A statistics job that fails reports its failure in a box, opens nothing and leaves the
     // worksheet ready.
     void quick_stats_failure_opens_nothing()
