@@ -2262,6 +2262,36 @@ private Q_SLOTS:
         QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select a worksheet to join with."));
     }
 
+    // A worksheet whose name was set longer than its tab can show (as a rename does): the join's
+    // messages name it in full, not as its tab shows it. (A cross join needs no left key column,
+    // which the dialog offers only for the worksheet it finds under the name it is given.)
+    void join_messages_name_the_left_worksheet_in_full()
+    {
+        SheetviewFixture f;
+        const QString long_name = QStringLiteral("quarterly_sales_of_every_region_2024");
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\nRome,IT\n"), QStringLiteral("towns"));
+        left->set_tab_name(long_name);
+        QCOMPARE(left->tab_name(), QStringLiteral("quarterly_sales_of..egion_2024"));
+        QCOMPARE(left->wsm->tab_name, long_name);
+        f.answer = QMessageBox::Yes;
+        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
+            const int towns = dialog->ui->right_ws_combo->findData(QStringLiteral("towns"));
+            QVERIFY(towns > 0);
+            dialog->ui->right_ws_combo->setCurrentIndex(towns);
+            set_combo(dialog->ui->join_technique_combo, QStringLiteral("Cross (Cartesian)"));
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.box_titles(), QStringList{"Cross Join?"});
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Starting join ") + long_name + QStringLiteral(" with towns"));
+        QVERIFY(left->step_thread);
+        QCOMPARE(left->step_thread->success_msg, QStringLiteral("Join ") + long_name + QStringLiteral(" with towns finished."));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        QCOMPARE(left->wsm->step_list().last().step_type, StepType::JOIN);
+        QCOMPARE(left->wsm->step_list().last().param(StepParam::RIGHT_WS_NAME).toString(), QStringLiteral("towns"));
+    }
+
     // A right worksheet whose recorded source is empty names no source: the search passes over
     // it (an export step's empty destination does not fall back to the load step) and the join
     // ends with the user error, recording nothing.
