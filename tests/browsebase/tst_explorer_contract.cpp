@@ -1026,9 +1026,10 @@ private Q_SLOTS:
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 1);
     }
 
-    // Without a listed tree Delete and New folder do nothing; a configuration error stops New
-    // folder before the name is asked; the row removed after a delete is the deleted element's,
-    // even when the current row moved while the question was open.
+    // Without a listed tree Delete and New folder do nothing, nor does Delete without a current
+    // row; a configuration error stops New folder before the name is asked; the row removed
+    // after a delete is the deleted element's, even when the current row moved while the
+    // question was open.
     void edits_without_a_tree_or_under_a_moving_selection()
     {
         Fixture f;
@@ -1038,7 +1039,16 @@ private Q_SLOTS:
         QVERIFY(Prompt::requests().isEmpty());
         QVERIFY(f.explorer->deleted.isEmpty() && f.explorer->created.isEmpty());
 
-        QVERIFY(f.list_and_select({file("a.csv"), file("b.csv")}, -1));
+        // A listed tree with an element clicked earlier but no current row: Delete asks nothing
+        // and deletes nothing.
+        QVERIFY(f.list_and_select({file("a.csv"), file("b.csv")}, 0));
+        QVERIFY(f.explorer->selected_tree_element);
+        QVERIFY(!f.explorer->navigate_tree_view->currentIndex().isValid());
+        f.explorer->on_delete();
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(f.explorer->deleted.isEmpty());
+        QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"a.csv", "b.csv"}));
+
         f.explorer->conn_error = QStringLiteral("Choose a bucket first");
         f.explorer->on_new_folder();
         QCOMPARE(f.boxes, QStringList{QStringLiteral("A system error occurred:\n\nChoose a bucket first")});
@@ -1125,9 +1135,17 @@ private Q_SLOTS:
                                        "An error occurred:\n\nA folder name must not contain \"/\", \"\\\" or \"..\"."}));
         QCOMPARE(f.titles, QStringList(4, QStringLiteral("Create new folder")));
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 2);
+        // Cancelled: nothing is made and the tree is not listed again.
+        QTRY_VERIFY(f.state.thread_manager->running_threads().isEmpty());
+        const quint64 generation = f.explorer->tree_generation();
+        const qsizetype asked = Prompt::requests().size();
         Prompt::queue_answer({.accepted = false});
         f.explorer->on_new_folder();
+        QCOMPARE(Prompt::requests().size(), asked + 1);
         QCOMPARE(f.explorer->created.size(), 1);
+        QCOMPARE(f.explorer->tree_generation(), generation);
+        QVERIFY(f.state.thread_manager->running_threads().isEmpty());
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 2);
     }
 
     // A listing that never brings an answer back, because its request raised on the job's thread

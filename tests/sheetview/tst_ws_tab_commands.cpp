@@ -2262,6 +2262,36 @@ private Q_SLOTS:
         QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select a worksheet to join with."));
     }
 
+    // A worksheet whose name was set longer than its tab can show (as a rename does): the join's
+    // messages name it in full, not as its tab shows it. (A cross join needs no left key column,
+    // which the dialog offers only for the worksheet it finds under the name it is given.)
+    void join_messages_name_the_left_worksheet_in_full()
+    {
+        SheetviewFixture f;
+        const QString long_name = QStringLiteral("quarterly_sales_of_every_region_2024");
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\nRome,IT\n"), QStringLiteral("towns"));
+        left->set_tab_name(long_name);
+        QCOMPARE(left->tab_name(), QStringLiteral("quarterly_sales_of..egion_2024"));
+        QCOMPARE(left->wsm->tab_name, long_name);
+        f.answer = QMessageBox::Yes;
+        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
+            const int towns = dialog->ui->right_ws_combo->findData(QStringLiteral("towns"));
+            QVERIFY(towns > 0);
+            dialog->ui->right_ws_combo->setCurrentIndex(towns);
+            set_combo(dialog->ui->join_technique_combo, QStringLiteral("Cross (Cartesian)"));
+            press_ok(dialog);
+        });
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.box_titles(), QStringList{"Cross Join?"});
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Starting join ") + long_name + QStringLiteral(" with towns"));
+        QVERIFY(left->step_thread);
+        QCOMPARE(left->step_thread->success_msg, QStringLiteral("Join ") + long_name + QStringLiteral(" with towns finished."));
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        QCOMPARE(left->wsm->step_list().last().step_type, StepType::JOIN);
+        QCOMPARE(left->wsm->step_list().last().param(StepParam::RIGHT_WS_NAME).toString(), QStringLiteral("towns"));
+    }
+
     // A right worksheet whose recorded source is empty names no source: the search passes over
     // it (an export step's empty destination does not fall back to the load step) and the join
     // ends with the user error, recording nothing.
@@ -2652,6 +2682,39 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Quick pivot generated"));
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // A worksheet whose name is too long for its tab names its statistics and pivot worksheets
+    // after the name its tab shows, not after its full name.
+    void quick_results_take_the_shortened_tab_name_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("stats") << "stats" << " stats";
+        QTest::newRow("pivot") << "pivot" << " pivot";
+    }
+    void quick_results_take_the_shortened_tab_name()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, suffix);
+        SheetviewFixture f;
+        const QString long_name = QStringLiteral("quarterly_sales_of_every_region_2024");
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), long_name);
+        // Listed by the tab manager, a tab stores its name shortened; the worksheet keeps it whole.
+        tab->set_tab_name(long_name);
+        QCOMPARE(tab->wsm->tab_name, long_name);
+        QCOMPARE(tab->tab_name(), QStringLiteral("quarterly_sales_of..egion_2024"));
+        QStringList names;
+        f.state->signals->connect_to_on_display_in_memory_conn(
+            f.state.get(), [&names](const vantrel::DataFramePtr &, const QString &name, const QString &) { names << name; });
+        if (action == QLatin1String("pivot")) {
+            select_columns(f, tab, {0, 2});
+            when_shown<vantrel::QuickPivotDialog>([](vantrel::QuickPivotDialog *dialog) { press_ok(dialog); });
+        }
+        trigger(tab, action);
+        QTRY_COMPARE(names.size(), 1);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(names.first(), QStringLiteral("quarterly_sales_of..egion_2024") + suffix);
     }
 
     // A statistics job that fails reports its failure in a box, opens nothing and leaves the

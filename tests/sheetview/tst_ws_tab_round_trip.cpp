@@ -415,6 +415,24 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // The question names the exported file by Windows path rules on every system: a backslash
+    // in the chosen name separates as a slash does. Yes opens the file by its full path.
+    void export_question_names_the_file_by_windows_path_rules()
+    {
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString path = f.dir.filePath(QStringLiteral("q3\\sales.xlsx"));
+        f.answer = QMessageBox::Yes;
+        f.xl_prep(tab, true, path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_COMPARE(f.box_titles(), QStringList{"Export completed"});
+        QCOMPARE(f.shown.first().text,
+                 QStringLiteral("Export to sales.xlsx is completed.\n\nWould you like to open the file in Excel?"));
+        QVERIFY(tab->xl_export_thread->op_result.success);
+        QCOMPARE(tab->xl_export_thread->export_file_path, path);
+        QCOMPARE(f.launched, QStringList{path});
+    }
+
     // Cancel leaves even the last used folder; an export of all rows still hands the row count
     // on, with the technique as the dialog names it.
     void xl_prep_cancel_and_all_rows()
