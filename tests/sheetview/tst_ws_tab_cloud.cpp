@@ -1852,6 +1852,60 @@ private Q_SLOTS:
         QCOMPARE(f.pages, QStringList{QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/x/y.ipynb node-1 notebook")});
     }
 
+    // While the node generates the code the worksheet is busy: its commands are disabled, and a
+    // second export reached another way gets the busy box alone, with no dialog and no second
+    // request. The tab is usable again once the export has ended.
+    void code_export_keeps_the_tab_busy_until_it_ends()
+    {
+        CloudFixture f;
+        QSemaphore hold;
+        f.scripted->set_handler(vantrelcore::GenerateCodeRequest::KIND,
+                                [&hold](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    hold.tryAcquire(1, 20000);
+                                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                                     .fields = {{QStringLiteral("generated_file_paths"), QStringList{}}}};
+                                });
+        const auto releasing = qScopeGuard([&hold] { hold.release(); });
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        f.shown.clear();
+        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *box : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                box->setChecked(box == dialog->ui->jupyterCheckBox);
+            dialog->ui->view_exported_code_check->setChecked(false);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("export_code"));
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).size(), 1);
+        const QPointer<vantrel::ExportCodeThread> running = tab->export_code_thread;
+        QVERIFY(running && !running->isFinished());
+        QVERIFY(!tab->ready());
+        for (const char *command : {"export_code", "profile"})
+            QVERIFY2(!tab->_find_action(QString::fromLatin1(command))->popup_action->isEnabled(), command);
+
+        QStringList dialogs;
+        {
+            const ModalWatch watch([&dialogs](QWidget *shown) {
+                dialogs << QString::fromLatin1(shown->metaObject()->className());
+                if (auto *dialog = qobject_cast<QDialog *>(shown))
+                    dialog->reject();
+            });
+            tab->on_export_code();
+        }
+        QCOMPARE(f.box_titles(), QStringList{QStringLiteral("Busy")});
+        QCOMPARE(f.shown.first().text, QStringLiteral("An error occurred:\n\nWorksheet is busy.."));
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(QLatin1Char(','))));
+        QVERIFY(tab->export_code_thread == running);
+
+        hold.release();
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready(); }, 20000));
+        QVERIFY(running->isFinished());
+        QVERIFY(tab->_find_action(QStringLiteral("export_code"))->popup_action->isEnabled());
+        QTRY_COMPARE(f.shown.size(), 2);
+        QVERIFY2(f.shown.last().text.contains(QStringLiteral("Code export completed.")), qPrintable(f.shown.last().text));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).size(), 1);
+    }
+
     // What the dialog's choices become: the dialog opens on the node's engine (pandas without
     // one); the ticked engines go in their fixed order, whatever the order of ticking; the name
     // loses its asterisks; both saving choices go as ticked.
