@@ -23,13 +23,14 @@ using testsupport::choose;
 
 namespace {
 
-// Five rows; B holds texts that would break an expression if pasted in, and a missing value.
+// Five rows; B holds texts that would break an expression if pasted in, and a missing value; F
+// holds texts that read as numbers.
 DataFramePtr sample_frame()
 {
     const int64_t day = 86400LL * 1000000000LL;
     return DataFrame::make(
         {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("we]ird"),
-         QStringLiteral("E")},
+         QStringLiteral("E"), QStringLiteral("F")},
         {Column::from_int64({1, 2, 3, 10, 2}),
          Column::from_qstrings({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("x') or (1 == 1"),
                                 QStringLiteral("[1] or True"), QString()},
@@ -39,7 +40,9 @@ DataFramePtr sample_frame()
          Column::from_qstrings({QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("p"), QStringLiteral("q"),
                                 QStringLiteral("p")}),
          Column::from_category({0, 1, 0, 1, -1},
-                               Column::from_qstrings({QStringLiteral("x') or 1 == 1 or ('"), QStringLiteral("y")}))});
+                               Column::from_qstrings({QStringLiteral("x') or 1 == 1 or ('"), QStringLiteral("y")})),
+         Column::from_qstrings({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2"),
+                                QStringLiteral("1")})});
 }
 
 QStringList type_names(const DataFrame &df)
@@ -346,6 +349,43 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.filterValueLineEdit->text(), cell);
         if (!condition.isEmpty())
             QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), condition);
+    }
+
+    // What the picker puts into the line edit, before any Add: one value as it stands, several
+    // as a bracketed list quoted by the type of the column chosen last, also after the user went
+    // back to "Select column".
+    void picked_values_fill_the_line_edit_data()
+    {
+        QTest::addColumn<QStringList>("columns_chosen");  // in the column combo box, in order
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one text") << QStringList{"B"} << QStringList{"a"} << "a";
+        QTest::newRow("one number") << QStringList{"A"} << QStringList{"1"} << "1";
+        QTest::newRow("several texts") << QStringList{"B"} << QStringList{"a", "b"} << "['a', 'b']";
+        QTest::newRow("several numbers") << QStringList{"A"} << QStringList{"1", "2"} << "[1, 2]";
+        // Texts that read as numbers are quoted for a text column, and still so once the user went
+        // back to "Select column": the column's type is kept with its name.
+        QTest::newRow("number-like texts") << QStringList{"F"} << QStringList{"1", "2"} << "['1', '2']";
+        QTest::newRow("number-like texts after Select column") << QStringList{"F", "Select column"}
+                                                               << QStringList{"1", "2"} << "['1', '2']";
+        QTest::newRow("numbers after Select column") << QStringList{"A", "Select column"} << QStringList{"1", "2"}
+                                                     << "[1, 2]";
+    }
+    void picked_values_fill_the_line_edit()
+    {
+        QFETCH(QStringList, columns_chosen);
+        QFETCH(QStringList, picks);
+        QFETCH(QString, shown);
+        BoxRecorder recorder;
+        auto dialog = make();
+        for (const QString &column : std::as_const(columns_chosen))
+            choose(dialog->ui.columnNameComboBox, column);
+        auto watcher = pick(picks);
+        QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(), QStringList());
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), shown);
+        QVERIFY(dialog->ui.filterValueLineEdit->isVisible());
+        QVERIFY(dialog->ui.filterTextEdit->toPlainText().isEmpty());
     }
 
     // "Select All" ticks every value; the list written is the values', without the entry itself.

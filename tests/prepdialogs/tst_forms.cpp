@@ -751,6 +751,8 @@ private Q_SLOTS:
         const QList<QComboBox *> orders{ui.sortOrderComboBox_1, ui.sortOrderComboBox_2, ui.sortOrderComboBox_3,
                                         ui.sortOrderComboBox_4, ui.sortOrderComboBox_5};
         for (int row = 0; row < 5; ++row) {
+            // Tab passes over the labels, from one row's boxes to the next row's.
+            QCOMPARE(labels[row]->focusPolicy(), Qt::NoFocus);
             QCOMPARE(labels[row]->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
             QCOMPARE(labels[row]->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
             QCOMPARE(columns[row]->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
@@ -1743,7 +1745,7 @@ private Q_SLOTS:
                               << QStringList{"columnComboBox_1", "sortOrderComboBox_1", "columnComboBox_2",
                                              "sortOrderComboBox_2", "columnComboBox_3", "sortOrderComboBox_3",
                                              "columnComboBox_4", "sortOrderComboBox_4", "columnComboBox_5",
-                                             "sortOrderComboBox_5"};
+                                             "sortOrderComboBox_5", "buttonBox"};
         QTest::newRow("join") << "merge"
                               << QStringList{"left_col_combo", "join_technique_combo", "right_col_combo",
                                              "right_ws_combo", "advanced_button", "suffix_edit", "add_summary_check",
@@ -1819,6 +1821,7 @@ private Q_SLOTS:
                                  ui.sortOrderComboBox_4, ui.sortOrderComboBox_5})
             QVERIFY2(order->width() <= order->sizeHint().width(), qPrintable(order->objectName()));
         QCOMPARE(ui.buttonBox->width(), ui.verticalLayout->contentsRect().width());
+        QVERIFY(!ui.buttonBox->centerButtons());
         for (QComboBox *column : {ui.columnComboBox_2, ui.columnComboBox_3, ui.columnComboBox_4, ui.columnComboBox_5})
             QCOMPARE(column->count(), 0);
     }
@@ -2028,24 +2031,6 @@ private Q_SLOTS:
                     QVERIFY2(!QByteArray(level->method(i).name()).startsWith("on_"),
                              level->className() + QByteArray(": ") + level->method(i).name());
         }
-    }
-
-    // However wide the sort dialog grows, the labels keep their width, the order boxes do not
-    // grow past theirs and the button box spans the row.
-    void sort_rows_keep_their_widths()
-    {
-        QDialog dialog;
-        OrderingLayout ui;
-        ui.setupUi(&dialog);
-        dialog.resize(1600, 400);
-        dialog.show();
-        dialog.layout()->activate();
-        for (QWidget *label : {static_cast<QWidget *>(ui.label), static_cast<QWidget *>(ui.label_3)})
-            QCOMPARE(label->width(), label->sizeHint().width());
-        for (QComboBox *order : {ui.sortOrderComboBox_1, ui.sortOrderComboBox_5})
-            QVERIFY(order->width() <= order->sizeHint().width());
-        QCOMPARE(ui.buttonBox->width(), ui.verticalLayout->contentsRect().width());
-        QVERIFY(!ui.buttonBox->centerButtons());
     }
 
     // The steps form hides and disables nothing; its button box closes the button row, to the
