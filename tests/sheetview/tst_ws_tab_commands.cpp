@@ -1793,6 +1793,37 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, int(headers_after.size()) - 1), last_cells);
     }
 
+    // Cancelling the builder keeps an undo history that is already there: a step undone before
+    // the builder opened can still be redone after it closed.
+    void cancelled_formula_keeps_the_undo_history()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QList<Step> sorted = tab->wsm->step_list();
+        trigger(tab, QStringLiteral("undo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 0);
+        bool builder_shown = false;
+        when_shown<vantrel::FormulaDialog>([&builder_shown](vantrel::FormulaDialog *dialog) {
+            builder_shown = true;
+            QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral("col[qty] + 1"));
+            QTest::keyClicks(dialog->ui->newColumnNameLineEdit, QStringLiteral("more"));
+            QTest::mouseClick(dialog->ui->cancelPushButton, Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("formula"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(builder_shown);
+        QCOMPARE(steps_after_load(tab), 0);
+        trigger(tab, QStringLiteral("redo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->wsm->step_list(), sorted);
+        QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2", "1"}));
+    }
+
     // A formula calling two user-defined functions hands their code on with the step.
     void formula_with_two_user_functions()
     {
