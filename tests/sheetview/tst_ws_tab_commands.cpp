@@ -1293,6 +1293,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("new_value");
         QTest::newRow("integer column") << 2 << " 1_000 " << QVariant(qint64(1000));
+        // Only a single underscore between two digits joins them; any other makes no number.
+        QTest::newRow("underscores between groups") << 2 << "1_000_000" << QVariant(qint64(1000000));
+        QTest::newRow("double underscore") << 2 << "1__000" << QVariant(QStringLiteral("1__000"));
+        QTest::newRow("leading underscore") << 2 << "_1000" << QVariant(QStringLiteral("_1000"));
+        QTest::newRow("trailing underscore") << 2 << "1000_" << QVariant(QStringLiteral("1000_"));
+        QTest::newRow("underscore before the point") << 1 << "1_.5" << QVariant(QStringLiteral("1_.5"));
         QTest::newRow("decimal column") << 1 << "2.5" << QVariant(2.5);
         QTest::newRow("whole decimal") << 1 << "4.2e1" << QVariant(qint64(42));
         QTest::newRow("not a number") << 1 << "n/a" << QVariant(QStringLiteral("n/a"));
