@@ -306,6 +306,34 @@ private Q_SLOTS:
         QCOMPARE(label.font().pointSize(), 12);
     }
 
+    // A node that stops being ready takes only its own client out of the cache: the client of a
+    // node still ready stays and is handed out again without a new worker.
+    void only_clients_of_nodes_no_longer_ready_are_forgotten()
+    {
+        Fixture f;
+        const auto first = f.explorer->get_explore_webs_client();
+        QVERIFY(first);
+        auto other_node = std::make_shared<vantrelcore::CloudNode>();
+        other_node->name = QStringLiteral("n2");
+        other_node->instance_id = QStringLiteral("i-2");
+        other_node->ready = true;
+        f.state.current_ready_node = other_node;
+        const auto second = f.explorer->get_explore_webs_client();
+        QVERIFY(second && second != first);
+        QCOMPARE(f.explorer->node_instance_id_webs_client_dict.size(), 2);
+
+        other_node->ready = false;
+        f.explorer->update_node_instance_id_webs_client_dict();
+        QCOMPARE(f.explorer->node_instance_id_webs_client_dict.keys(), QStringList{QStringLiteral("i-1")});
+        QCOMPARE(f.explorer->node_instance_id_webs_client_dict.value(QStringLiteral("i-1")), first);
+
+        f.state.current_ready_node = f.node;
+        QCOMPARE(f.explorer->get_explore_webs_client(), first);
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).size(), 2);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS).isEmpty());
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     void a_failed_worker_start_leaves_no_client()
     {
         Fixture f;

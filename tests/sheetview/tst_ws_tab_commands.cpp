@@ -1293,6 +1293,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("new_value");
         QTest::newRow("integer column") << 2 << " 1_000 " << QVariant(qint64(1000));
+        // Only a single underscore between two digits joins them; any other makes no number.
+        QTest::newRow("underscores between groups") << 2 << "1_000_000" << QVariant(qint64(1000000));
+        QTest::newRow("double underscore") << 2 << "1__000" << QVariant(QStringLiteral("1__000"));
+        QTest::newRow("leading underscore") << 2 << "_1000" << QVariant(QStringLiteral("_1000"));
+        QTest::newRow("trailing underscore") << 2 << "1000_" << QVariant(QStringLiteral("1000_"));
+        QTest::newRow("underscore before the point") << 1 << "1_.5" << QVariant(QStringLiteral("1_.5"));
         QTest::newRow("decimal column") << 1 << "2.5" << QVariant(2.5);
         QTest::newRow("whole decimal") << 1 << "4.2e1" << QVariant(qint64(42));
         QTest::newRow("not a number") << 1 << "n/a" << QVariant(QStringLiteral("n/a"));
@@ -1791,6 +1797,37 @@ private Q_SLOTS:
         QCOMPARE(titles, questions);
         QCOMPARE(header_texts(tab->ui->table_view), headers_after);
         QCOMPARE(column_texts(tab->ui->table_view, int(headers_after.size()) - 1), last_cells);
+    }
+
+    // Cancelling the builder keeps an undo history that is already there: a step undone before
+    // the builder opened can still be redone after it closed.
+    void cancelled_formula_keeps_the_undo_history()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QList<Step> sorted = tab->wsm->step_list();
+        trigger(tab, QStringLiteral("undo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 0);
+        bool builder_shown = false;
+        when_shown<vantrel::FormulaDialog>([&builder_shown](vantrel::FormulaDialog *dialog) {
+            builder_shown = true;
+            QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral("col[qty] + 1"));
+            QTest::keyClicks(dialog->ui->newColumnNameLineEdit, QStringLiteral("more"));
+            QTest::mouseClick(dialog->ui->cancelPushButton, Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("formula"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(builder_shown);
+        QCOMPARE(steps_after_load(tab), 0);
+        trigger(tab, QStringLiteral("redo"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->wsm->step_list(), sorted);
+        QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2", "1"}));
     }
 
     // A formula calling two user-defined functions hands their code on with the step.
