@@ -7,6 +7,8 @@
 #include <QToolBar>
 
 #include "browsebase/cloud_node_explorer.h"
+#include "bucketsource/s3_explorer.h"
+#include "bucketsource/s3_widget.h"
 #include "eventhub/signal_registry.h"
 #include "explore_tab_fixture.h"
 #include "support/log_capture.h"
@@ -940,6 +942,64 @@ private Q_SLOTS:
             QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(after)));
     }
 
+    // Leaving the shared tab's load task and coming back ends nothing and keeps the type the
+    // user chose; the tab manager's reset shows every command on the way back, and the tab then
+    // hides again those the type does not offer.
+    void coming_back_to_the_shared_tab_keeps_its_type_and_commands_data()
+    {
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QStringList>("shown");
+        const QString reload = ExploreTab::ACTION_NAME_RELOAD;
+        QTest::newRow("local files") << int(VTLConn::LOCAL_FILE)
+                                     << QStringList{reload, ExploreTab::ACTION_NAME_DELETE, ExploreTab::ACTION_NAME_NEW_FOLDER,
+                                                    ExploreTab::ACTION_NAME_COPY, ExploreTab::ACTION_NAME_PASTE};
+        QTest::newRow("node files") << int(VTLConn::NODE_FILE)
+                                    << QStringList{reload, ExploreTab::ACTION_NAME_UPLOAD, ExploreTab::ACTION_NAME_DOWNLOAD,
+                                                   ExploreTab::ACTION_NAME_RUN_SCRIPT, ExploreTab::ACTION_NAME_DELETE,
+                                                   ExploreTab::ACTION_NAME_NEW_FOLDER, ExploreTab::ACTION_NAME_COPY,
+                                                   ExploreTab::ACTION_NAME_PASTE};
+        QTest::newRow("Oracle") << int(VTLConn::ORACLE) << QStringList{reload, ExploreTab::ACTION_NAME_INSTALL_DRIVER};
+    }
+    void coming_back_to_the_shared_tab_keeps_its_type_and_commands()
+    {
+        QFETCH(int, picked);
+        QFETCH(QStringList, shown);
+        ExploreTabFixture f;
+        f.answer = QMessageBox::No;
+        ExploreTab *tab = f.open_tab(load_task());
+        tab->conn_type_list_widget->setCurrentRow(int(listed_types(tab).indexOf(VTLConn(picked))));
+        QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(picked)));
+        const QStringList names{ExploreTab::ACTION_NAME_RELOAD,      ExploreTab::ACTION_NAME_UPLOAD,
+                                ExploreTab::ACTION_NAME_DOWNLOAD,    ExploreTab::ACTION_NAME_RUN_SCRIPT,
+                                ExploreTab::ACTION_NAME_NEW_FOLDER,  ExploreTab::ACTION_NAME_INSTALL_DRIVER,
+                                ExploreTab::ACTION_NAME_COPY,        ExploreTab::ACTION_NAME_PASTE,
+                                ExploreTab::ACTION_NAME_DELETE};
+        const auto visible_commands = [&names, tab] {
+            QStringList visible;
+            for (const QString &name : names)
+                if (action_visible(tab, name))
+                    visible << name;
+            visible.sort();
+            return visible;
+        };
+        shown.sort();
+        QStringList every = names;
+        every.sort();
+        QCOMPARE(visible_commands(), shown);
+
+        tab->lost_focus();
+        QVERIFY(!f.state->active_tab_is_explore);
+        // Back again, as the tab manager makes a tab current: the reset first, then the focus.
+        tab->reset_toolbar_actions();
+        QCOMPARE(visible_commands(), every);
+        tab->gained_focus();
+        QCOMPARE(visible_commands(), shown);
+        QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(picked)));
+        QVERIFY(f.state->active_tab_is_explore);
+        QVERIFY(f.endings.isEmpty());
+        QVERIFY(!tab->explore_result);
+    }
+
     void ok_refuses_what_cannot_be_loaded()
     {
         ExploreTabFixture f;
@@ -1183,8 +1243,14 @@ private Q_SLOTS:
         QTest::newRow("capital CSV") << local << "/out/a.CSV" << false;
         QTest::newRow("no ending") << local << "/out/a" << false;
         // The other two file stores test the key the same way.
-        QTest::newRow("S3, xlsx") << int(VTLConn::S3) << "out/a.xlsx" << false;
-        QTest::newRow("S3, capital CSV") << int(VTLConn::S3) << "out/a.CSV" << false;
+        const int s3 = int(VTLConn::S3);
+        QTest::newRow("S3, csv") << s3 << "out/a.csv" << true;
+        QTest::newRow("S3, parquet") << s3 << "out/a.parquet" << true;
+        QTest::newRow("S3, part") << s3 << "out/a.part" << true;
+        QTest::newRow("S3, folder") << s3 << "out/" << true;
+        QTest::newRow("S3, xlsx") << s3 << "out/a.xlsx" << false;
+        QTest::newRow("S3, capital CSV") << s3 << "out/a.CSV" << false;
+        QTest::newRow("node files, csv") << int(VTLConn::NODE_FILE) << "/out/a.csv" << true;
         QTest::newRow("node files, xlsx") << int(VTLConn::NODE_FILE) << "/out/a.xlsx" << false;
     }
     void save_keys_by_ending()
@@ -1197,11 +1263,24 @@ private Q_SLOTS:
         ExploreTab *tab = f.open_tab(ExploreTask::make(
             {.mode = ExploreMode::SAVE, .default_conn_type = VTLConn(type), .temporary_task = true}));
         QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
+        // The bucket's form is complete: the key alone decides.
+        if (auto *s3 = qobject_cast<S3Explorer *>(tab->active_conn_explorer())) {
+            QTest::keyClicks(s3->widget->ui->aws_access_key_edit, QStringLiteral("AKIATYPED"));
+            QTest::keyClicks(s3->widget->ui->aws_secret_key_edit, QStringLiteral("typed-secret"));
+            s3->widget->ui->bucket_combo->setEditText(QStringLiteral("b1"));
+        }
         f.shown.clear();
         f.ok_with_key(tab, key);
         QCOMPARE(f.endings.size(), accepted ? 1 : 0);
         if (accepted) {
-            QCOMPARE(local_path(f.endings.first().second), key);
+            const vantrelcore::ConnConfPtr conf = f.endings.first().second->conn_conf;
+            QCOMPARE(conf->conn_type, VTLConn(type));
+            if (auto *s3 = dynamic_cast<vantrelcore::S3ConnConf *>(conf.get()))
+                QCOMPARE(s3->s3_keys(), QStringList{key});
+            else if (auto *node_file = dynamic_cast<vantrelcore::NodeFileConnConf *>(conf.get()))
+                QCOMPARE(node_file->file_path(), key);
+            else
+                QCOMPARE(local_path(f.endings.first().second), key);
             QVERIFY(!f.endings.first().second->eng_conf && !f.endings.first().second->sampling_settings);
             QVERIFY(f.shown.isEmpty());
         } else {
