@@ -435,6 +435,23 @@ private Q_SLOTS:
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral(
                              "https://matplotlib.org/stable/api/_as_gen/matplotlib.lines.Line2D.html"))});
     }
+
+    // The tip handler needs no dialog: called on the class, before any dialog exists, it opens
+    // the same page.
+    void tip_opens_the_page_without_a_dialog()
+    {
+        QList<QUrl> opened;
+        vantrelcore::OSHelper::set_launcher([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_launcher({}); });
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY(!dynamic_cast<GraphDialog *>(window));
+        GraphDialog::_on_tip_button();
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral(
+                             "https://matplotlib.org/stable/api/_as_gen/matplotlib.lines.Line2D.html"))});
+    }
 };
 
 QTEST_MAIN(TestGraphDialog)

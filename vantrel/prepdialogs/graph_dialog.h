@@ -10,6 +10,8 @@
 #include <QPair>
 #include <QStringList>
 
+class TestGraphDialog;
+
 namespace vantrel {
 
 class GraphDialog : public VTLDialog {
@@ -46,6 +48,10 @@ private:
     // False once it has reported a layer of a kind it does not know: like the error it stands
     // for, that ends whatever called the rebuild.
     bool _update_layers_list();
+
+    // The tests call the tip handler on the class itself, with no dialog built, as it is meant
+    // to be usable.
+    friend class ::TestGraphDialog;
 };
 
 }  // namespace vantrel
