@@ -279,6 +279,32 @@ private Q_SLOTS:
         QCOMPARE(boxes[1].text, QStringLiteral("A system error occurred:\n\nLoad failed"));
     }
 
+    // A result whose outcome is still open is neither a success nor an error: a box shows it, as
+    // only a success goes to the status bar, and that box is a success box, as only an error
+    // makes an error box. Nothing is logged.
+    void open_result_data()
+    {
+        QTest::addColumn<bool>("through_notify");
+        QTest::newRow("popup_op_result") << false;
+        QTest::newRow("notify_op_result") << true;
+    }
+    void open_result()
+    {
+        QFETCH(bool, through_notify);
+        OPResult open;
+        open.msg = QStringLiteral("3 rows read");
+        QVERIFY(!open.success && !open.error);
+        if (through_notify)
+            tab->notify_op_result(open);
+        else
+            tab->popup_op_result(open);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Success"));
+        QCOMPARE(boxes[0].text, QStringLiteral("3 rows read"));
+        QVERIFY(status_text().isEmpty());
+        QVERIFY(errors.isEmpty());
+    }
+
     void status_bar_display_time_data()
     {
         QTest::addColumn<std::optional<int>>("timeout");
@@ -477,6 +503,14 @@ private Q_SLOTS:
         // A message that begins with the job's own text already says it: no intro.
         QTest::newRow("begins with the job's text") << "Load complete" << true << "Load complete: 3 rows"
                                                     << "Load complete: 3 rows" << "" << QStringList() << false;
+        // A result without a message of its own takes no intro: a quiet success shows nothing,
+        // also for a job without texts, whose missing text is then never looked at; a quiet
+        // failure is logged and, having nothing to say, shows no box.
+        QTest::newRow("quiet success") << "Load complete" << true << "" << "" << "" << QStringList() << false;
+        QTest::newRow("quiet success, no success text")
+            << QString() << true << "" << "" << "" << QStringList() << false;
+        QTest::newRow("quiet failure") << "Load complete" << false << "" << "" << "" << QStringList({"\nNone"})
+                                       << false;
         QTest::newRow("failure that begins with the job's text")
             << "Load complete" << false << "Load failed: no such file" << ""
             << "A system error occurred:\n\nLoad failed: no such file"
