@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 #include "alertbox/msg_box.h"
 #include "commonwidgets/vtl_thread.h"
 #include "sample_tab.h"
@@ -617,6 +619,49 @@ private Q_SLOTS:
         tab->highlight_widget(&label, 20);
         QCOMPARE(label.styleSheet(), QStringLiteral("margin: 2px;color: blue; font-weight: bold;"));
         QTRY_COMPARE(label.styleSheet(), QStringLiteral("margin: 2px;"));
+    }
+
+    // Only Yes opens the file: a box closed without a choice, or one that cannot be shown at
+    // all, leaves it unopened like No.
+    void open_local_file_needs_a_yes_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("No") << "no";
+        QTest::newRow("closed without a choice") << "none";
+        QTest::newRow("box cannot be shown") << "fails";
+    }
+    void open_local_file_needs_a_yes()
+    {
+        QFETCH(QString, reply);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("sales.csv"));
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        for (const QString &path : {csv, pdf}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("a,b\n1,2\n");
+        }
+        int asked = 0;
+        MsgBox::set_test_handler([&asked, reply](QMessageBox &) {
+            ++asked;
+            if (reply == QLatin1String("fails"))
+                throw std::runtime_error("no screen for the box");
+            return reply == QLatin1String("no") ? QMessageBox::No : QMessageBox::NoButton;
+        });
+        QStringList opened_sheets;
+        fx->signals->connect_to_on_open_sheetview(
+            fx->window.get(), [&opened_sheets](const QString &path, const QString &, bool) { opened_sheets << path; });
+        QList<QUrl> launched;
+        vantrelcore::OSHelper::set_launcher([&launched](const QUrl &url) {
+            launched << url;
+            return true;
+        });
+        tab->open_local_file(csv);
+        tab->open_local_file(pdf);
+        QCOMPARE(asked, 2);
+        QCoreApplication::processEvents();
+        QVERIFY(opened_sheets.isEmpty());
+        QVERIFY(launched.isEmpty());
     }
 
     void open_local_file_asks_first()
