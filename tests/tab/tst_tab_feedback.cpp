@@ -550,7 +550,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\nNo such file"));
         QCOMPARE(errors.size(), 2);
-        QVERIFY2(errors[0].startsWith(QStringLiteral("Could not generate intro_msg")), qPrintable(errors[0]));
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Could not generate intro_msg\nTraceback:\n")), qPrintable(errors[0]));
+        // The entry carries what went wrong.
+        QVERIFY2(errors[0].contains(QStringLiteral("the job has no text for this outcome")), qPrintable(errors[0]));
         QCOMPARE(errors[1], QStringLiteral("No such file\nNone"));
     }
 
@@ -724,7 +726,9 @@ private Q_SLOTS:
         tab->open_local_file(script, false);
         QCOMPARE(launched.size(), 1);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY(warnings[0].startsWith(QStringLiteral("Issue opening ") + script + QStringLiteral(" with OS")));
+        QVERIFY(warnings[0].startsWith(QStringLiteral("Issue opening ") + script + QStringLiteral(" with OS\nTraceback:\n")));
+        // The entry carries the reason the file was not opened.
+        QVERIFY2(warnings[0].contains(QStringLiteral("Programs and scripts are not opened")), qPrintable(warnings[0]));
         QCOMPARE(boxes.size(), boxes_before);
     }
 };
