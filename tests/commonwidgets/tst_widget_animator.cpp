@@ -104,7 +104,10 @@ private Q_SLOTS:
         animator.highlight_widget(label, 0);
         delete label;
         QTRY_COMPARE(debug_entries.size(), 1);
-        QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet")));
+        QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet\nTraceback:\n")));
+        // The entry names what went wrong.
+        QVERIFY2(debug_entries.first().contains(QStringLiteral("The animated widget is gone")),
+                 qPrintable(debug_entries.first()));
         logger.set_listener({});
     }
 
@@ -127,7 +130,9 @@ private Q_SLOTS:
         QCOMPARE(name_edit->styleSheet(), QStringLiteral("margin: 1px;color: blue; font-weight: bold;"));
         delete dialog;
         QTRY_COMPARE(debug_entries.size(), 1);
-        QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet")));
+        QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet\nTraceback:\n")));
+        QVERIFY2(debug_entries.first().contains(QStringLiteral("The animated widget is gone")),
+                 qPrintable(debug_entries.first()));
     }
 
     void overlapping_highlights_restore_the_real_sheet()
@@ -189,7 +194,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         logger.set_listener({});
         QCOMPARE(debug_entries.size(), 1);
-        QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet")));
+        QVERIFY(debug_entries.first().startsWith(QStringLiteral("Could not change stylesheet\nTraceback:\n")));
+        QVERIFY2(debug_entries.first().contains(QStringLiteral("No widget to animate")),
+                 qPrintable(debug_entries.first()));
     }
 
     void reset_style_sheet_ignores_null()

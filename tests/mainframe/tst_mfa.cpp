@@ -274,6 +274,25 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, make(conf->cloud_auth, DEVICE, QString()));
     }
 
+    // A configuration that names an MFA device but holds no keys gives the request no
+    // credentials: the job refuses to be built, and that failure leaves the flow to its caller
+    // with no request running and no box shown.
+    void a_configuration_without_keys_fails_to_the_caller()
+    {
+        core_conf->cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                                    {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                                    {QStringLiteral("mfa_device"), DEVICE},
+                                                    {QStringLiteral("region"), QStringLiteral("us-east-1")}}};
+        core_conf->cloud.default_config_index = 0;
+        QVERIFY(!conf_manager().get_default_cloud_conf()->cloud_auth);
+        Prompt::queue_answer({.value = QStringLiteral("123456")});
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, window->_execute_mfa_if_needed());
+        QCOMPARE(mfa_prompts(), 1);
+        QVERIFY(!window->_get_security_token_thread);
+        QVERIFY(provider->requests().isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
+    }
+
     void full_width_digits_are_a_code()
     {
         configure(DEVICE, QString());

@@ -1898,6 +1898,38 @@ private Q_SLOTS:
             QCOMPARE(transfer->state(), TabState::READY);
         }
     }
+    // Each companion tab bears the id the counter was raised to for it, so that the tab manager
+    // finds it under that id, as the apply flow finds a code tab.
+    void companion_tabs_bear_the_raised_id_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("graph") << "graph";
+        QTest::newRow("profile") << "profile";
+        QTest::newRow("code") << "code";
+        QTest::newRow("query") << "sql";
+    }
+    void companion_tabs_bear_the_raised_id()
+    {
+        QFETCH(QString, kind);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        const int counter = f.tm->last_tab_id;
+        if (kind == QLatin1String("graph"))
+            f.signals->on_create_chartpane(sheet);
+        else if (kind == QLatin1String("profile"))
+            f.signals->on_create_reportpane(std::make_shared<vantrelcore::CloudNode>(), QStringLiteral("sales profile"),
+                                            QStringLiteral("p-1"));
+        else
+            f.signals->on_create_scriptpane(sheet, kind == QLatin1String("sql"));
+        Tab *made = f.tm->get_current_tab();
+        QVERIFY(made && made != sheet);
+        QCOMPARE(made->tab_id, counter + 1);
+        QCOMPARE(f.tm->last_tab_id, counter + 1);
+        QCOMPARE(f.tm->get_tab(counter + 1), made);
+        QCOMPARE(f.tm->tab_list.size(), 2);
+    }
+
     // A transfer request hands its definition, unchanged, to the transfer tab it makes, with the
     // next id and the unique name; the tab is listed once.
     void a_transfer_request_hands_on_its_definition()

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 #include "alertbox/msg_box.h"
 #include "commonwidgets/vtl_thread.h"
 #include "sample_tab.h"
@@ -279,6 +281,32 @@ private Q_SLOTS:
         QCOMPARE(boxes[1].text, QStringLiteral("A system error occurred:\n\nLoad failed"));
     }
 
+    // A result whose outcome is still open is neither a success nor an error: a box shows it, as
+    // only a success goes to the status bar, and that box is a success box, as only an error
+    // makes an error box. Nothing is logged.
+    void open_result_data()
+    {
+        QTest::addColumn<bool>("through_notify");
+        QTest::newRow("popup_op_result") << false;
+        QTest::newRow("notify_op_result") << true;
+    }
+    void open_result()
+    {
+        QFETCH(bool, through_notify);
+        OPResult open;
+        open.msg = QStringLiteral("3 rows read");
+        QVERIFY(!open.success && !open.error);
+        if (through_notify)
+            tab->notify_op_result(open);
+        else
+            tab->popup_op_result(open);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QStringLiteral("Success"));
+        QCOMPARE(boxes[0].text, QStringLiteral("3 rows read"));
+        QVERIFY(status_text().isEmpty());
+        QVERIFY(errors.isEmpty());
+    }
+
     void status_bar_display_time_data()
     {
         QTest::addColumn<std::optional<int>>("timeout");
@@ -477,6 +505,14 @@ private Q_SLOTS:
         // A message that begins with the job's own text already says it: no intro.
         QTest::newRow("begins with the job's text") << "Load complete" << true << "Load complete: 3 rows"
                                                     << "Load complete: 3 rows" << "" << QStringList() << false;
+        // A result without a message of its own takes no intro: a quiet success shows nothing,
+        // also for a job without texts, whose missing text is then never looked at; a quiet
+        // failure is logged and, having nothing to say, shows no box.
+        QTest::newRow("quiet success") << "Load complete" << true << "" << "" << "" << QStringList() << false;
+        QTest::newRow("quiet success, no success text")
+            << QString() << true << "" << "" << "" << QStringList() << false;
+        QTest::newRow("quiet failure") << "Load complete" << false << "" << "" << "" << QStringList({"\nNone"})
+                                       << false;
         QTest::newRow("failure that begins with the job's text")
             << "Load complete" << false << "Load failed: no such file" << ""
             << "A system error occurred:\n\nLoad failed: no such file"
@@ -514,7 +550,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].text, QStringLiteral("A system error occurred:\n\nNo such file"));
         QCOMPARE(errors.size(), 2);
-        QVERIFY2(errors[0].startsWith(QStringLiteral("Could not generate intro_msg")), qPrintable(errors[0]));
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Could not generate intro_msg\nTraceback:\n")), qPrintable(errors[0]));
+        // The entry carries what went wrong.
+        QVERIFY2(errors[0].contains(QStringLiteral("the job has no text for this outcome")), qPrintable(errors[0]));
         QCOMPARE(errors[1], QStringLiteral("No such file\nNone"));
     }
 
@@ -585,6 +623,49 @@ private Q_SLOTS:
         QTRY_COMPARE(label.styleSheet(), QStringLiteral("margin: 2px;"));
     }
 
+    // Only Yes opens the file: a box closed without a choice, or one that cannot be shown at
+    // all, leaves it unopened like No.
+    void open_local_file_needs_a_yes_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("No") << "no";
+        QTest::newRow("closed without a choice") << "none";
+        QTest::newRow("box cannot be shown") << "fails";
+    }
+    void open_local_file_needs_a_yes()
+    {
+        QFETCH(QString, reply);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("sales.csv"));
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        for (const QString &path : {csv, pdf}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("a,b\n1,2\n");
+        }
+        int asked = 0;
+        MsgBox::set_test_handler([&asked, reply](QMessageBox &) {
+            ++asked;
+            if (reply == QLatin1String("fails"))
+                throw std::runtime_error("no screen for the box");
+            return reply == QLatin1String("no") ? QMessageBox::No : QMessageBox::NoButton;
+        });
+        QStringList opened_sheets;
+        fx->signals->connect_to_on_open_sheetview(
+            fx->window.get(), [&opened_sheets](const QString &path, const QString &, bool) { opened_sheets << path; });
+        QList<QUrl> launched;
+        vantrelcore::OSHelper::set_launcher([&launched](const QUrl &url) {
+            launched << url;
+            return true;
+        });
+        tab->open_local_file(csv);
+        tab->open_local_file(pdf);
+        QCOMPARE(asked, 2);
+        QCoreApplication::processEvents();
+        QVERIFY(opened_sheets.isEmpty());
+        QVERIFY(launched.isEmpty());
+    }
+
     void open_local_file_asks_first()
     {
         QTemporaryDir dir;
@@ -645,7 +726,9 @@ private Q_SLOTS:
         tab->open_local_file(script, false);
         QCOMPARE(launched.size(), 1);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY(warnings[0].startsWith(QStringLiteral("Issue opening ") + script + QStringLiteral(" with OS")));
+        QVERIFY(warnings[0].startsWith(QStringLiteral("Issue opening ") + script + QStringLiteral(" with OS\nTraceback:\n")));
+        // The entry carries the reason the file was not opened.
+        QVERIFY2(warnings[0].contains(QStringLiteral("Programs and scripts are not opened")), qPrintable(warnings[0]));
         QCOMPARE(boxes.size(), boxes_before);
     }
 };
