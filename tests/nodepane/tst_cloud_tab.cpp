@@ -2374,6 +2374,9 @@ private Q_SLOTS:
         QCOMPARE(changed, 0);
         QCOMPARE(f.cloud->call_names(), QStringList());
         QVERIFY(!f.tab->refresh_nodes_thread);
+        // A request that still reaches the closed tab (a node command ending late) starts nothing.
+        f.tab->_refresh_nodes_async(90, 3);
+        QVERIFY(!f.tab->refresh_nodes_thread);
     }
 
     // A deadline of 0 seconds is the moment of the request: one pass, no repetition.

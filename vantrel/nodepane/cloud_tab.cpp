@@ -295,6 +295,10 @@ void CloudTab::_refresh_nodes_async(std::optional<int> auto_refresh_seconds, std
     std::optional<QDateTime> deadline;
     if (auto_refresh_seconds)
         deadline = now().addSecs(*auto_refresh_seconds);
+    // A node command that ends after the tab was closed asks for a refresh too: nothing lists
+    // for a tab that is gone.
+    if (_closing)
+        return;
     if (_refresh_busy()) {
         if (deadline && refresh_nodes_thread)
             refresh_nodes_thread->auto_refresh_until = deadline;
