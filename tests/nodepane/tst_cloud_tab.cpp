@@ -2338,6 +2338,47 @@ private Q_SLOTS:
         QVERIFY(!f.tab->refresh_nodes_thread);
     }
 
+    // Closing the tab while an auto-refresh waits before its next pass ends the refresh: the
+    // stopped job is not started again, lists nothing, and the closed tab shows no box.
+    void closing_ends_the_auto_refresh()
+    {
+        CloudTabFixture f;
+        CloudNode low = f.node(QStringLiteral("i-1"), QStringLiteral("low"));
+        low.disk_free_percentage = 2.0;
+        f.cloud->add_node(low);
+        f.open_tab();
+        f.wait_idle();
+        std::atomic<int> sleeps{0};
+        vantrel::RefreshNodesThread::sleeper = [&sleeps](QThread &job, int) {
+            ++sleeps;
+            while (!job.isInterruptionRequested())
+                QThread::msleep(1);
+        };
+        f.tab->_refresh_nodes_async(90, 3);
+        QPointer<vantrel::RefreshNodesThread> job = f.tab->refresh_nodes_thread.data();
+        QVERIFY(job);
+        QTRY_COMPARE_WITH_TIMEOUT(sleeps.load(), 1, 10000);
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        int changed = 0;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&changed] { ++changed; });
+        f.tab->delete_();
+        QVERIFY(job);
+        QVERIFY(job->wait(10000));
+        // The job's end reaches the tab (its finish is queued by now).
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(job);
+        QVERIFY(!job->isRunning());
+        QCOMPARE(sleeps.load(), 1);
+        QVERIFY(f.boxes.texts.isEmpty());
+        QCOMPARE(changed, 0);
+        QCOMPARE(f.cloud->call_names(), QStringList());
+        QVERIFY(!f.tab->refresh_nodes_thread);
+        // A request that still reaches the closed tab (a node command ending late) starts nothing.
+        f.tab->_refresh_nodes_async(90, 3);
+        QVERIFY(!f.tab->refresh_nodes_thread);
+    }
+
     // A deadline of 0 seconds is the moment of the request: one pass, no repetition.
     void auto_refresh_of_zero_seconds_runs_once()
     {

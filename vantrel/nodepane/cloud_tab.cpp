@@ -278,6 +278,12 @@ QDateTime CloudTab::now()
     return clock_storage() ? clock_storage()() : QDateTime::currentDateTime();
 }
 
+void CloudTab::delete_()
+{
+    _closing = true;
+    Tab::delete_();
+}
+
 bool CloudTab::_refresh_busy() const
 {
     // A job that has ended stays in refresh_nodes_thread until its finish handling is over.
@@ -289,6 +295,10 @@ void CloudTab::_refresh_nodes_async(std::optional<int> auto_refresh_seconds, std
     std::optional<QDateTime> deadline;
     if (auto_refresh_seconds)
         deadline = now().addSecs(*auto_refresh_seconds);
+    // A node command that ends after the tab was closed asks for a refresh too: nothing lists
+    // for a tab that is gone.
+    if (_closing)
+        return;
     if (_refresh_busy()) {
         if (deadline && refresh_nodes_thread)
             refresh_nodes_thread->auto_refresh_until = deadline;
@@ -319,6 +329,10 @@ void CloudTab::_on_refresh_nodes_finished(RefreshNodesThread *thread)
             thread->deleteLater();
         }
     });
+    // The tab is closed: its stopped job reports nothing and an auto-refresh window ends here,
+    // else the closed tab would go on listing nodes and showing boxes until its deadline.
+    if (_closing)
+        return;
     notify_thread_result(thread);
     _cloud_nodes_changed();
     if (thread->auto_refresh_until && *thread->auto_refresh_until > now() && refresh_nodes_thread == thread) {

@@ -65,6 +65,7 @@ public:
     QStringList get_mainframe_actions_to_hide() const override { return mainframe_actions_to_hide(); }
     std::pair<std::optional<QStringList>, std::optional<QList<QAction *>>> get_tab_name_right_click_actions() override;
     bool open(const std::optional<QVariantMap> &open_dict = std::nullopt) override;
+    void delete_() override;
 
     // Templates.
     void _start_get_instance_templates_thread();
@@ -186,6 +187,8 @@ private:
     bool _refresh_busy() const;
     std::unique_ptr<VTLCloudNodeTreeModel> _model;
     bool _refresh_handling = false;
+    // Set by delete_(): the refresh job stopped then ends without a word and is not repeated.
+    bool _closing = false;
 };
 
 }  // namespace vantrel
