@@ -1002,6 +1002,50 @@ private Q_SLOTS:
         QTest::newRow("ticked") << true;
     }
 
+    // Save As keeps the data in the file only when the user leaves it included in the dialog's
+    // advanced options; the steps are saved either way.
+    void save_as_follows_the_include_data_choice_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<int>("rows");  // -1: no data in the file
+        QTest::newRow("all rows included") << "Include All" << 3;
+        QTest::newRow("no data included") << "Do not include data" << -1;
+    }
+    void save_as_follows_the_include_data_choice()
+    {
+        QFETCH(QString, choice);
+        QFETCH(int, rows);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString target = f.dir.filePath(QStringLiteral("choice.vtl"));
+        bool chosen = false;
+        when_shown<vantrel::SaveDialog>([&target, &choice, &chosen](vantrel::SaveDialog *dialog) {
+            dialog->ui->output_conn_edit->selectAll();
+            QTest::keyClicks(dialog->ui->output_conn_edit, target);
+            QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+            QComboBox *combo = dialog->ui->include_data_sampling_combo;
+            const int index = combo->findText(choice);
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Home);
+            for (int i = 0; i < index; ++i)
+                QTest::keyClick(combo, Qt::Key_Down);
+            chosen = index >= 0 && combo->currentText() == choice;
+            press_ok(dialog);
+        });
+        tab->save(vantrel::SaveMode::SAVE_AS);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(chosen);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->save_ws_thread, 10000);
+        const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(target);
+        QCOMPARE(saved.step_dicts.size(), 2);
+        QCOMPARE(bool(saved.df), rows >= 0);
+        if (saved.df)
+            QCOMPARE(int(saved.df->row_count()), rows);
+    }
+
     // The write runs in a job: while it is held the window keeps turning, the tab is busy and
     // says so, and another Save is refused; once it ends the file holds the change, the title
     // loses its mark and the auto-save copy is gone.

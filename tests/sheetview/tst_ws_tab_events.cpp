@@ -1456,6 +1456,37 @@ private Q_SLOTS:
         QVERIFY(tab->arr_prev_selected_columns_ordered.isEmpty());
     }
 
+    // Hidden columns that are selected stay selected over a step run, in their pick order,
+    // while the commands still read only the visible ones.
+    void hidden_selected_columns_come_back_after_a_run()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n5,6,7,8\n"));
+        select_columns(f, tab, {1, 2});
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QStringList hidden;
+        for (const auto &stat : tab->wsm->col_view_stat_list())
+            if (stat.is_hidden)
+                hidden << stat.col_name;
+        QCOMPARE(hidden, (QStringList{"b", "c"}));
+        // A plain click on d, then Shift on a: the range takes the hidden b and c along.
+        select_columns(f, tab, {3});
+        QHeaderView *header = tab->ui->table_view->horizontalHeader();
+        f.state->shift_pressed = true;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+        f.state->shift_pressed = false;
+        QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"d", "a", "b", "c"}));
+
+        tab->_run_step(filter_step(QStringLiteral("col[a] > 1")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 1);
+        QCOMPARE(tab->get_selected_columns(false, false), (QStringList{"d", "a", "b", "c"}));
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"d", "a"}));
+    }
+
     // Every entry of the action table as the user meets it: text, tool tip, shortcut, icon.
     void action_entries_data()
     {

@@ -942,6 +942,9 @@ private Q_SLOTS:
             output = std::make_shared<vantrelcore::LocalFileConnConf>(target);
         else
             output = std::make_shared<vantrelcore::NodeFileConnConf>(target);
+        // The destination of an earlier Export Data, kept on the worksheet.
+        const vantrel::ConnConfPtr earlier = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out/earlier.csv"));
+        tab->wsm->ws->export_data_step = Step(StepType::SAVE, {{StepParam::CONN_CONF, QVariant::fromValue(earlier)}});
         tab->_on_save_dialog_ok(vantrel::SaveDialogOutcome{
             .output_conn_conf = output,
             .save_mode = false,
@@ -981,8 +984,12 @@ private Q_SLOTS:
             QVERIFY(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).isEmpty());
         }
         QVERIFY(tab->ready());
-        // Only Export Data keeps its destination as the worksheet's export step.
-        QCOMPARE(tab->wsm->ws->export_data_step.has_value(), !apply_steps);
+        // Export Data keeps its destination as the worksheet's export step, a save step, in
+        // place of the earlier one; Apply Steps leaves the earlier one as it was.
+        QVERIFY(tab->wsm->ws->export_data_step.has_value());
+        QCOMPARE(tab->wsm->ws->export_data_step->step_type, StepType::SAVE);
+        QCOMPARE(tab->wsm->ws->export_data_step->step_params.value(StepParam::CONN_CONF).value<vantrel::ConnConfPtr>(),
+                 apply_steps ? earlier : output);
     }
 
     // Issues that the node's worker reports with its state come in one box after the node's
