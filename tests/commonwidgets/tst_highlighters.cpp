@@ -91,8 +91,14 @@ private Q_SLOTS:
         QTest::newRow("hex") << "x = 0xFF" << "0xFF" << 0 << "numbers";
         QTest::newRow("sign after word") << "y = x-1" << "-1" << 0 << "numbers";
         QTest::newRow("sign after space") << "y = x -1" << "-" << 0 << "operator";
+        QTest::newRow("digits after a spaced sign") << "y = x -1" << "1" << 0 << "numbers";
+        QTest::newRow("plus sign after word") << "y = x+1" << "+1" << 0 << "numbers";
+        QTest::newRow("plus sign after space") << "y = x +1" << "+" << 0 << "operator";
+        QTest::newRow("digits after a spaced plus") << "y = x +1" << "1" << 0 << "numbers";
         QTest::newRow("unterminated string") << "s = 'open" << "'" << 0 << "string";
         QTest::newRow("rest of unterminated") << "s = 'open" << "open" << 0 << "none";
+        QTest::newRow("unterminated double quotes") << "s = \"open" << "\"" << 0 << "string";
+        QTest::newRow("rest of unterminated double quotes") << "s = \"open" << "open" << 0 << "none";
         // Reserved words and self count only as whole words, not inside a name.
         QTest::newRow("in inside a name") << "index = 1" << "in" << 0 << "none";
         QTest::newRow("or inside a name") << "fmt = format" << "or" << 0 << "none";
