@@ -253,27 +253,46 @@ private Q_SLOTS:
         }
     }
 
+    // The node is looked up afresh in the cloud manager's list: its current copy decides, not
+    // the worksheet's own (possibly stale) copy of it.
     void inactive_node_stops_the_checks_data()
     {
         QTest::addColumn<bool>("listed");
-        QTest::newRow("not ready") << true;
-        QTest::newRow("gone") << false;
+        QTest::addColumn<bool>("current_ready");  // the copy the cloud manager lists now
+        QTest::addColumn<bool>("own_ready");      // the worksheet's own copy
+        QTest::addColumn<bool>("active");
+        QTest::newRow("not ready") << true << false << false << false;
+        QTest::newRow("gone") << false << false << false << false;
+        QTest::newRow("no longer ready, the worksheet's copy still says ready") << true << false << true << false;
+        QTest::newRow("ready again, the worksheet's copy still says not ready") << true << true << false << true;
     }
 
     void inactive_node_stops_the_checks()
     {
         QFETCH(bool, listed);
+        QFETCH(bool, current_ready);
+        QFETCH(bool, own_ready);
+        QFETCH(bool, active);
         auto scripted = install_scripted();
-        auto wsm = listed_node_wsm(false);
-        if (!listed)
-            wsm->api_manager->cloud_manager->node_list.clear();
+        scripted->set_response(CreateModelRequest::KIND, model_answer("t1 - queued", "first", 5));
+        auto wsm = listed_node_wsm(own_ready);
+        auto &node_list = wsm->api_manager->cloud_manager->node_list;
+        node_list.clear();
+        if (listed) {
+            // A separate object, as a refresh of the node list makes it.
+            auto current = std::make_shared<CloudNode>(*wsm->node);
+            current->ready = current_ready;
+            node_list << current;
+        }
         testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
         CreateAndCheckModelThread job(nullptr, state, wsm, ModelConfig{}, false, {.success_msg = "Started building model"});
         QVERIFY(run_job(&job));
-        QVERIFY(!job.node_is_active);
-        QVERIFY(log.lines.contains(CreateAndCheckModelThread::NODE_INACTIVE_MSG));
-        QCOMPARE(log.levels_of(CreateAndCheckModelThread::NODE_INACTIVE_MSG), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
-        QVERIFY(scripted->requests().isEmpty());
+        QCOMPARE(job.node_is_active, active);
+        QCOMPARE(log.lines.contains(CreateAndCheckModelThread::NODE_INACTIVE_MSG), !active);
+        if (!active)
+            QCOMPARE(log.levels_of(CreateAndCheckModelThread::NODE_INACTIVE_MSG), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
+        QCOMPARE(scripted->requests().size(), active ? 1 : 0);
+        QCOMPARE(job.build_log, active ? QStringLiteral("first") : QString());
         QCOMPARE(job.op_result.msg, QStringLiteral("Started building model"));
     }
 
