@@ -5,7 +5,20 @@
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
 
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
+
 using namespace vantrel;
+
+// Takes the addresses the desktop would open in its web browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
 
 class TestAboutDialog : public QObject {
     Q_OBJECT
@@ -19,6 +32,52 @@ private Q_SLOTS:
         const QPixmap picture = dialog.ui->header_img_label->pixmap();
         QVERIFY(!picture.isNull());
         QCOMPARE(std::max(picture.width(), picture.height()), 50);
+        // What is shown is the product picture itself, fitted: not a placeholder or another image.
+        QCOMPARE(picture.toImage(),
+                 AboutDialog::fit_picture(QPixmap(QStringLiteral(":/rc/img/vantrel_app.png"))).toImage());
+    }
+
+    // Scaling blends neighbouring pixels instead of repeating them: a red and a blue pixel side
+    // by side, scaled up, meet in shades between the two.
+    void pictures_are_scaled_smoothly()
+    {
+        QImage two(2, 1, QImage::Format_RGB32);
+        two.setPixelColor(0, 0, Qt::red);
+        two.setPixelColor(1, 0, Qt::blue);
+        const QImage fitted = AboutDialog::fit_picture(QPixmap::fromImage(two)).toImage();
+        QCOMPARE(fitted.size(), QSize(50, 25));
+        int blended = 0;
+        for (int x = 0; x < fitted.width(); ++x) {
+            const QColor colour = fitted.pixelColor(x, 12);
+            if (colour != QColor(Qt::red) && colour != QColor(Qt::blue))
+                ++blended;
+        }
+        QVERIFY2(blended > 0, "the scaled picture holds only the two original colours");
+    }
+
+    // The form's links, clicked in the about box, go to the desktop's web browser; the box
+    // stays open.
+    void links_open_in_the_web_browser()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        const auto restore = qScopeGuard([] {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+            QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        });
+        runtimecontext::AppState state;
+        AboutDialog dialog(nullptr, &state);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLabel *links = dialog.ui->summary_label_2;
+        for (int y = 2; y < links->height() && catcher.opened.isEmpty(); y += 3)
+            for (int x = 2; x < links->width() && catcher.opened.isEmpty(); x += 3)
+                QTest::mouseClick(links, Qt::LeftButton, {}, QPoint(x, y));
+        QCOMPARE(catcher.opened.size(), 1);
+        QVERIFY2(links->text().contains(catcher.opened.first().toString()),
+                 qPrintable(catcher.opened.first().toString()));
+        QVERIFY(dialog.isVisible());
     }
 
     // Without the product picture the picture label shows nothing (not the form's placeholder

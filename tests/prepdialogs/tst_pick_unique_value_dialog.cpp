@@ -52,6 +52,10 @@ private Q_SLOTS:
             << QVariantList{QStringLiteral("b"), QVariant(), QStringLiteral("a"),
                             std::numeric_limits<double>::quiet_NaN()}
             << QStringList{"Select All", "Blank", "Blank", "a", "b"};
+        // A date-time that is not a time is missing too: a "Blank" row, not a date text.
+        QTest::newRow("not-a-time is blank")
+            << QVariantList{QDateTime(QDate(2022, 1, 2), QTime(0, 0), QTimeZone::utc()), QDateTime()}
+            << QStringList{"Select All", "Blank", "2022-01-02 00:00:00"};
         QTest::newRow("date-times in time order")
             << QVariantList{QDateTime(QDate(2022, 1, 2), QTime(0, 0), QTimeZone::utc()),
                             QDateTime(QDate(2021, 12, 31), QTime(23, 59, 59), QTimeZone::utc()),

@@ -405,9 +405,11 @@ private Q_SLOTS:
         click_row(list, row);
         QString seen;
         bool first_button_hidden = false;
+        QWidget *editor_parent = nullptr;
         auto watcher = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
             seen = editor->ui.mainPlainTextEdit->toPlainText();
             first_button_hidden = editor->ui.firstPushButton->isHidden();
+            editor_parent = editor->parentWidget();
             QCOMPARE(editor->windowTitle(), title);
             QCOMPARE(editor->size(), QSize(600, 400));
             QCOMPARE(editor->ui.mainPlainTextEdit->wordWrapMode() != QTextOption::NoWrap, wraps);
@@ -417,6 +419,8 @@ private Q_SLOTS:
         });
         QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
         QCOMPARE(seen, shown);
+        // The editor belongs to the steps dialog: it opens over it, not as a window of its own.
+        QCOMPARE(editor_parent, static_cast<QWidget *>(dialog.get()));
         // Only the formula step, which carries user-defined functions, offers a button of the form.
         QCOMPARE(first_button_hidden, title != QLatin1String("Edit Formula Step"));
         QVERIFY(recorder.boxes.isEmpty());
@@ -560,6 +564,7 @@ private Q_SLOTS:
         QSize viewer_size;
         bool viewer_wraps = true;
         QList<QAbstractButton *> viewer_buttons;
+        QWidget *viewer_parent = nullptr;
         std::unique_ptr<QTimer> viewer_watch;
         auto editor_watch = testsupport::when_modal<FlexEditDialog>([&](FlexEditDialog *editor) {
             QVERIFY(editor->ui.firstPushButton->isVisible());
@@ -568,6 +573,7 @@ private Q_SLOTS:
                 if (viewer == editor)
                     return;
                 viewer_title = viewer->windowTitle();
+                viewer_parent = viewer->parentWidget();
                 viewer_text = viewer->ui.mainPlainTextEdit->toPlainText();
                 viewer_read_only = viewer->ui.mainPlainTextEdit->isReadOnly();
                 viewer_size = viewer->size();
@@ -585,6 +591,8 @@ private Q_SLOTS:
         });
         QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
         QCOMPARE(viewer_title, QStringLiteral("User Defined Function (UDF) code"));
+        // Like the editor, the viewer belongs to the steps dialog.
+        QCOMPARE(viewer_parent, static_cast<QWidget *>(dialog.get()));
         QCOMPARE(viewer_text, QStringLiteral("def TWICE(x):\n    return 2 * x\n\ndef HALF(x):\n    return x / 2\n\n"));
         QVERIFY(viewer_read_only);
         // Code lines keep their layout: the viewer opens at the editors' size and does not wrap.
