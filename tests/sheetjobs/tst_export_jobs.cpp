@@ -81,6 +81,16 @@ public:
     }
 };
 
+// A node that answers the worker creation with a success but names no worker.
+class NamelessWorkerProvider : public ScriptedNodeRequestProvider {
+public:
+    std::pair<QString, OPResult> create_worker(const CloudNode &node) override
+    {
+        ScriptedNodeRequestProvider::create_worker(node);
+        return {QString(), OPResult::ok()};
+    }
+};
+
 template <typename R>
 R sent_as(const ScriptedNodeRequestProvider::Request &r)
 {
@@ -532,6 +542,10 @@ private Q_SLOTS:
         QTest::newRow("worker named, not started") << "half started" << false
                                                    << "Could not create a new worker to apply steps.\nthe worker did not answer"
                                                    << QStringList{"CreateWorker", "KillWorkers"} << "";
+        // A success without a worker is no worker: nothing is sent and there is nothing to end.
+        QTest::newRow("success without a worker") << "nameless" << false
+                                                  << "Could not create a new worker to apply steps.\nThe node did not start a worker."
+                                                  << QStringList{"CreateWorker"} << "";
         // The new worker is ended before the failure comes back.
         QTest::newRow("request raises") << "raises" << false << "Could not apply steps"
                                         << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "connection lost";
@@ -556,6 +570,9 @@ private Q_SLOTS:
         std::shared_ptr<ScriptedNodeRequestProvider> scripted;
         if (scenario == QLatin1String("half started")) {
             scripted = std::make_shared<HalfStartedWorkerProvider>();
+            vantrelcore::APIManager::set_provider(scripted);
+        } else if (scenario == QLatin1String("nameless")) {
+            scripted = std::make_shared<NamelessWorkerProvider>();
             vantrelcore::APIManager::set_provider(scripted);
         } else {
             scripted = install_scripted();

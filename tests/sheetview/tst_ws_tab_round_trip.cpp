@@ -1,14 +1,19 @@
 // The spreadsheet round trip of a worksheet on a cloud node: Excel Prep exports the sample to a
 // workbook, the user edits it (or writes a ".dp" command file), Excel Prep brings it back, the
 // steps dialog shows the detected steps and OK appends them to the worksheet's steps.
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QStringDecoder>
 
 #include "browsebase/explore_task.h"
+#include "commonwidgets/vtl_status_bar.h"
 #include "eventhub/signal_registry.h"
 
 #include "modeldialogs/cloud_worker_config_dialog.h"
@@ -171,21 +176,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first_text");  // a part of the first box's text
         QTest::addColumn<QString>("dialog");  // the dialog that opens after Excel Prep, if any
         QTest::addColumn<bool>("folder_taken");
+        QTest::addColumn<QString>("status");  // how a status bar message of the run begins; empty: not checked
         QTest::newRow("export, file left unopened")
             << true << true << "sales.xlsx" << QByteArray() << int(QMessageBox::No) << QStringList{"Export completed"}
-            << "Export to sales.xlsx is completed." << "" << true;
+            << "Export to sales.xlsx is completed." << "" << true << "Excel export completed";
         QTest::newRow("export fails") << true << true << "missing/sales.xlsx" << QByteArray() << int(QMessageBox::Yes)
-                                      << QStringList{"Error"} << "Could not export to Excel" << "" << true;
+                                      << QStringList{"Error"} << "Could not export to Excel" << "" << true << "";
         QTest::newRow("workbook ending in capitals") << true << false << "sales.XLSX" << QByteArray("PK") << int(QMessageBox::Yes)
-                                                     << QStringList{} << "" << "" << true;
+                                                     << QStringList{} << "" << "" << true << "";
         QTest::newRow("empty command file") << true << false << "prep.dp" << QByteArray("") << int(QMessageBox::Yes)
-                                            << QStringList{} << "" << "" << true;
+                                            << QStringList{} << "" << "" << true << "";
         QTest::newRow("command file ending in capitals")
             << true << false << "prep.DP" << QByteArray("rename_column from_column_name=\"qty\" to_column_name=\"units\"\n")
-            << int(QMessageBox::Yes) << QStringList{} << "" << "" << true;
+            << int(QMessageBox::Yes) << QStringList{} << "" << "" << true << "";
         QTest::newRow("import without a node: move to the cloud")
             << false << false << "sales.xlsx" << QByteArray() << int(QMessageBox::Yes)
-            << QStringList{"Cloud node required"} << "" << "CloudWorkerConfigDialog" << false;
+            << QStringList{"Cloud node required"} << "" << "CloudWorkerConfigDialog" << false << "";
     }
     void xl_prep_outcomes()
     {
@@ -198,6 +204,7 @@ private Q_SLOTS:
         QFETCH(QString, first_text);
         QFETCH(QString, dialog);
         QFETCH(bool, folder_taken);
+        QFETCH(QString, status);
         RoundTripFixture f;
         const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
         WSTab *tab = on_node ? f.open_on_node(csv) : f.open_loaded(csv);
@@ -207,6 +214,8 @@ private Q_SLOTS:
         if (!content.isNull())
             testsupport::write_file(path, content);
         f.answer = QMessageBox::StandardButton(answer);
+        // Every message the status bar shows, however briefly it stays.
+        QSignalSpy status_messages(f.state->statusbar, &QStatusBar::messageChanged);
         QStringList opened;
         const ModalWatch watch([&opened](QWidget *modal) {
             if (auto *worker = dynamic_cast<vantrel::CloudWorkerConfigDialog *>(modal); worker && worker->isVisible()) {
@@ -224,6 +233,14 @@ private Q_SLOTS:
         if (!first_text.isEmpty())
             QVERIFY2(f.shown.first().text.contains(first_text), qPrintable(f.shown.first().text));
         QCOMPARE(opened, dialog.isEmpty() ? QStringList{} : QStringList{dialog});
+        if (!status.isEmpty()) {
+            QStringList shown_status;
+            for (const QList<QVariant> &message : std::as_const(status_messages))
+                shown_status << message.first().toString();
+            QVERIFY2(std::any_of(shown_status.cbegin(), shown_status.cend(),
+                                 [&status](const QString &text) { return text.startsWith(status); }),
+                     qPrintable(shown_status.join(QLatin1Char('|'))));
+        }
         QVERIFY(f.launched.isEmpty());
         QVERIFY(!tab->xl_import_thread);
         QCOMPARE(f.state->last_used_folder, folder_taken ? QFileInfo(path).absolutePath() : before);

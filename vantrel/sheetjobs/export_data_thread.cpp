@@ -86,6 +86,8 @@ void ExportDataThread::_export_on_node()
         // A failed creation that still names a worker gets it ended below.
         new_worker_id = created.worker_id;
         op_result = created.op_result;
+        // A creation reported as a success that still brought no connection has no worker to
+        // take the request: sending it would have nowhere to go, so it counts as a failed one.
         if (!op_result.success || !created.webs_client) {
             op_result.success = false;
             op_result.error = true;
