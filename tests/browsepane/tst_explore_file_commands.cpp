@@ -1017,6 +1017,35 @@ private Q_SLOTS:
         QVERIFY(Prompt::requests().isEmpty());
     }
 
+    // Outside the file stores without a ready node, Paste and Delete ask for a node before they
+    // look at the explorer: no form error, no internal error, only the node question.
+    void paste_and_delete_outside_the_file_stores_ask_for_a_node_first_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("paste") << ExploreTab::ACTION_NAME_PASTE;
+        QTest::newRow("delete") << ExploreTab::ACTION_NAME_DELETE;
+    }
+    void paste_and_delete_outside_the_file_stores_ask_for_a_node_first()
+    {
+        QFETCH(QString, command);
+        CommandsFixture f;
+        f.select_on_node(QStringLiteral("a.csv"));
+        f.tab->copy();
+        QVERIFY(f.tab->source_conn_conf);
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::SQLITE);
+        // The form is left empty, so the explorer's configuration would be refused.
+        QVERIFY(!f.tab->active_conn_explorer()->get_conn_conf().second.isEmpty());
+        f.state->current_ready_node = nullptr;
+        f.shown.clear();
+        f.tab->_find_action(command)->popup_action->trigger();
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node needed"));
+        QVERIFY(f.transfers.isEmpty());
+        QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(QLatin1Char('|'))));
+        f.state->current_ready_node = f.node;
+    }
+
     // Paste and Delete on the node's files: without a ready node the node question comes first
     // and No leaves everything as it was; with one, Delete asks the explorer's question.
     void paste_and_delete_on_the_node_ask_for_a_node()
