@@ -544,6 +544,43 @@ private Q_SLOTS:
         QVERIFY(!sent->skip_unmodified_files);
     }
 
+    // A local file copied and pasted into the node's files: the source lies on no node, the
+    // target on the node ready when Paste is pressed, not on the one ready at the copy.
+    void copy_from_local_files_paste_onto_the_node()
+    {
+        CommandsFixture f;
+        auto *local = dynamic_cast<CloudNodeExplorer *>(f.tab->active_conn_explorer());
+        QVERIFY(local && local->conn_type == VTLConn::LOCAL_FILE);
+        f.click_command(ExploreTab::ACTION_NAME_RELOAD);
+        QTRY_VERIFY(local->tree_model() && !local->tree_model()->root_elements.isEmpty());
+        const QString source = local->tree_model()->root_elements.first()->key;
+        f.click_key(local, source);
+        f.click_command(ExploreTab::ACTION_NAME_COPY);
+        QVERIFY(!f.tab->source_node);
+        f.select_on_node(QStringLiteral("reports/2022/"));
+
+        auto second = std::make_shared<vantrelcore::CloudNode>();
+        second->name = QStringLiteral("n2");
+        second->instance_id = QStringLiteral("i-n2");
+        second->ready = true;
+        for (const auto &ready : {f.node, second}) {
+            f.state->current_ready_node = ready;
+            f.click_command(ExploreTab::ACTION_NAME_PASTE);
+            QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+            const FileTransferDefPtr sent = f.transfers.last();
+            QVERIFY(sent->source_conn_conf && sent->source_conn_conf->conn_type == VTLConn::LOCAL_FILE);
+            QCOMPARE(local_path_of(sent->source_conn_conf), source);
+            QVERIFY(!sent->source_node);
+            QCOMPARE(sent->source_path_list, QStringList{source});
+            QVERIFY(sent->target_conn_conf && sent->target_conn_conf->conn_type == VTLConn::NODE_FILE);
+            QCOMPARE(sent->target_node, ready);
+            QCOMPARE(sent->target_dir_path, QStringLiteral("reports/2022/"));
+            QVERIFY(!sent->skip_unmodified_files);
+        }
+        QCOMPARE(f.transfers.size(), 2);
+        f.state->current_ready_node = f.node;
+    }
+
     // Copy remembers the clicked key and the folder it lies in; a source in the node's files
     // lies on the ready node, a local one on no node, even while a node is ready.
     void copy_remembers_the_key_its_folder_and_its_node_data()
@@ -978,6 +1015,35 @@ private Q_SLOTS:
                  qPrintable(f.errors.first()));
         QVERIFY2(f.errors.last().startsWith(ExploreTab::ACTION_NAME_NEW_FOLDER), qPrintable(f.errors.last()));
         QVERIFY(Prompt::requests().isEmpty());
+    }
+
+    // Outside the file stores without a ready node, Paste and Delete ask for a node before they
+    // look at the explorer: no form error, no internal error, only the node question.
+    void paste_and_delete_outside_the_file_stores_ask_for_a_node_first_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("paste") << ExploreTab::ACTION_NAME_PASTE;
+        QTest::newRow("delete") << ExploreTab::ACTION_NAME_DELETE;
+    }
+    void paste_and_delete_outside_the_file_stores_ask_for_a_node_first()
+    {
+        QFETCH(QString, command);
+        CommandsFixture f;
+        f.select_on_node(QStringLiteral("a.csv"));
+        f.tab->copy();
+        QVERIFY(f.tab->source_conn_conf);
+        f.answer = QMessageBox::No;
+        f.choose(VTLConn::SQLITE);
+        // The form is left empty, so the explorer's configuration would be refused.
+        QVERIFY(!f.tab->active_conn_explorer()->get_conn_conf().second.isEmpty());
+        f.state->current_ready_node = nullptr;
+        f.shown.clear();
+        f.tab->_find_action(command)->popup_action->trigger();
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node needed"));
+        QVERIFY(f.transfers.isEmpty());
+        QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(QLatin1Char('|'))));
+        f.state->current_ready_node = f.node;
     }
 
     // Paste and Delete on the node's files: without a ready node the node question comes first

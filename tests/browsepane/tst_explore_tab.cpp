@@ -21,6 +21,7 @@
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/core_def.h"
@@ -805,11 +806,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("unreadable");  // reading the default configuration fails
-        QTest::newRow("local files") << int(VTLConn::LOCAL_FILE) << int(QMessageBox::Yes) << false << false;
-        QTest::newRow("node files, no") << int(VTLConn::NODE_FILE) << int(QMessageBox::No) << true << false;
-        QTest::newRow("S3, yes") << int(VTLConn::S3) << int(QMessageBox::Yes) << true << false;
-        QTest::newRow("PostgreSQL, yes") << int(VTLConn::POSTGRESQL) << int(QMessageBox::Yes) << true << false;
-        QTest::newRow("PostgreSQL, unreadable configuration") << int(VTLConn::POSTGRESQL) << int(QMessageBox::No) << true << true;
+        QTest::addColumn<bool>("configured");  // a default cloud configuration is stored
+        QTest::newRow("local files") << int(VTLConn::LOCAL_FILE) << int(QMessageBox::Yes) << false << false << false;
+        QTest::newRow("node files, no") << int(VTLConn::NODE_FILE) << int(QMessageBox::No) << true << false << false;
+        QTest::newRow("S3, yes") << int(VTLConn::S3) << int(QMessageBox::Yes) << true << false << false;
+        QTest::newRow("PostgreSQL, yes") << int(VTLConn::POSTGRESQL) << int(QMessageBox::Yes) << true << false << false;
+        QTest::newRow("PostgreSQL, unreadable configuration")
+            << int(VTLConn::POSTGRESQL) << int(QMessageBox::No) << true << true << false;
+        QTest::newRow("S3 with a default configuration") << int(VTLConn::S3) << int(QMessageBox::Yes) << false << false
+                                                         << true;
+        QTest::newRow("node files with a default configuration")
+            << int(VTLConn::NODE_FILE) << int(QMessageBox::Yes) << false << false << true;
     }
     void choosing_a_type_asks_for_the_cloud()
     {
@@ -817,7 +824,18 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(bool, asked);
         QFETCH(bool, unreadable);
+        QFETCH(bool, configured);
+        // Declared before the fixture, so that it outlives the cloud manager that reads it.
+        QTemporaryDir conf_dir;
+        vantrelcore::CoreConf cloud_conf(conf_dir.filePath(QStringLiteral("conf")));
         ExploreTabFixture f;
+        if (configured) {
+            cloud_conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                                        {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                                        {QStringLiteral("region"), QStringLiteral("eu-north-1")}}};
+            cloud_conf.cloud.default_config_index = 0;
+            f.state->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&cloud_conf);
+        }
         ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD}));
         int settings = 0;
         f.signals->connect_to_on_settings(f.window.get(), [&settings](const QString &) { ++settings; });

@@ -2787,6 +2787,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no summary column") << 0 << 1 << 0 << "Please select summary column to calculate the summary for";
         QTest::newRow("level 2 without level 1") << 1 << 0 << 1 << "Please select at least one column to group by";
+        // The summary column is looked at first.
+        QTest::newRow("neither summary nor level 1") << 0 << 0 << 1
+                                                     << "Please select summary column to calculate the summary for";
     }
     void quick_pivot_refusals()
     {
