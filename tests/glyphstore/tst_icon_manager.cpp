@@ -208,6 +208,8 @@ private Q_SLOTS:
     void eager_icons_change_only_on_reset();
     void shared_images_are_separate_icons_data();
     void shared_images_are_separate_icons();
+    void pair_reads_build_only_their_own_icon_data();
+    void pair_reads_build_only_their_own_icon();
     void listed_images_are_in_resources();
     void missing_image_gives_empty_icon_without_error();
 };
@@ -411,6 +413,50 @@ void TestIconManager::shared_images_are_separate_icons()
         QVERIFY(shows(icon_a, dark ? a.dark : a.light));
         QVERIFY(shows(icon_b, dark ? b.dark : b.light));
     }
+}
+
+// Two accessors with one image keep separate slots: the first read of one builds its own icon
+// only. The partner, read for the first time once the images are gone, builds an icon that
+// draws nothing and keeps handing it out until the next reset.
+void TestIconManager::pair_reads_build_only_their_own_icon_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("activity log, then node log") << "activity_log_icon" << "node_log_icon";
+    QTest::newRow("node log, then activity log") << "node_log_icon" << "activity_log_icon";
+    QTest::newRow("start, then test") << "start_icon" << "test_icon";
+    QTest::newRow("test, then start") << "test_icon" << "start_icon";
+}
+
+void TestIconManager::pair_reads_build_only_their_own_icon()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const IconRow &a = row_named(qPrintable(first));
+    const IconRow &b = row_named(qPrintable(second));
+    IconManager m;
+    m.is_dark_mode = false;
+    m.reset_icons();
+
+    const QIcon built = a.read(m);
+    QVERIFY(shows(built, a.light));
+
+    unregister_images();
+    auto restore = qScopeGuard([] { register_images(); });
+    QVERIFY(!QFile::exists(QString::fromLatin1(b.light)));
+    const QIcon partner = b.read(m);
+    QVERIFY(shows_nothing(partner));
+    // The icon read before stays the one handed out.
+    QCOMPARE(a.read(m).cacheKey(), built.cacheKey());
+
+    restore.dismiss();
+    register_images();
+    QCOMPARE(b.read(m).cacheKey(), partner.cacheKey());
+    QVERIFY(shows_nothing(b.read(m)));
+
+    m.reset_icons();
+    QVERIFY(shows(b.read(m), b.light));
+    QVERIFY(b.read(m).cacheKey() != partner.cacheKey());
 }
 
 void TestIconManager::listed_images_are_in_resources()
