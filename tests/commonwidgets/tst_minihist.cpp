@@ -280,6 +280,67 @@ private Q_SLOTS:
         QCOMPARE(panel.right2ValueLabel->text(), QStringLiteral("2000"));
     }
 
+    // A floating-point value is written by the short number formatter (decimals by size,
+    // trailing zeros dropped); integers and texts as they stand.
+    void values_are_written_by_their_type_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");  // "." standing for the formatter's decimal point
+        QTest::newRow("above a thousand: one decimal") << QVariant(1234.56) << "1234.6";
+        QTest::newRow("below a thousand: two decimals") << QVariant(12.3456) << "12.35";
+        QTest::newRow("below one: three decimals") << QVariant(0.123456) << "0.123";
+        QTest::newRow("below a hundredth: four decimals") << QVariant(0.0012345) << "0.0012";
+        QTest::newRow("trailing zeros dropped") << QVariant(0.1004) << "0.1";
+        QTest::newRow("integer") << QVariant(qint64(1234567)) << "1234567";
+        QTest::newRow("text") << QVariant(QStringLiteral("0.123456")) << "0.123456";
+    }
+    void values_are_written_by_their_type()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        MiniHist panel(nullptr);
+        const QString point = QString::fromStdString(panel.vtl_number_format_util.decimal_point());
+        // Three bars: the first slot holds the minimum.
+        panel.update_stats({1, 2, 3}, {0, 1, 2, 3}, 6, value, 1.0, 2.0, 3.0, 4.0, 2.5, 1.0);
+        QCOMPARE(panel.left1Label->text(), QStringLiteral("Min"));
+        if (value.typeId() != QMetaType::QString)
+            shown.replace(QLatin1Char('.'), point);
+        QCOMPARE(panel.left1ValueLabel->text(), shown);
+    }
+
+    // The one or two values of a column with fewer bars are its edges, written by the formatter.
+    void edges_of_one_or_two_bars_are_formatted_data()
+    {
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QStringList>("values");  // the six value texts, "." for the decimal point
+        QList<qint64> both_ends(10, 0);
+        both_ends.first() = 3;
+        both_ends.last() = 2;
+        QList<qint64> sixth_bin(10, 0);
+        sixth_bin[5] = 4;
+        QTest::newRow("two bars: last and first edge") << both_ends << qint64(5)
+                                                       << QStringList{"1234.6", " ", "0.123", "", "0.5", " "};
+        QTest::newRow("one bar: its lower edge") << sixth_bin << qint64(4)
+                                                 << QStringList{" ", "12.35", " ", " ", " ", " "};
+    }
+    void edges_of_one_or_two_bars_are_formatted()
+    {
+        QFETCH(QList<qint64>, counts);
+        QFETCH(qint64, total);
+        QFETCH(QStringList, values);
+        QList<double> edges{0.123456, 1.5, 2.5, 3.5, 4.5, 12.3456, 20.0, 30.0, 40.0, 50.0, 1234.56};
+        MiniHist panel(nullptr);
+        const QString point = QString::fromStdString(panel.vtl_number_format_util.decimal_point());
+        panel.update_stats(counts, edges, total, 0.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.1);
+        QStringList shown;
+        for (const auto &pair : slots_of(panel))
+            shown << pair.second;
+        for (QString &text : values)
+            text.replace(QLatin1Char('.'), point);
+        QCOMPARE(shown, values);
+    }
+
     void empty_histogram_is_refused_and_changes_nothing()
     {
         MiniHist panel(nullptr);

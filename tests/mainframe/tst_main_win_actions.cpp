@@ -1105,6 +1105,68 @@ private Q_SLOTS:
         QVERIFY(!window->action_save_as_menu->isVisible());
     }
 
+    // One unsupported name hides the entries of its own row and nothing else: every other row,
+    // the Help menu and the commands outside the table stay shown. A later list without it
+    // brings its entries back.
+    void each_unsupported_name_hides_only_its_entries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("copy") << "copy" << QStringList{"action_copy_menu"};
+        QTest::newRow("paste") << "paste" << QStringList{"action_paste_menu"};
+        QTest::newRow("save") << "save" << QStringList{"action_save_menu"};
+        QTest::newRow("save_as") << "save_as" << QStringList{"action_save_as", "action_save_as_menu"};
+        QTest::newRow("save_toolbar") << "save_toolbar" << QStringList{"action_save_toolbar_popup"};
+        QTest::newRow("rename") << "rename" << QStringList{"action_rename_menu"};
+        QTest::newRow("export_data") << "export_data" << QStringList{"action_export_data", "action_export_data_menu"};
+        QTest::newRow("apply_steps") << "apply_steps" << QStringList{"action_apply_steps", "action_apply_steps_menu"};
+        QTest::newRow("settings_separator") << "settings_separator" << QStringList{"toolbar_separator_tabs"};
+        QTest::newRow("settings") << "settings" << QStringList{"action_settings"};
+        QTest::newRow("help") << "help" << QStringList{"action_help"};
+        QTest::newRow("about") << "about" << QStringList{"action_about"};
+        QTest::newRow("a name the table does not know") << "open" << QStringList{};
+    }
+    void each_unsupported_name_hides_only_its_entries()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, hidden);
+        const QList<std::pair<QString, QAction *>> entries = {
+            {"action_copy_menu", window->action_copy_menu},
+            {"action_paste_menu", window->action_paste_menu},
+            {"action_save_menu", window->action_save_menu},
+            {"action_save_as", window->action_save_as},
+            {"action_save_as_menu", window->action_save_as_menu},
+            {"action_save_toolbar_popup", window->action_save_toolbar_popup},
+            {"action_rename_menu", window->action_rename_menu},
+            {"action_export_data", window->action_export_data},
+            {"action_export_data_menu", window->action_export_data_menu},
+            {"action_apply_steps", window->action_apply_steps},
+            {"action_apply_steps_menu", window->action_apply_steps_menu},
+            {"toolbar_separator_tabs", window->toolbar_separator_tabs},
+            {"action_settings", window->action_settings},
+            {"action_help", window->action_help},
+            {"action_about", window->action_about},
+            // Outside the table: never touched.
+            {"action_open", window->action_open},
+            {"action_open_menu", window->action_open_menu},
+            {"action_close", window->action_close},
+            {"action_close_menu", window->action_close_menu},
+            {"action_explore", window->action_explore},
+            {"action_cloud", window->action_cloud},
+            {"action_app_log_menu", window->action_app_log_menu},
+            {"action_settings_menu", window->action_settings_menu},
+            {"action_help_menu", window->action_help_menu},
+            {"action_about_menu", window->action_about_menu},
+        };
+        SignalRegistry *signals = window->runtimecontext->signals;
+        signals->on_mainframe_toggle_actions({name});
+        for (const auto &[entry, action] : entries)
+            QVERIFY2(action->isVisible() == !hidden.contains(entry), qPrintable(entry));
+        signals->on_mainframe_toggle_actions({});
+        for (const auto &[entry, action] : entries)
+            QVERIFY2(action->isVisible(), qPrintable(entry));
+    }
+
     // The cloud-storage explorers report from their jobs' threads: the window's handlers run on
     // the GUI thread once it handles its events, never on the job's thread during the emit.
     void events_from_a_worker_thread_reach_the_gui_thread()

@@ -7,9 +7,11 @@
 #include "disksource/local_file_explorer.h"
 #include "foldbox/collapsible_box.h"
 #include "prefs_window/settings_hooks.h"
+#include "sheetview/ws_tab.h"
 #include "userprefs/app_conf.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/conn/file_conn_conf.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -399,6 +401,15 @@ private Q_SLOTS:
         window->_dev_open();
         QCOMPARE(window->tab_holder->count(), 2);
         QCOMPARE(window->pagekeeper->get_current_tab()->tab_name(), QStringLiteral("boston"));
+        // The tab is built on that file and opened: it loads the sample's row.
+        WSTab *sheet = window->pagekeeper->get_current_sheetview();
+        QVERIFY(sheet);
+        const auto conn = std::dynamic_pointer_cast<vantrelcore::LocalFileConnConf>(sheet->conn_conf);
+        QVERIFY(conn);
+        QCOMPARE(conn->file_path(), sample.fileName());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->ready() && !sheet->load_thread && sheet->wsm->df(), 20000);
+        QCOMPARE(sheet->wsm->df()->column_names(), (QStringList{QStringLiteral("crim"), QStringLiteral("zn")}));
+        QCOMPARE(sheet->wsm->df()->row_count(), 1);
     }
 
     void tutorial_offer_data()
