@@ -233,6 +233,11 @@ private Q_SLOTS:
         QTest::newRow("stored address, ticked") << "10.0.0.1" << true << "" << true;
         QTest::newRow("port typed after a stored address") << "10.0.0.1" << true << ":8080" << true;
         QTest::newRow("digits added to a stored address") << "10.0.0.1" << true << "5" << false;
+        // Numbers of any script count, not only ASCII digits: Arabic-Indic and fullwidth digits,
+        // and numeric signs that are no decimal digit (superscript two, one half).
+        QTest::newRow("arabic-indic digits") << "" << true << QStringLiteral("\u0661\u0660.\u0660.\u0660.\u0661") << false;
+        QTest::newRow("fullwidth digits") << "" << true << QStringLiteral("\uff11\uff10.\uff15") << false;
+        QTest::newRow("other numeric signs") << "" << true << QStringLiteral("\u00b2.\u00bd") << false;
     }
     void host_rule()
     {
@@ -249,7 +254,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
         widget.ui.proxy_host_edit->setFocus();
         widget.ui.proxy_host_edit->end(false);
-        QTest::keyClicks(widget.ui.proxy_host_edit, typed);
+        // One key press per character, each carrying its character as a keyboard of its script
+        // sends it (keyClicks passes Latin-1 only).
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, widget.ui.proxy_host_edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QCOMPARE(widget.ui.proxy_host_edit->text(), stored_host + typed);
         QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), after_typing);
         // The user's own choice stands until the host changes again; emptying it unticks.
