@@ -355,6 +355,19 @@ private Q_SLOTS:
         QTest::newRow("or as a word") << "a or b" << "or" << 0 << "operator" << false;
         QTest::newRow("False as a word") << "a == False" << "False" << 0 << "operator" << false;
         QTest::newRow("closing parenthesis") << "(a)" << ")" << 0 << "brace" << false;
+        // Double quotes, hexadecimal and decimal numbers each have a rule of their own: no
+        // other rule would colour these pieces whole.
+        QTest::newRow("double-quoted string") << "col['region'] == \"north\"" << "\"north\"" << 0 << "string"
+                                              << false;
+        QTest::newRow("escaped quote in double quotes") << "a == \"say \\\"hi\\\" now\""
+                                                        << "\"say \\\"hi\\\" now\"" << 0 << "string" << false;
+        QTest::newRow("minus inside double quotes") << "\"a-b\"" << "-" << 0 << "operator" << false;
+        QTest::newRow("hexadecimal number") << "col['flags'] == 0xFF" << "0xFF" << 0 << "numbers" << false;
+        QTest::newRow("hexadecimal with suffix") << "a == 0X1fL" << "0X1fL" << 0 << "numbers" << false;
+        QTest::newRow("decimal number") << "col['price'] > 4.75" << "4.75" << 0 << "numbers" << false;
+        QTest::newRow("exponent number") << "a < 1e5" << "1e5" << 0 << "numbers" << false;
+        QTest::newRow("decimal with exponent") << "a < 2.5e3" << "2.5e3" << 0 << "numbers" << false;
+        QTest::newRow("letters after digits") << "a == 1abc" << "1abc" << 0 << "none" << false;
     }
     void formula()
     {
