@@ -281,6 +281,39 @@ private Q_SLOTS:
         QVERIFY(!f.preview->widget->df);
     }
 
+    // The local disk looks at no task: a click on a file previews it, and a double click on a
+    // file or a folder asks for a quick load, in a loading, a path-picking and a saving task alike.
+    void clicks_preview_and_quick_load_in_every_task_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("load") << int(ExploreMode::LOAD);
+        QTest::newRow("path pick") << int(ExploreMode::SELECT_PATH);
+        QTest::newRow("save") << int(ExploreMode::SAVE);
+    }
+    void clicks_preview_and_quick_load_in_every_task()
+    {
+        QFETCH(int, mode);
+        Fixture f;
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode(mode)}));
+        f.explorer->display_default_data();
+        const QString path = f.data_dir + "/houses.csv";
+        f.click(path);
+        QCOMPARE(f.key, path);
+        QTRY_VERIFY(f.preview->widget && f.preview->widget->df);
+        QCOMPARE(f.preview->widget->df->row_count(), int64_t(30));
+        QCOMPARE(f.explorer->tree_model()
+                     ->data(f.index_of(path).siblingAtColumn(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS))
+                     .toString(),
+                 QStringLiteral("30"));
+        f.explorer->_on_tree_view_item_double_click(f.index_of(path));
+        QCOMPARE(f.quick_loads, 1);
+        QCOMPARE(f.explorer->selected_tree_element->key, path);
+        f.explorer->_on_tree_view_item_double_click(f.index_of(f.data_dir + "/archive"));
+        QCOMPARE(f.quick_loads, 2);
+        QCOMPARE(f.explorer->selected_tree_element->key, f.data_dir + "/archive");
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // A file that can no longer be read once it was previewed: the new click empties the
     // preview, the failure goes to the debug log only, and the row keeps the count it showed.
     // A folder clicked in between is not read at all.
