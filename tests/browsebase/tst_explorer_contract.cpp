@@ -455,7 +455,7 @@ private Q_SLOTS:
         }
         QCOMPARE(got, (QStringList{"e/ loaded ", "n/ Loading...0", "l/ loaded l/y/1,x0", "u/ Loading...0", "f "}));
         QCOMPARE(elements.at(4)->sub_elements.size(), 0);
-        // The placeholder: no folder, empty key and folder.
+        // The placeholder: not a folder, with an empty key and prefix.
         const VTLDirectoryTreeElement &placeholder = *elements.at(3)->sub_elements.first();
         QVERIFY(!placeholder.is_folder);
         QCOMPARE(placeholder.key, QString());
@@ -495,7 +495,7 @@ private Q_SLOTS:
         QStringList long_folders;
         QStringList long_files;
         for (int i = 0; i < 40; ++i) {
-            const QString name = QString::number(97 - i * 7 % 40);
+            const QString name = QString::number(97 - (i * 7) % 40);
             const QString key = i % 3 == 0 ? name + QLatin1Char('/') : name + QStringLiteral(".csv");
             long_records << key;
             (i % 3 == 0 ? long_folders : long_files) << key;
