@@ -438,10 +438,14 @@ private Q_SLOTS:
         ObjectStorageMeta loaded = folder("l/");
         loaded.children_loaded = vantrelcore::StorageMetaChildrenLoadStatus::LOADED;
         loaded.children = {file("l/x"), folder("l/y/")};
+        // A folder not marked loaded holds the placeholder alone, even when records came along.
+        ObjectStorageMeta unloaded_with_children = folder("u/");
+        unloaded_with_children.children = {file("u/x"), folder("u/y/")};
         ObjectStorageMeta loaded_file = file("f");
         loaded_file.children_loaded = vantrelcore::StorageMetaChildrenLoadStatus::LOADED;
         QVERIFY(CloudNodeExplorer::_convert_to_tree_element_list({}).isEmpty());
-        const auto elements = CloudNodeExplorer::_convert_to_tree_element_list({loaded_file, empty_loaded, folder("n/"), loaded});
+        const auto elements = CloudNodeExplorer::_convert_to_tree_element_list(
+            {loaded_file, empty_loaded, folder("n/"), loaded, unloaded_with_children});
         QStringList got;
         for (const auto &element : elements) {
             QStringList subs;
@@ -449,8 +453,13 @@ private Q_SLOTS:
                 subs << sub->name + (sub->children_loaded ? "+" : "") + QString::number(sub->sub_elements.size());
             got << element->key + (element->children_loaded ? " loaded " : " ") + subs.join(',');
         }
-        QCOMPARE(got, (QStringList{"e/ loaded ", "n/ Loading...0", "l/ loaded l/y/1,x0", "f "}));
-        QCOMPARE(elements.at(3)->sub_elements.size(), 0);
+        QCOMPARE(got, (QStringList{"e/ loaded ", "n/ Loading...0", "l/ loaded l/y/1,x0", "u/ Loading...0", "f "}));
+        QCOMPARE(elements.at(4)->sub_elements.size(), 0);
+        // The placeholder: not a folder, with an empty key and prefix.
+        const VTLDirectoryTreeElement &placeholder = *elements.at(3)->sub_elements.first();
+        QVERIFY(!placeholder.is_folder);
+        QCOMPARE(placeholder.key, QString());
+        QCOMPARE(placeholder.prefix, QString());
 
         // Each element carries the record's own name, key, folder, size and date.
         ObjectStorageMeta dated{.name = QStringLiteral("q1.csv"), .key = QStringLiteral("sales/q1.csv"),
@@ -481,6 +490,18 @@ private Q_SLOTS:
         QTest::newRow("inside a loaded folder") << records << expected << true;
         QTest::newRow("only files") << QStringList{"y", "x", "w"} << QStringList{"y", "x", "w"} << false;
         QTest::newRow("only folders") << QStringList{"y/", "x/", "w/"} << QStringList{"y/", "x/", "w/"} << true;
+        // A listing long enough that an ordering which is not stable would shuffle each group.
+        QStringList long_records;
+        QStringList long_folders;
+        QStringList long_files;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QString::number(97 - (i * 7) % 40);
+            const QString key = i % 3 == 0 ? name + QLatin1Char('/') : name + QStringLiteral(".csv");
+            long_records << key;
+            (i % 3 == 0 ? long_folders : long_files) << key;
+        }
+        QTest::newRow("long listing") << long_records << long_folders + long_files << false;
+        QTest::newRow("long listing inside a loaded folder") << long_records << long_folders + long_files << true;
     }
     void conversion_keeps_the_workers_order()
     {

@@ -4,6 +4,7 @@
 // notebook pages of node files.
 #include <QtTest>
 
+#include <QScopeGuard>
 #include <QToolBar>
 
 #include "browsebase/cloud_node_explorer.h"
@@ -284,6 +285,39 @@ private Q_SLOTS:
         f.window->tab_holder->setCurrentWidget(tab->tab_widget);
         QTRY_VERIFY(tab->conn_type_list_widget->isVisible());
         QVERIFY(tab->conn_type_list_widget->width() <= 190);
+    }
+
+    // The slot that active_conn_explorer reads and writes follows the task the tab serves at the
+    // moment, not the one it was built for.
+    void the_active_explorer_slot_follows_the_task_of_the_moment_data()
+    {
+        QTest::addColumn<bool>("built_temporary");
+        QTest::newRow("built for the shared task") << false;
+        QTest::newRow("built for a dialog's task") << true;
+    }
+    void the_active_explorer_slot_follows_the_task_of_the_moment()
+    {
+        QFETCH(bool, built_temporary);
+        ExploreTabFixture f;
+        auto tab = Tab::create<ExploreTab>(3, QStringLiteral("Explore"), f.state.get(),
+                                           ExploreTask::make({.mode = ExploreMode::LOAD, .temporary_task = built_temporary}));
+        IExploreConnections *in_plain = tab->connection_explorers.at(0).get();
+        IExploreConnections *in_temp = tab->connection_explorers.at(2).get();
+        IExploreConnections *chosen = tab->connection_explorers.at(1).get();
+        const auto clear = qScopeGuard([&f] {
+            f.state->active_conn_explorer = nullptr;
+            f.state->active_conn_explorer_temp = nullptr;
+        });
+        for (const bool temporary : {!built_temporary, built_temporary}) {
+            tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .temporary_task = temporary}));
+            f.state->active_conn_explorer = in_plain;
+            f.state->active_conn_explorer_temp = in_temp;
+            QCOMPARE(tab->active_conn_explorer(), temporary ? in_temp : in_plain);
+            tab->set_active_conn_explorer(chosen);
+            QCOMPARE(f.state->active_conn_explorer, temporary ? in_plain : chosen);
+            QCOMPARE(f.state->active_conn_explorer_temp, temporary ? chosen : in_temp);
+            QCOMPARE(tab->active_conn_explorer(), chosen);
+        }
     }
 
     // A tab is always built for a task: without one the construction is refused with the reason

@@ -25,6 +25,7 @@
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/io/csv_reader.h"
+#include "vantrelcore/local_file.h"
 #include "vantrelcore/sampling/sampling_settings.h"
 
 using namespace vantrel;
@@ -279,6 +280,66 @@ private Q_SLOTS:
         f.state.thread_manager->wait_for_running_threads(30000);
         QCoreApplication::processEvents();
         QVERIFY(!f.preview->widget->df);
+    }
+
+    // A file longer than its preview hands the preview section the rows read as the sample, the
+    // engine's estimate as the whole file's rows and the file's size; the row keeps the estimate.
+    void a_long_file_hands_on_its_sample_estimate_and_size()
+    {
+        Fixture f;
+        QByteArray csv("id,name\n");
+        for (int i = 0; i < 1500; ++i)
+            csv += QByteArray::number(i) + ",n" + QByteArray::number(i) + "\n";
+        const QString path = f.data_dir + "/long.csv";
+        testsupport::write_file(path, csv);
+        const vantrelcore::FileReadStats read = vantrelcore::LocalFile().get_file_read_stats(path);
+        QVERIFY(read.preview_df && read.estimated_rows);
+        const int64_t sample = read.preview_df->row_count();
+        QVERIFY(sample < *read.estimated_rows);
+        f.explorer->display_default_data();
+        f.click(path);
+        QTRY_VERIFY(f.preview->get_selected_sampling_settings());
+        const vantrelcore::SamplingSettings &settings = *f.preview->get_selected_sampling_settings();
+        QCOMPARE(settings.total_rows, std::optional<qint64>(*read.estimated_rows));
+        QCOMPARE(settings.sample_size_app, std::optional<qint64>(sample));
+        QCOMPARE(settings.sample_size_node, std::optional<qint64>(sample));
+        QCOMPARE(settings.total_size_in_bytes, std::optional<qint64>(QFileInfo(path).size()));
+        QCOMPARE(f.preview->widget->df->row_count(), sample);
+        QCOMPARE(f.explorer->selected_tree_element->key, path);
+        QTRY_COMPARE(f.explorer->selected_tree_element->total_rows, std::optional<int64_t>(*read.estimated_rows));
+    }
+
+    // The local disk looks at no task: a click on a file previews it, and a double click on a
+    // file or a folder asks for a quick load, in a loading, a path-picking and a saving task alike.
+    void clicks_preview_and_quick_load_in_every_task_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("load") << int(ExploreMode::LOAD);
+        QTest::newRow("path pick") << int(ExploreMode::SELECT_PATH);
+        QTest::newRow("save") << int(ExploreMode::SAVE);
+    }
+    void clicks_preview_and_quick_load_in_every_task()
+    {
+        QFETCH(int, mode);
+        Fixture f;
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode(mode)}));
+        f.explorer->display_default_data();
+        const QString path = f.data_dir + "/houses.csv";
+        f.click(path);
+        QCOMPARE(f.key, path);
+        QTRY_VERIFY(f.preview->widget && f.preview->widget->df);
+        QCOMPARE(f.preview->widget->df->row_count(), int64_t(30));
+        QCOMPARE(f.explorer->tree_model()
+                     ->data(f.index_of(path).siblingAtColumn(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS))
+                     .toString(),
+                 QStringLiteral("30"));
+        f.explorer->_on_tree_view_item_double_click(f.index_of(path));
+        QCOMPARE(f.quick_loads, 1);
+        QCOMPARE(f.explorer->selected_tree_element->key, path);
+        f.explorer->_on_tree_view_item_double_click(f.index_of(f.data_dir + "/archive"));
+        QCOMPARE(f.quick_loads, 2);
+        QCOMPARE(f.explorer->selected_tree_element->key, f.data_dir + "/archive");
+        QVERIFY(f.boxes.isEmpty());
     }
 
     // A file that can no longer be read once it was previewed: the new click empties the

@@ -451,6 +451,9 @@ private Q_SLOTS:
         QTest::newRow("folder") << load << "data/" << true;
         QTest::newRow("text file") << load << "notes.txt" << false;
         QTest::newRow("capital suffix") << load << "D.CSV" << false;
+        // The ending counts, not a data ending inside the key.
+        QTest::newRow("csv inside the key") << load << "a.csv.bak" << false;
+        QTest::newRow("part inside the key") << load << "c.part.gz" << false;
         QTest::newRow("path pick") << int(ExploreMode::SELECT_PATH) << "a.csv" << true;
         QTest::newRow("save") << int(ExploreMode::SAVE) << "a.csv" << false;
     }
@@ -460,8 +463,8 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(bool, previews);
         Fixture f{ExploreMode(mode)};
-        f.set_listing({folder("data/"), file("a.csv"), file("b.parquet"), file("c.part"),
-                                                file("notes.txt"), file("D.CSV")});
+        f.set_listing({folder("data/"), file("a.csv"), file("b.parquet"), file("c.part"), file("notes.txt"),
+                       file("D.CSV"), file("a.csv.bak"), file("c.part.gz")});
         f.scripted->set_response(PREVIEW, vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
                                                                        .csv_str = "x,y\n1,2\n",
                                                                        .selection_stats = vantrelcore::SelectionStats{50, 1, 40}}
