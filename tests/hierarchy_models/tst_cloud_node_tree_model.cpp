@@ -9,6 +9,9 @@
 #include <QIcon>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace vantrel;
 using vantrelcore::NodeState;
 
@@ -160,6 +163,41 @@ private Q_SLOTS:
         const auto &e = *model->root_elements[0];
         QCOMPARE(e.total_mem_gb, total_mem);
         QCOMPARE(e.free_mem_percentage.has_value(), !std::isnan(free_mem_pct));
+    }
+
+    // A node agent's share that is no number (or, for the disk, infinite) is no figure: its cell
+    // stays empty rather than showing "nan" or a whole number made of nothing, and the free-disk
+    // colour still follows the stored value.
+    void shares_that_are_no_number_show_nothing_data()
+    {
+        QTest::addColumn<double>("free_mem_pct");
+        QTest::addColumn<double>("disk_free_pct");
+        QTest::addColumn<bool>("disk_pct_red");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("both no number") << nan << nan << false;
+        QTest::newRow("disk share infinite") << 20.0 << inf << false;
+        QTest::newRow("disk share minus infinite") << 20.0 << -inf << true;
+    }
+    void shares_that_are_no_number_show_nothing()
+    {
+        QFETCH(double, free_mem_pct);
+        QFETCH(double, disk_free_pct);
+        QFETCH(bool, disk_pct_red);
+        auto args = base_args();
+        args.free_memory_percentage = free_mem_pct;
+        args.disk_free_percentage = disk_free_pct;
+        build(args);
+        const QVariant free_mem_cell = cell(M::COLUMN_INDEX_FREE_MEM_PERCENTAGE);
+        if (std::isnan(free_mem_pct))
+            QVERIFY2(!free_mem_cell.isValid(), qPrintable(free_mem_cell.toString()));
+        else
+            QCOMPARE(free_mem_cell, QVariant("20.0"));
+        const QVariant disk_cell = cell(M::COLUMN_INDEX_DISK_FREE_PERCENTAGE);
+        QVERIFY2(!disk_cell.isValid(), qPrintable(disk_cell.toString()));
+        QCOMPARE(colour_of(M::COLUMN_INDEX_DISK_FREE_PERCENTAGE), disk_pct_red ? QColor(255, 0, 0) : QColor(0, 128, 0));
+        // The stored figure is kept as given.
+        QVERIFY(model->root_elements[0]->disk_free_percentage.has_value());
     }
 
     void ready_text_icon_and_colour_by_state_data()

@@ -59,6 +59,8 @@ VTLCloudNodeTreeElement::VTLCloudNodeTreeElement(const VTLCloudNodeTreeElementAr
     disk_total_text = bytes_text(disk_total);
     disk_free_text = bytes_text(disk_free);
 
+    // A share that is no number or infinite has no whole number to show: no figure, while its
+    // cell keeps the colour rule of the stored value.
     if (disk_free_percentage && std::isfinite(*disk_free_percentage) && *disk_free_percentage != 0.0) {
         // The default rounding mode takes halves to the even neighbour; a small share that rounds
         // to nothing still shows as "0".

@@ -20,6 +20,9 @@ using VTLCloudNodeTreeElementPtr = std::shared_ptr<VTLCloudNodeTreeElement>;
 // The constructor's arguments, by name. The memory figures are stored under shorter names
 // (total_memory_gb as total_mem_gb, free_memory_gb as free_mem_gb, free_memory_percentage as
 // free_mem_percentage).
+// Every member up to `workers` is required: the cloud nodes tab fills each one from the node.
+// They have defaults only because a record written with designated initialisers cannot make a
+// member required; the optional figures stay none unless given, and sub_elements stays empty.
 struct VTLCloudNodeTreeElementArgs {
     vantrelcore::NodeState state = vantrelcore::NodeState::UNKNOWN;
     bool ready = false;
