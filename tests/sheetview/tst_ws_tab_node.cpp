@@ -556,6 +556,59 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 3);
     }
 
+    // A list that only the node runs (a node-only step, or a sampling that runs every step on the
+    // cloud) keeps the tab busy for the node alone: when the node's run fails, the failure is
+    // told and the tab gets its commands back, with no node state asked for and no data fetched.
+    void a_failed_node_only_run_gives_the_commands_back_data()
+    {
+        QTest::addColumn<bool>("every_step_on_the_cloud");
+        QTest::newRow("node-only step") << false;
+        QTest::newRow("every step on the cloud") << true;
+    }
+    void a_failed_node_only_run_gives_the_commands_back()
+    {
+        QFETCH(bool, every_step_on_the_cloud);
+        NodeFixture f;
+        f.scripted->set_response(vantrelcore::RunStepListRequest::KIND,
+                                 NodeResponse{.op_result = OPResult::fail(QStringLiteral("worker lost the batch"))});
+        std::shared_ptr<vantrelcore::SamplingSettings> settings;
+        if (every_step_on_the_cloud) {
+            settings = std::make_shared<vantrelcore::SamplingSettings>();
+            settings->run_steps_only_on_cloud = true;
+        }
+        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 12,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+            .node = f.node,
+            .sampling_settings = settings});
+        WSTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QAction *undo = tab->_find_action(QStringLiteral("undo"))->popup_action;
+        QVERIFY(undo->isEnabled());
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 10"), !every_step_on_the_cloud));
+        QVERIFY(!tab->step_thread);
+        QVERIFY(!tab->ready());
+        QVERIFY(!undo->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(tab->step_node_thread && tab->step_node_thread->isFinished(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.shown.size(), 1, 10000);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not run steps on cloud node")),
+                 qPrintable(f.shown.first().text));
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("worker lost the batch")), qPrintable(f.shown.first().text));
+        QVERIFY(tab->ready());
+        QVERIFY(undo->isEnabled());
+        QVERIFY(!tab->get_ws_state_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).isEmpty());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).isEmpty());
+        // The sample is what the load brought: nothing ran on it here.
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+    }
+
     // After a node-only step the fetch asks with the worksheet's sampling, and the column view is
     // reset once the table was rebuilt (the view keeps its widths, the stored ones start anew).
     void node_data_fetch_uses_the_sampling_and_resets_the_column_view()
