@@ -2,6 +2,7 @@
 // cells and rows, the dialog's modality and buttons, echo modes, widths, focus chains and the note.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -42,6 +45,15 @@ struct Built {
     std::unique_ptr<QWidget> top;
     Members members;
     std::function<void()> retranslate;
+};
+
+// Takes the addresses that widgets hand to the desktop's web browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
 };
 
 class CountingDialog : public QDialog {
@@ -539,7 +551,9 @@ private Q_SLOTS:
         QCOMPARE(ui.header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(ui.create_aws_acct_group_box->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
         for (QWidget *w : top.findChildren<QWidget *>())
-            QVERIFY2(w->toolTip().isEmpty() && w->styleSheet().isEmpty(), qPrintable(w->objectName()));
+            QVERIFY2(w->toolTip().isEmpty() && w->styleSheet().isEmpty() && w->statusTip().isEmpty() &&
+                         !w->testAttribute(Qt::WA_SetCursor),
+                     qPrintable(w->objectName()));
         // The existing-user box: header row, then the seven rows.
         QCOMPARE(ui.verticalLayout->count(), 2);
         QCOMPARE(ui.verticalLayout->itemAt(0)->widget(), ui.existing_user_group_box_header_widget);
@@ -581,6 +595,43 @@ private Q_SLOTS:
             QVERIFY(ui.cloud_conf_fl->itemAt(row, QFormLayout::FieldRole)->widget()->sizePolicy().horizontalPolicy()
                     != QSizePolicy::Fixed);
         }
+    }
+
+    // Each link of the account description, clicked as a user would, goes to the desktop's web
+    // browser with its own address: the label opens them itself, with nothing connected to it.
+    void cloud_user_page_links_open_outside()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        const auto restore = qScopeGuard([] {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+            QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        });
+        vantrel::Ui_SettingsCloudUserWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QLabel *desc = ui.create_aws_acct_desc;
+        QList<QUrl> links;
+        const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
+        for (auto it = href.globalMatch(desc->text()); it.hasNext();)
+            links << QUrl(it.next().captured(1));
+        QCOMPARE(links.size(), 2);
+        // Along the label's lines until both links have been met; a click beside them opens nothing.
+        QList<QUrl> distinct;
+        for (int y = 1; y < desc->height() && distinct.size() < links.size(); y += 3)
+            for (int x = 1; x < desc->width() && distinct.size() < links.size(); x += 4) {
+                const qsizetype before = catcher.opened.size();
+                QTest::mouseClick(desc, Qt::LeftButton, {}, QPoint(x, y));
+                QVERIFY(catcher.opened.size() - before <= 1);
+                if (catcher.opened.size() > before && !distinct.contains(catcher.opened.last()))
+                    distinct << catcher.opened.last();
+            }
+        QCOMPARE(distinct, links);
+        for (const QUrl &url : std::as_const(catcher.opened))
+            QVERIFY2(links.contains(url), qPrintable(url.toString()));
     }
 
     // The existing-user box as placed: its cells made on the box and set into the form layout

@@ -29,9 +29,10 @@ class VTLFileTransferTreeModel;
 // Progress reports on their way from the transfer's thread to the tab: summed per file until
 // the GUI thread takes them. Shared by the tab and the manager's callback, so that a report
 // made after the tab has gone finds no receiver and is dropped.
-// Why summed rather than handed over one by one: every report applied resets the whole file
-// model, and a transfer of many small packages would queue far more resets than the window can
-// draw, leaving the list behind the transfer. Summing loses nothing a user can see: a report
+// Why summed rather than handed over one by one: each report handed over alone would be one
+// queued call into the GUI thread, one repaint of its row and one completion test over every
+// row, and a transfer of many small files would queue far more of them than the window can
+// work off, leaving the list behind the transfer. Summing loses nothing a user can see: a report
 // only adds bytes to one row, so the sums give every row the same total as applying the reports
 // one at a time in their own order, and since rows only grow, one completion test after a batch
 // finds "all complete" exactly when the test after its last report would have.
