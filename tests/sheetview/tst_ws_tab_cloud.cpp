@@ -252,7 +252,7 @@ private Q_SLOTS:
     }
 
     // A command that needs a node, on a local worksheet: the upload question; Yes opens the
-    // worker configuration on the upload, No does nothing more.
+    // worker configuration on the upload, No or a closed box does nothing more.
     void node_command_on_a_local_worksheet_offers_the_upload_data()
     {
         QTest::addColumn<QString>("command");
@@ -264,6 +264,8 @@ private Q_SLOTS:
         }
         QTest::newRow("polynomial interpolation, no") << "missing" << int(QMessageBox::No) << 0;
         QTest::newRow("polynomial interpolation, yes") << "missing" << int(QMessageBox::Yes) << 1;
+        // A question closed without an answer is a No: nothing is uploaded.
+        QTest::newRow("predict, box closed") << "predict" << int(QMessageBox::Close) << 0;
     }
     void node_command_on_a_local_worksheet_offers_the_upload()
     {
