@@ -1389,12 +1389,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
     }
 
+    // A local worksheet has no node to refresh or to warn about: no job, and the warning check
+    // shows nothing.
     void local_worksheet_refreshes_nothing()
     {
         NodeFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(!tab->node);
+        f.shown.clear();
         tab->_start_refresh_node_memory_stat_thread();
         QVERIFY(!tab->refresh_memory_stat_thread);
+        tab->_warn_user_if_there_is_low_capacity();
+        QCOMPARE(f.box_texts(), QStringList());
     }
 
     void profiling_asks_to_compare_data()
