@@ -350,25 +350,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("error");  // the box's text up to what follows; empty: no box
+        QTest::addColumn<QString>("follows");  // "path": the path field's text; "parser": the check's words and "."
         QTest::addColumn<bool>("shown");
-        QTest::newRow("missing") << "" << "nothing/here.conf" << "An error occurred:\n\nFile doesn't exist. \nnothing/here.conf" << false;
-        QTest::newRow("empty path") << "" << "" << "An error occurred:\n\nFile doesn't exist. \n" << false;
-        QTest::newRow("capitals") << "MODEL.CONF" << "MODEL.CONF" << "" << true;
+        QTest::newRow("missing") << "" << "nothing/here.conf" << "An error occurred:\n\nFile doesn't exist. \n" << "path" << false;
+        // Followed by nothing at all: the empty path is the whole rest of the text.
+        QTest::newRow("empty path") << "" << "" << "An error occurred:\n\nFile doesn't exist. \n" << "path" << false;
+        QTest::newRow("capitals") << "MODEL.CONF" << "MODEL.CONF" << "" << "" << true;
         QTest::newRow("further extension") << "x.conf.bak" << "x.conf.bak"
-                                           << "An error occurred:\n\nPlease select a model configuration (.conf) file." << false;
-        // The path is tested as typed: a trailing blank names another file.
-        QTest::newRow("trailing blank") << "blank.conf" << "blank.conf " << "An error occurred:\n\nFile doesn't exist. \n" << false;
-        QTest::newRow("invalid") << "broken.conf" << "broken.conf" << "A system error occurred:\n\nCould not parse model .conf file. \n" << false;
+                                           << "An error occurred:\n\nPlease select a model configuration (.conf) file." << "" << false;
+        // The path is tested as typed: a trailing blank names another file, and the text names
+        // the path with its blank.
+        QTest::newRow("trailing blank") << "blank.conf" << "blank.conf " << "An error occurred:\n\nFile doesn't exist. \n" << "path"
+                                        << false;
+        QTest::newRow("invalid") << "broken.conf" << "broken.conf" << "A system error occurred:\n\nCould not parse model .conf file. \n"
+                                 << "parser" << false;
         // The verification's own words follow, closed by a full stop.
         QTest::newRow("no features") << "nofeat.conf" << "nofeat.conf"
                                      << "A system error occurred:\n\nCould not parse model .conf file. \nit lists no features (features_list)."
-                                     << false;
+                                     << "" << false;
         QTest::newRow("folder") << "folder.conf/" << "folder.conf" << "An error occurred:\n\nCould not read the model configuration file. \n"
-                                << false;
+                                << "path" << false;
         // One byte past the limit: refused before anything is read, so no file text is kept.
         QTest::newRow("oversized") << "huge.conf" << "huge.conf" << "An error occurred:\n\nCould not read the model configuration file. \n"
-                                   << false;
+                                   << "path" << false;
     }
 
     void conf_loads()
@@ -376,6 +381,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, typed);
         QFETCH(QString, error);
+        QFETCH(QString, follows);
         QFETCH(bool, shown);
         QTemporaryDir here;
         if (file.endsWith('/')) {
@@ -398,11 +404,15 @@ private Q_SLOTS:
         if (error.isEmpty()) {
             QVERIFY2(fixture.boxes->texts.isEmpty(), qPrintable(fixture.boxes->texts.join('|')));
         } else {
-            QCOMPARE(fixture.boxes->texts.size(), 1);
-            QVERIFY2(fixture.boxes->texts.first().startsWith(error), qPrintable(fixture.boxes->texts.first()));
-            // A message that ends in its full stop is the whole text.
-            if (error.endsWith(QLatin1Char('.')))
-                QCOMPARE(fixture.boxes->texts.first(), error);
+            // The whole text, word for word: the path as it stands in the field, or the words of
+            // the core's own check of what the file holds.
+            const QString field = dialog->ui.model_path_line_edit->text();
+            QString expected = error;
+            if (follows == QLatin1String("path"))
+                expected += field;
+            else if (follows == QLatin1String("parser"))
+                expected += vantrelcore::ModelConfParser(field, QStringLiteral("{not json")).verify_model_conf() + QLatin1Char('.');
+            QCOMPARE(fixture.boxes->texts, QStringList{expected});
         }
         QCOMPARE(dialog->ui.model_details_frame->isVisible(), shown);
         if (!shown) {
@@ -1216,15 +1226,19 @@ private Q_SLOTS:
         QVERIFY(!dialog->isVisible());
         QTest::qWait(1);
         QVERIFY(guard);  // released, but the task is pending
-        when_modal(dialog, [this](QDialog *d) {
+        // Read inside the modal run, checked after it: a failed check must not leave it open.
+        QString path_shown;
+        QStringList load_boxes;
+        when_modal(dialog, [this, &path_shown, &load_boxes](QDialog *d) {
             auto *predict = static_cast<PredictDialog *>(d);
-            QCOMPARE(predict->ui.model_path_line_edit->text(), QStringLiteral("s3://models/churn.conf"));
+            path_shown = predict->ui.model_path_line_edit->text();
             QTest::mouseClick(predict->ui.load_model_button, Qt::LeftButton);
-            QCOMPARE(fixture.boxes->texts.size(), 1);
-            QVERIFY(fixture.boxes->texts.first().startsWith("An error occurred:\n\nReading model metadata from S3 is not implemented yet"));
+            load_boxes = fixture.boxes->texts;
             press(predict, QDialogButtonBox::Ok);
         });
         tabs.finish({.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s3://models/churn.conf"))});
+        QCOMPARE(path_shown, QStringLiteral("s3://models/churn.conf"));
+        QCOMPARE(load_boxes, QStringList{QStringLiteral("An error occurred:\n\nReading model metadata from S3 is not implemented yet")});
         QCOMPARE(tabs.displayed, QList<int>{7});
         QCOMPARE(confirmed.size(), 1);
         QTRY_VERIFY(!guard);

@@ -1215,7 +1215,7 @@ private Q_SLOTS:
     void low_capacity_warnings_data()
     {
         QTest::addColumn<double>("disk");  // negative: not reported
-        QTest::addColumn<double>("memory");
+        QTest::addColumn<double>("memory");  // negative: not reported
         QTest::addColumn<QStringList>("warnings");
         const QString disk = QStringLiteral("Your cloud node : node-1 is running low on disk space. \nPlease free up some space to "
                                             "work with node as expected.");
@@ -1230,6 +1230,9 @@ private Q_SLOTS:
         QTest::newRow("memory above") << 50.0 << vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE + 0.5 << QStringList{};
         QTest::newRow("both, disk first") << 1.0 << 7.5 << QStringList{disk, memory};
         QTest::newRow("disk unknown, memory low") << -1.0 << 7.5 << QStringList{memory};
+        // A figure the node does not report is no low figure; the other one is still checked.
+        QTest::newRow("memory unknown, disk low") << 1.0 << -1.0 << QStringList{disk};
+        QTest::newRow("neither reported") << -1.0 << -1.0 << QStringList{};
         // The figure as the node reports it, not cut to six digits.
         QTest::newRow("memory with many digits") << 50.0 << 7.123456789
                                                  << QStringList{QString(memory).replace(QStringLiteral("7.5"), QStringLiteral("7.123456789"))};
@@ -1242,7 +1245,7 @@ private Q_SLOTS:
         CloudFixture f;
         f.scripted->set_response(vantrelcore::RefreshSystemStatRequest::KIND,
                                  {.op_result = vantrelcore::OPResult::ok(),
-                                  .fields = {{QStringLiteral("free_mem_percentage"), memory},
+                                  .fields = {{QStringLiteral("free_mem_percentage"), memory < 0 ? QVariant() : QVariant(memory)},
                                              {QStringLiteral("disk_free_percentage"), disk < 0 ? QVariant() : QVariant(disk)}}});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         // The load's refresh warns once it has ended.
@@ -1388,12 +1391,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
     }
 
+    // A local worksheet has no node to refresh or to warn about: no job, and the warning check
+    // shows nothing.
     void local_worksheet_refreshes_nothing()
     {
         NodeFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(!tab->node);
+        f.shown.clear();
         tab->_start_refresh_node_memory_stat_thread();
         QVERIFY(!tab->refresh_memory_stat_thread);
+        tab->_warn_user_if_there_is_low_capacity();
+        QCOMPARE(f.box_texts(), QStringList());
     }
 
     void profiling_asks_to_compare_data()

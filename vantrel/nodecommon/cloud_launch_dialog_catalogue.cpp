@@ -56,6 +56,10 @@ void CloudLaunchDialog::_instance_family_changed()
 
 void CloudLaunchDialog::_load_instance_types(const QList<vantrelcore::CloudInstanceTypeDef> &instance_types)
 {
+    // The refill must not run the type handler item by item, and the list must come out of it
+    // unblocked even when a step raises, so that the next choice still reacts: the blocker is
+    // scoped for that. No test raises here: the steps only read the catalogue's plain values and
+    // fill the list, which fails on no data, only when memory runs out.
     const QSignalBlocker blocker(ui->instance_type_combo);
     ui->instance_type_combo->clear();
     _listed_types.clear();
