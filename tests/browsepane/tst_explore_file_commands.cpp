@@ -1131,6 +1131,41 @@ private Q_SLOTS:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // New Folder clicked in the tool bar over the node's files or a bucket asks for the name and
+    // has the current node make the folder under the selected one.
+    void new_folder_through_the_node_data()
+    {
+        QTest::addColumn<bool>("bucket");
+        QTest::newRow("node files") << false;
+        QTest::newRow("bucket") << true;
+    }
+    void new_folder_through_the_node()
+    {
+        QFETCH(bool, bucket);
+        CommandsFixture f;
+        if (bucket) {
+            S3Explorer *s3 = f.browse_bucket();
+            QVERIFY(s3);
+            f.click_key(s3, QStringLiteral("reports/2022/"));
+        } else {
+            f.select_on_node(QStringLiteral("reports/2022/"));
+        }
+        f.shown.clear();
+        Prompt::queue_answer({.value = QStringLiteral("q1")});
+        f.click_command(ExploreTab::ACTION_NAME_NEW_FOLDER);
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(Prompt::requests().first().title, QStringLiteral("Create new folder"));
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND).size(), 1);
+        const auto made = f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND).first();
+        QCOMPARE(made.node_name, QStringLiteral("n1"));
+        QCOMPARE(made.fields.value(QStringLiteral("full_path")).toString(), QStringLiteral("reports/2022/q1"));
+        QCOMPARE(made.fields.value(QStringLiteral("conn_conf")).toMap().value(QStringLiteral("s3_bucket")).toString(),
+                 bucket ? QStringLiteral("b1") : QString());
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QVERIFY(f.transfers.isEmpty());
+        QVERIFY(f.errors.isEmpty());
+    }
+
     // In a bucket, both go through the current node: the bucket folder is the upload's target and
     // the download's source, described by the bucket's own configuration.
     void upload_and_download_with_a_bucket()

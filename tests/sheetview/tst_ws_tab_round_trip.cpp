@@ -144,9 +144,19 @@ private Q_SLOTS:
             errors_button = dialog->ui.showDPErrorsPushButton->isVisible();
             press_ok(dialog);
         });
+        // Every status bar message from here on, however briefly it stays.
+        QSignalSpy status_messages(f.state->statusbar, &QStatusBar::messageChanged);
         f.xl_prep(tab, false, path);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        // A successful import is not reported: its success text shows nowhere.
+        QStringList shown_status;
+        for (const QList<QVariant> &message : std::as_const(status_messages))
+            shown_status << message.first().toString();
+        QVERIFY2(!shown_status.isEmpty(), "the steps' run reports in the status bar");
+        QVERIFY2(std::none_of(shown_status.cbegin(), shown_status.cend(),
+                              [](const QString &text) { return text.contains(QStringLiteral("Excel Prep completed")); }),
+                 qPrintable(shown_status.join(QLatin1Char('|'))));
         QCOMPARE(reviewed.size(), 2);
         // The review opens with no error and warning text.
         QCOMPARE(review_errors, QString());
@@ -467,7 +477,9 @@ private Q_SLOTS:
         const QString path = f.dir.filePath(QStringLiteral("all.xlsx"));
         queue({path});
         QString rows_text;
-        when_shown<vantrel::XLPrepDialog>([&rows_text](vantrel::XLPrepDialog *dialog) {
+        QWidget *dialog_parent = nullptr;
+        when_shown<vantrel::XLPrepDialog>([&rows_text, &dialog_parent](vantrel::XLPrepDialog *dialog) {
+            dialog_parent = dialog->parentWidget();
             QComboBox *combo = dialog->ui->samplingTechniqueComboBox;
             for (int i = 0; i < combo->count(); ++i)
                 if (combo->itemText(i).toUpper().contains(QLatin1String("ALL")))
@@ -481,6 +493,8 @@ private Q_SLOTS:
         QCOMPARE(vantrel::Prompt::requests().last().kind, vantrel::Prompt::Kind::SaveFileName);
         QCOMPARE(vantrel::Prompt::requests().last().dir, before + QDir::separator() + QStringLiteral("sales.xlsx"));
         QCOMPARE(tab->tab_name(), QStringLiteral("sales"));
+        // The dialog stands over the main window.
+        QCOMPARE(dialog_parent, static_cast<QWidget *>(tab->mainframe()));
         QVERIFY(tab->xl_export_thread);
         QCOMPARE(tab->xl_export_thread->sampling_technique, QStringLiteral("ALL"));
         QCOMPARE(tab->xl_export_thread->sample_size, std::optional<qint64>(rows_text.toLongLong()));
