@@ -541,6 +541,8 @@ private Q_SLOTS:
         QTest::newRow("mfa without device") << true << false << true << true << QStringList{"mfe_edit"};
         QTest::newRow("mfa without device, new user") << true << true << true << true
                                                       << QStringList{"username_edit", "email_edit", "mfe_edit"};
+        // Everything else in order: the missing region alone refuses the form.
+        QTest::newRow("region alone missing") << true << false << false << false << QStringList{"cloud_region_combo"};
     }
     void validation()
     {

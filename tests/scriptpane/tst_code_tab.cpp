@@ -1351,6 +1351,11 @@ private Q_SLOTS:
         QTest::newRow("py append to comment") << false << "df = df\n# 'price'" << -1 << -1 << 1
                                               << "df = df\n# 'price', 'qty'";
         QTest::newRow("py trailing comment") << false << "df = df # keep" << -1 << -1 << 0 << "df = df # keep, 'price'";
+        // Only the last line counts: a comment further up does not gather the names.
+        QTest::newRow("py comment on an earlier line") << false << "# note\ndf = df" << -1 << -1 << 0
+                                                       << "# note\ndf = df\n# 'price'";
+        QTest::newRow("sql comment on an earlier line") << true << "-- q1\nSELECT 1" << -1 << -1 << 1
+                                                        << "-- q1\nSELECT 1\n-- qty";
         QTest::newRow("py escaped quote") << false << "x\n" << -1 << -1 << 4 << "x\n\n# 'it\\'s'";
         QTest::newRow("py number label") << false << "x\n" << -1 << -1 << 6 << "x\n\n# '5'";
         QTest::newRow("sql one line") << true << "SELECT * FROM \"t\"" << -1 << -1 << 0 << "SELECT * FROM \"t\"\n-- price";
@@ -1367,6 +1372,10 @@ private Q_SLOTS:
         QTest::newRow("py replace selection") << false << "df[x]" << 3 << 4 << 0 << "df['price']";
         QTest::newRow("py inside quotes") << false << "df['x']" << 4 << 5 << 0 << "df['price']";
         QTest::newRow("py inside quotes escaped") << false << "df['x']" << 4 << 5 << 4 << "df['it\\'s']";
+        // Either quote character beside the selection counts, not only the tab's own.
+        QTest::newRow("py inside double quotes") << false << "df[\"x\"]" << 4 << 5 << 0 << "df[\"price\"]";
+        QTest::newRow("sql inside single quotes") << true << "SELECT 'x'" << 8 << 9 << 3 << "SELECT 'customer_id'";
+        QTest::newRow("py quote on one side only") << false << "df['x]" << 4 << 5 << 0 << "df['price']";
         QTest::newRow("py at the start") << false << "x + 1" << 0 << 1 << 0 << "price' + 1";
         QTest::newRow("sql replace selection") << true << "SELECT x FROM t" << 7 << 8 << 3
                                                << "SELECT \"customer_id\" FROM t";
