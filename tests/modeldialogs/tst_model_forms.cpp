@@ -669,6 +669,32 @@ private Q_SLOTS:
         }
     }
 
+    // The panes' fonts name only their family: every other property comes from the dialog,
+    // when the form is built and whenever the dialog's font changes later.
+    void trainprogress_panes_follow_the_dialog_font()
+    {
+        Built b = build(QStringLiteral("trainprogress"));
+        vantrel::Ui_model_status_dialog &ui = *b.trainprogress;
+        for (QPlainTextEdit *pane : {ui.summary_text_edit, ui.details_text_edit}) {
+            QCOMPARE(pane->font().pointSizeF(), b.dialog->font().pointSizeF());
+            QCOMPARE(pane->font().weight(), b.dialog->font().weight());
+            QCOMPARE(pane->font().italic(), b.dialog->font().italic());
+        }
+        QFont larger = b.dialog->font();
+        larger.setPointSize(larger.pointSize() + 11);
+        larger.setWeight(QFont::Bold);
+        larger.setItalic(true);
+        larger.setUnderline(true);
+        b.dialog->setFont(larger);
+        for (QPlainTextEdit *pane : {ui.summary_text_edit, ui.details_text_edit}) {
+            QCOMPARE(pane->font().family(), QStringLiteral("Courier New"));
+            QCOMPARE(pane->font().pointSize(), larger.pointSize());
+            QCOMPARE(pane->font().weight(), QFont::Bold);
+            QVERIFY(pane->font().italic());
+            QVERIFY(pane->font().underline());
+        }
+    }
+
     void trainer_settings()
     {
         Built b = build(QStringLiteral("trainer"));

@@ -5,6 +5,9 @@
 // before its size policy and texts, and gives the technique combo its "Load All" item before it
 // sets the current text. Nothing reads a name or the combo while the form is built, so the
 // finished form is the same: the one item, at index 0, is current.
+// The form compiler also keeps the two spacers of the sampling row as members (spacerItem, the
+// fixed one, and spacerItem1, the expanding one) where a hand-written form would leave them to
+// their layout: nothing reads them, and horizontalLayout_2 owns them either way.
 
 #include "ui_subset_layout.h"
 

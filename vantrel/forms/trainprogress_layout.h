@@ -9,6 +9,8 @@ namespace vantrel {
 // setupUi names the window "model_status_dialog" whatever name it had before.
 // The generated setupUi opens the Summary page after wiring Ok rather than before; no signal
 // fires in between, so the dialog starts on the same page with the same connections.
+// The form compiler keeps the button row's spacer as a member (spacerItem) where a hand-written
+// form would not keep it: nothing reads it, and button_box_hl owns it either way.
 class Ui_model_status_dialog : public ::Ui_model_status_dialog {
 public:
     void setupUi(QDialog *model_status_dialog)
