@@ -10,7 +10,10 @@ namespace vantrel {
 // The generated form; setupUi gives the window its name whatever name it had before (the form
 // compiler would keep a name given earlier). Its text pass leaves the function tree unsorted,
 // whatever it was before, so that categories and functions stay in the order the dialog
-// inserts them.
+// inserts them. The generated setupUi calls the generated text pass, which is not virtual and
+// puts back the sorting state it found, so setupUi switches the sorting off itself once the
+// generated body is done, after its connection by name: that connection looks only at names and
+// connects nothing here, so the tree ends unsorted all the same.
 class CalcLayout : public Ui::CalcLayout {
 public:
     void setupUi(QDialog *FormulaDialog)

@@ -6,6 +6,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the window its name whatever name it had before.
+// uic names each object as soon as it is made, before its margins, size policy, font, text and
+// link flags rather than after them: nothing reads an object name while the form is built, so
+// the finished form is the same, and the form stays as the form compiler writes it.
 // The form compiler keeps the two vertical spacers as members (verticalSpacer,
 // verticalSpacer_2) where a hand-written form would make them local: nothing reads them, and
 // the layout owns them either way.

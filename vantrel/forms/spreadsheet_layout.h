@@ -7,6 +7,11 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the window its name whatever name it had before.
+// uic names each object as soon as it is made, before its size policy, tips, texts and icon,
+// sets a layout's spacing and name before its margins, and adds the "Save All" item before it
+// sets the combo box's current text rather than after: nothing reads an object name or the
+// current text while the form is built, so the finished form is the same (one item, current),
+// and the form stays as the form compiler writes it.
 // The form compiler keeps the seven spacers as members (verticalSpacer to verticalSpacer_4,
 // horizontalSpacer to horizontalSpacer_3) where a hand-written form would make them local:
 // nothing reads them, and the layouts own them either way.
