@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(wait_for_signal(finished, 20000));
         QVERIFY(job.wait(20000));
         QVERIFY(job.node_is_active);
-        QVERIFY(!log.lines.contains(CreateAndCheckModelThread::NODE_INACTIVE_MSG));
+        QVERIFY(!log.lines.contains(QStringLiteral("Node is no longer active. Will not check...")));
         QVERIFY(scripted->requests().isEmpty());
     }
 
@@ -271,8 +271,8 @@ private Q_SLOTS:
         CreateAndCheckModelThread job(nullptr, state, wsm, ModelConfig{}, false, {.success_msg = "Started building model"});
         QVERIFY(run_job(&job));
         QVERIFY(!job.node_is_active);
-        QVERIFY(log.lines.contains(CreateAndCheckModelThread::NODE_INACTIVE_MSG));
-        QCOMPARE(log.levels_of(CreateAndCheckModelThread::NODE_INACTIVE_MSG), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
+        QVERIFY(log.lines.contains(QStringLiteral("Node is no longer active. Will not check...")));
+        QCOMPARE(log.levels_of(QStringLiteral("Node is no longer active. Will not check...")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
         QVERIFY(scripted->requests().isEmpty());
         QCOMPARE(job.op_result.msg, QStringLiteral("Started building model"));
     }
