@@ -243,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(job.op_result_list->size(), 1);
         const OPResult &failed = job.op_result_list->first();
         QVERIFY(!failed.success);
-        QCOMPARE(failed.msg, StepThread::RUN_FAILED_MSG);
+        QCOMPARE(failed.msg, QStringLiteral("Could not run step"));
         QVERIFY(failed.details.contains(QStringLiteral("sample store gone")));
         QVERIFY(job.op_result.success);
         QCOMPARE(job.op_result.msg, QStringLiteral("Steps done"));

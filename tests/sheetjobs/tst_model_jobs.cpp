@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(wait_for_signal(finished, 20000));
         QVERIFY(job.wait(20000));
         QVERIFY(job.node_is_active);
-        QVERIFY(!log.lines.contains(CreateAndCheckModelThread::NODE_INACTIVE_MSG));
+        QVERIFY(!log.lines.contains(QStringLiteral("Node is no longer active. Will not check...")));
         QVERIFY(scripted->requests().isEmpty());
     }
 
@@ -287,10 +287,11 @@ private Q_SLOTS:
         testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
         CreateAndCheckModelThread job(nullptr, state, wsm, ModelConfig{}, false, {.success_msg = "Started building model"});
         QVERIFY(run_job(&job));
+        const QString inactive = QStringLiteral("Node is no longer active. Will not check...");
         QCOMPARE(job.node_is_active, active);
-        QCOMPARE(log.lines.contains(CreateAndCheckModelThread::NODE_INACTIVE_MSG), !active);
+        QCOMPARE(log.lines.contains(inactive), !active);
         if (!active)
-            QCOMPARE(log.levels_of(CreateAndCheckModelThread::NODE_INACTIVE_MSG), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
+            QCOMPARE(log.levels_of(inactive), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
         QCOMPARE(scripted->requests().size(), active ? 1 : 0);
         QCOMPARE(job.build_log, active ? QStringLiteral("first") : QString());
         QCOMPARE(job.op_result.msg, QStringLiteral("Started building model"));

@@ -271,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(run_job(&job));
         QCOMPARE(scripted->requests_of_kind(GetWSStateRequest::KIND).size(), 2);
         QVERIFY(!job.op_result.success);
-        QCOMPARE(job.op_result.msg, GetWSStateThread::STILL_BUSY_MSG.arg(2));
+        QCOMPARE(job.op_result.msg, QStringLiteral("The cloud node is still busy with this worksheet after 2 seconds. Reload the data from the node later."));
     }
 
     void state_poll_can_be_cancelled()

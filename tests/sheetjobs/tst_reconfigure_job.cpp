@@ -217,6 +217,36 @@ private Q_SLOTS:
         QCOMPARE(temp_files_named(QStringLiteral("Lost_Upload.csv")), QStringList());
     }
 
+    // Sampling settings whose engine the core does not know give no engine configuration: the
+    // job fails before the event, also after an upload, and the temporary copy is gone.
+    void an_unknown_engine_raises_no_event_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("without upload") << false;
+        QTest::newRow("after an upload of in-memory data") << true;
+    }
+    void an_unknown_engine_raises_no_event()
+    {
+        QFETCH(bool, upload);
+        auto scripted = install_scripted();
+        scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                              [](const CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                  return NodeResponse{.op_result = OPResult::ok(),
+                                                      .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
+                              });
+        auto wsm = loaded_wsm(dir);
+        ReconfigureWorksheetThread job(nullptr, state, std::make_shared<vantrelcore::InMemoryConnConf>(wsm->df()),
+                                       vantrelcore::SamplingSettings({.engine = static_cast<VTLEng>(99)}), 3,
+                                       QStringLiteral("Odd Engine"), upload, {.node = make_node()}, {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY(!job.op_result.success);
+        QVERIFY(job.op_result.msg.startsWith(FAILURE));
+        QVERIFY2(job.op_result.details.contains(QStringLiteral("Unknown engine type.")), qPrintable(job.op_result.details));
+        QVERIFY(events.isEmpty());
+        QCOMPARE(job.upload_node_file_path.has_value(), upload);
+        QCOMPARE(temp_files_named(QStringLiteral("Odd_Engine.csv")), QStringList());
+    }
+
     void a_local_file_without_a_path_is_not_uploaded()
     {
         ReconfigureWorksheetThread job(nullptr, state, std::make_shared<vantrelcore::LocalFileConnConf>(QString()),

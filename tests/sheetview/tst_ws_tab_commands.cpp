@@ -3258,7 +3258,9 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"3.25", "8", "12.5", "15", "20"}));
         bool logged = false;
         for (const auto &entry : tab->wsm->activity_log_list())
-            logged = logged || entry.text == QLatin1String("Steps changed, applying new steps again");
+            logged = logged
+                     || (entry.text == QLatin1String("Steps changed, applying new steps again")
+                         && entry.log_type == vantrelcore::ActivityLog::TYPE_SYS_SUCCESS);
         QVERIFY(logged);
         // Every step but the load removed: the worksheet is back to its loaded data.
         when_shown<vantrel::StepsDialog>([](vantrel::StepsDialog *dialog) {
@@ -3457,7 +3459,9 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 1), (QStringList{"12.5", "15", "20"}));
         bool logged = false;
         for (const auto &entry : tab->wsm->activity_log_list())
-            logged = logged || entry.text == QLatin1String("Steps changed, applying new steps again");
+            logged = logged
+                     || (entry.text == QLatin1String("Steps changed, applying new steps again")
+                         && entry.log_type == vantrelcore::ActivityLog::TYPE_SYS_SUCCESS);
         QVERIFY(logged);
     }
 

@@ -65,7 +65,7 @@ void CreateAndCheckModelThread::_run()
         cloud_manager ? cloud_manager->find_node_by_instance_id(wsm->node->instance_id) : nullptr;
     if (!node || !node->ready) {
         node_is_active = false;
-        logger.info(NODE_INACTIVE_MSG);
+        logger.info(QStringLiteral("Node is no longer active. Will not check..."));
         return;
     }
     const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;

@@ -18,8 +18,6 @@ namespace vantrel {
 
 class CreateAndCheckModelThread : public VTLThread {
 public:
-    static inline const QString NODE_INACTIVE_MSG = QStringLiteral("Node is no longer active. Will not check...");
-
     CreateAndCheckModelThread(QObject *parent, runtimecontext::AppState *runtimecontext,
                               std::shared_ptr<vantrelcore::WorksheetManager> wsm, const vantrelcore::ModelConfig &model_config,
                               bool status_check = false, JobFinish finish = {});

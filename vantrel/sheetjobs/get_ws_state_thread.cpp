@@ -48,8 +48,9 @@ void GetWSStateThread::_run()
         // After max_state_requests answers the run ends with a failure that tells the user
         // to reload later; the worker itself is left alone.
         if (requests >= max_state_requests) {
-            op_result = OPResult::fail(
-                STILL_BUSY_MSG.arg(qint64(requests) * recheck_msec / 1000));
+            op_result = OPResult::fail(QStringLiteral("The cloud node is still busy with this worksheet after %1 seconds. "
+                                                      "Reload the data from the node later.")
+                                           .arg(qint64(requests) * recheck_msec / 1000));
             return;
         }
         // Waited in slices so that closing the tab ends the poll at once.

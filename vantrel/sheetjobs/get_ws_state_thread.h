@@ -23,9 +23,6 @@ struct GetWSStateOptions {
 
 class GetWSStateThread : public VTLThread {
 public:
-    static inline const QString STILL_BUSY_MSG =
-        QStringLiteral("The cloud node is still busy with this worksheet after %1 seconds. Reload the data from the node later.");
-
     using Options = GetWSStateOptions;
 
     GetWSStateThread(QObject *parent, runtimecontext::AppState *runtimecontext,
@@ -39,8 +36,8 @@ public:
     QList<vantrelcore::OPResult> async_op_issue_list;
     const std::optional<bool> prev_req_had_node_only_step;
     const bool refresh_df_when_ready;
-    // The most state requests of one run; a worker still busy after them ends the run
-    // with STILL_BUSY_MSG.
+    // The most state requests of one run; a worker still busy after them ends the run with
+    // a failure that tells the user to reload later.
     int max_state_requests = 600;
     // The pause between a busy answer and the next request (tests shorten it).
     int recheck_msec = AppDef::SLEEP_TO_RECHECK_NODE_WS_IS_NOT_BUSY_MSEC;

@@ -17,9 +17,11 @@ QString with_final_slash(const QString &address)
 // a refused or broken connection, a time-out or an answer that is not HTTP.
 int http_get_status(const QUrl &url, const QByteArray &json_body, const std::function<bool()> &stop)
 {
+    // The longest wait for one answer.
+    constexpr int request_timeout_msec = 10000;
     QTcpSocket socket;
     socket.connectToHost(url.host(), static_cast<quint16>(url.port(80)));
-    if (!socket.waitForConnected(IsAirflowDagActiveThread::REQUEST_TIMEOUT_MSEC))
+    if (!socket.waitForConnected(request_timeout_msec))
         throw vantrelcore::VTLError(socket.errorString());
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty())
@@ -33,13 +35,13 @@ int http_get_status(const QUrl &url, const QByteArray &json_body, const std::fun
     request += "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json_body.size())
         + "\r\nConnection: close\r\n\r\n" + json_body;
     socket.write(request);
-    if (!socket.waitForBytesWritten(IsAirflowDagActiveThread::REQUEST_TIMEOUT_MSEC))
+    if (!socket.waitForBytesWritten(request_timeout_msec))
         throw vantrelcore::VTLError(socket.errorString());
     QByteArray answer;
     QElapsedTimer clock;
     clock.start();
     while (!answer.contains("\r\n")) {
-        if (stop() || clock.elapsed() > IsAirflowDagActiveThread::REQUEST_TIMEOUT_MSEC)
+        if (stop() || clock.elapsed() > request_timeout_msec)
             throw vantrelcore::VTLError(QStringLiteral("No answer"));
         if (!socket.waitForReadyRead(100) && socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
             throw vantrelcore::VTLError(QStringLiteral("The connection was closed"));

@@ -15,8 +15,6 @@ namespace vantrel {
 class IsAirflowDagActiveThread : public VTLThread {
 public:
     static constexpr int MAX_SECONDS_TO_WAIT = 30;
-    // The longest wait for one answer.
-    static constexpr int REQUEST_TIMEOUT_MSEC = 10000;
 
     IsAirflowDagActiveThread(QObject *parent, runtimecontext::AppState *runtimecontext, const QString &airflow_web_address,
                              const QString &dag_id, JobFinish finish = {});

@@ -19,7 +19,7 @@ void StepThread::_run()
     } catch (...) {
         if (!op_result_list)
             op_result_list = QList<OPResult>();
-        op_result_list->append(OPResult({.msg = RUN_FAILED_MSG, .exc_info = true}));
+        op_result_list->append(OPResult({.msg = QStringLiteral("Could not run step"), .exc_info = true}));
     }
 }
 

@@ -14,8 +14,6 @@ namespace vantrel {
 // itself reports success.
 class StepThread : public VTLThread {
 public:
-    static inline const QString RUN_FAILED_MSG = QStringLiteral("Could not run step");
-
     StepThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<vantrelcore::WorksheetManager> wsm,
                const QList<vantrelcore::Step> &step_list, bool reset_steps = false, JobFinish finish = {});
 
