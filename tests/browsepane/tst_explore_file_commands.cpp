@@ -1092,6 +1092,40 @@ private Q_SLOTS:
         QVERIFY(f.errors.isEmpty());
     }
 
+    // Paste before any Copy has nothing to send: it does nothing at all, with a ready node and a
+    // folder selected as without a node, where it must not ask for one either.
+    void paste_before_any_copy_does_nothing_data()
+    {
+        QTest::addColumn<bool>("with_node");
+        QTest::newRow("node ready, folder selected") << true;
+        QTest::newRow("no node") << false;
+    }
+    void paste_before_any_copy_does_nothing()
+    {
+        QFETCH(bool, with_node);
+        CommandsFixture f;
+        if (!with_node) {
+            f.node = nullptr;
+            f.state->current_ready_node = nullptr;
+        }
+        f.show_node_files();
+        if (with_node)
+            f.click_key(f.explorer, QStringLiteral("reports/2022/"));
+        QVERIFY(!f.tab->source_conn_conf);
+        int launches = 0;
+        f.signals->connect_to_on_create_new_node(f.window.get(), [&launches] { ++launches; });
+        // Were the node question asked, Yes would also ask for a launch.
+        f.answer = QMessageBox::Yes;
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        f.tab->paste();
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(launches, 0);
+        QVERIFY(f.transfers.isEmpty());
+        QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(QLatin1Char('|'))));
+        QVERIFY(!f.tab->source_conn_conf);
+    }
+
     // Ctrl+N in the page asks for a folder name under the selected folder and makes it on the
     // local disk without a node; the main window's Cloud command keeps the key elsewhere.
     void ctrl_n_makes_a_new_folder()
