@@ -665,6 +665,7 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests().size(), 1);
             QCOMPARE(Prompt::requests().first().label, QStringLiteral("Run As Sudo?"));
             QCOMPARE(Prompt::requests().first().title, QStringLiteral("Run Script Dialog"));
+            QCOMPARE(Prompt::requests().first().parent, f.tab->tab_widget.data());
             QVERIFY(!Prompt::requests().first().editable);
             QCOMPARE(Prompt::requests().first().items, (QStringList{"Yes", "No"}));
             QCOMPARE(Prompt::requests().first().value.toInt(), 1);
