@@ -1167,6 +1167,9 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().last().title, QStringLiteral("Create new folder"));
         QCOMPARE(Prompt::requests().last().label, QStringLiteral("Create New Folder under : \n data/raw/"));
         QCOMPARE(Prompt::requests().last().value.toString(), QStringLiteral("New_Folder"));
+        // Asked over the explorer's own page, with the name shown as typed.
+        QCOMPARE(Prompt::requests().last().parent, f.explorer->parent_widget.data());
+        QCOMPARE(Prompt::requests().last().echo_mode, QLineEdit::Normal);
         QCOMPARE(f.explorer->created, QStringList{"data/raw/x"});
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 2);
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields.value("prefix").toString(),

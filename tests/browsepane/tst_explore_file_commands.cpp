@@ -665,6 +665,7 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests().size(), 1);
             QCOMPARE(Prompt::requests().first().label, QStringLiteral("Run As Sudo?"));
             QCOMPARE(Prompt::requests().first().title, QStringLiteral("Run Script Dialog"));
+            QCOMPARE(Prompt::requests().first().parent, f.tab->tab_widget.data());
             QVERIFY(!Prompt::requests().first().editable);
             QCOMPARE(Prompt::requests().first().items, (QStringList{"Yes", "No"}));
             QCOMPARE(Prompt::requests().first().value.toInt(), 1);
@@ -1090,6 +1091,40 @@ private Q_SLOTS:
         QCOMPARE(node_question_picture, f.shown.first().picture);
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::DeleteKeysRequest::KIND).isEmpty());
         QVERIFY(f.errors.isEmpty());
+    }
+
+    // Paste before any Copy has nothing to send: it does nothing at all, with a ready node and a
+    // folder selected as without a node, where it must not ask for one either.
+    void paste_before_any_copy_does_nothing_data()
+    {
+        QTest::addColumn<bool>("with_node");
+        QTest::newRow("node ready, folder selected") << true;
+        QTest::newRow("no node") << false;
+    }
+    void paste_before_any_copy_does_nothing()
+    {
+        QFETCH(bool, with_node);
+        CommandsFixture f;
+        if (!with_node) {
+            f.node = nullptr;
+            f.state->current_ready_node = nullptr;
+        }
+        f.show_node_files();
+        if (with_node)
+            f.click_key(f.explorer, QStringLiteral("reports/2022/"));
+        QVERIFY(!f.tab->source_conn_conf);
+        int launches = 0;
+        f.signals->connect_to_on_create_new_node(f.window.get(), [&launches] { ++launches; });
+        // Were the node question asked, Yes would also ask for a launch.
+        f.answer = QMessageBox::Yes;
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        f.tab->paste();
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(launches, 0);
+        QVERIFY(f.transfers.isEmpty());
+        QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(QLatin1Char('|'))));
+        QVERIFY(!f.tab->source_conn_conf);
     }
 
     // Ctrl+N in the page asks for a folder name under the selected folder and makes it on the
