@@ -185,6 +185,42 @@ private Q_SLOTS:
         QCOMPARE(f.explorer->navigate_v_layout->itemAt(0)->widget(), view);
     }
 
+    // Built but with nothing listed yet, the section stays folded and out of sight, also after
+    // the page has run what its layout queued, and when the type is shown before any listing;
+    // the first listing opens it.
+    void the_section_waits_for_its_first_listing_data()
+    {
+        QTest::addColumn<bool>("shown_first");
+        QTest::newRow("built") << false;
+        QTest::newRow("shown before any listing") << true;
+    }
+    void the_section_waits_for_its_first_listing()
+    {
+        QFETCH(bool, shown_first);
+        Fixture f;
+        if (shown_first)
+            f.explorer->display();
+        else
+            f.explorer->create_widgets_and_event_handlers();
+        QCoreApplication::processEvents();
+        CollapsibleBox *box = f.explorer->navigate_widget_box;
+        QVERIFY(box);
+        QVERIFY(!f.explorer->navigate_tree_view->model());
+        QVERIFY(box->isHidden());
+        QVERIFY(!box->isVisible());
+        QVERIFY(box->content_area->isHidden());
+        QCOMPARE(box->toggle_button->arrowType(), Qt::RightArrow);
+        QVERIFY(!box->toggle_button->isChecked());
+        QVERIFY(f.boxes.isEmpty());
+
+        f.explorer->reload();
+        QCoreApplication::processEvents();
+        QVERIFY(box->isVisible());
+        QVERIFY(box->content_area->isVisible());
+        QCOMPARE(box->toggle_button->arrowType(), Qt::DownArrow);
+        QVERIFY(box->toggle_button->isChecked());
+    }
+
     // The default folder is opened as deep as it exists, silently.
     void the_default_folder_opens_as_far_as_it_exists_data()
     {

@@ -310,9 +310,30 @@ private Q_SLOTS:
     }
 
     // The proposed destination table is named after the local date and time of the display:
-    // two-digit year, month, day, then hour on the 24-hour clock, minute and second.
+    // two-digit year, month, day, then hour on the 24-hour clock, minute and second. The test
+    // sets zones far from UTC itself (POSIX zone texts, which need no zone database), so that a
+    // name taken in UTC shows here whatever zone the machine is in.
+    void the_destination_name_is_the_local_time_of_display_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("offset");  // seconds east of UTC
+        QTest::newRow("fourteen hours ahead") << QByteArray("XYZ-14") << 14 * 3600;
+        QTest::newRow("eleven hours behind") << QByteArray("XYZ+11") << -11 * 3600;
+    }
     void the_destination_name_is_the_local_time_of_display()
     {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, offset);
+        const bool had_zone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray old_zone = qgetenv("TZ");
+        qputenv("TZ", zone);
+        const auto restore = qScopeGuard([&] {
+            if (had_zone)
+                qputenv("TZ", old_zone);
+            else
+                qunsetenv("TZ");
+        });
+        QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), offset);
         SqlExplorerFixture<SqLiteExplorer> f(ExploreMode::SAVE);
         const auto expected = [](const QDateTime &at) {
             const QDate d = at.date();
