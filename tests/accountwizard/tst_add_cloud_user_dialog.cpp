@@ -128,7 +128,8 @@ class TestAddCloudUserDialog : public QObject {
         return dialog;
     }
 
-    static bool marked(QWidget *widget) { return widget->styleSheet().contains(QStringLiteral("1px solid red")); }
+    // The invalid mark is a red border, not merely something red.
+    static bool marked(QWidget *widget) { return widget->styleSheet().contains(QStringLiteral("border: 1px solid red")); }
     static void pick_region(AddCloudUserDialog &dialog) { dialog.ui->cloud_region_combo->setCurrentIndex(1); }
     static void click_ok(AddCloudUserDialog &dialog)
     {

@@ -157,6 +157,13 @@ private Q_SLOTS:
         QCOMPARE(form.disk_size_label->minimumHeight(), 30);
         QCOMPARE(form.header_img_label->maximumSize(), QSize(50, 50));
         QVERIFY(!form.header_img_label->pixmap().isNull());
+        // The launch picture itself, not merely some picture.
+        const QImage launch_picture = QPixmap(QStringLiteral(":/rc/img/toolbar/launch.png")).toImage();
+        QVERIFY(!launch_picture.isNull());
+        QCOMPARE(form.header_img_label->pixmap().toImage(), launch_picture);
+        // The window keeps Qt's size limits: the form sets neither a minimum nor a maximum.
+        QCOMPARE(dialog.minimumSize(), QSize(0, 0));
+        QCOMPARE(dialog.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(!form.header_img_label->hasScaledContents());
         // Each warning stands right under its list: the cell to its left is empty.
         QVERIFY(!form.gridLayout->itemAtPosition(2, 0));

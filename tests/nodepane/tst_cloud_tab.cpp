@@ -1606,6 +1606,12 @@ private Q_SLOTS:
                 "Please note that fresh cloud nodes need to warm up for a few minutes before they reach peak performance."));
             QVERIFY2(reported > 0 && warm_up > reported, qPrintable(statuses.join(QLatin1Char('|'))));
             QCOMPARE(f.boxes.texts.filter(QStringLiteral("Your cloud node is ready: n1")).size(), 1);
+            // The command's own job ends without a word: a start, reboot or reset that went well
+            // says nothing of its own between the command's text and the wait's.
+            QCOMPARE(statuses, (QStringList{status, QStringLiteral("New Cloud Node is ready"),
+                                            QStringLiteral("Please note that fresh cloud nodes need to warm up for a few minutes before "
+                                                           "they reach peak performance.")}));
+            QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Your cloud node is ready: n1")});
         }
     }
 
@@ -3008,6 +3014,10 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().kind, vantrel::Prompt::Kind::SaveFileName);
         QCOMPARE(asked.first().filter, QStringLiteral("Log File (*.log)"));
+        // A bare save dialog: no parent, no caption, no start folder or proposed name.
+        QCOMPARE(asked.first().parent, static_cast<QWidget *>(nullptr));
+        QVERIFY(asked.first().title.isEmpty());
+        QVERIFY(asked.first().dir.isEmpty());
         const QString saved_path = f.home.filePath(saved_name);
         QFile saved(saved_path);
         QVERIFY(saved.open(QIODevice::ReadOnly));

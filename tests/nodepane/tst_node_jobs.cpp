@@ -346,6 +346,17 @@ private Q_SLOTS:
         QVERIFY(!job.node);
         QCOMPARE(job.op_result.status, OPResult::STATUS_UNKNOWN);
         run(job);
+        // Whenever the cloud was asked, it got the job's own choices unchanged.
+        if (outcome != QStringLiteral("raises")) {
+            const auto calls = f.cloud->calls();
+            QCOMPARE(calls.size(), 1);
+            QCOMPARE(calls.first().name, QStringLiteral("launch_node"));
+            QCOMPARE(calls.first().args.value(QStringLiteral("region")).toString(), f.region->name);
+            QCOMPARE(calls.first().args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
+            QCOMPARE(calls.first().args.value(QStringLiteral("instance_type")).toString(), QStringLiteral("m5.large"));
+            QCOMPARE(calls.first().args.value(QStringLiteral("node_name")).toString(), QStringLiteral("Node 4"));
+            QCOMPARE(calls.first().args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), true);
+        }
         if (outcome == QStringLiteral("launched")) {
             QVERIFY(job.op_result.success);
             QCOMPARE(job.op_result.msg, QStringLiteral("Launched"));
@@ -413,6 +424,10 @@ private Q_SLOTS:
                                      QStringLiteral("New Cloud Node is ready"), QStringLiteral("Could not get cloud node ready"));
         run(job);
         const auto wait = f.cloud->calls().first();
+        QCOMPARE(wait.name, QStringLiteral("wait_until_node_to_be_ready"));
+        QCOMPARE(wait.instance_id, QStringLiteral("i-4"));
+        QCOMPARE(wait.args.value(QStringLiteral("region")).toString(), f.region->name);
+        QCOMPARE(wait.args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
         QCOMPARE(wait.args.value(QStringLiteral("initial_wait_secs")).toInt(), 7);
         QCOMPARE(wait.args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), true);
         const QString not_ready = QStringLiteral("Cloud node did not get ready, please try again later: Node 4");

@@ -188,6 +188,8 @@ void AddCloudUserDialog::_hide_process_message()
 
 void AddCloudUserDialog::_set_control_in_valid(QWidget *widget)
 {
+    // The animator's own display time (3000 ms) applies. Tests check that the mark goes and the
+    // field's look comes back, not how long it stayed: that would depend on the machine's speed.
     widget_animator->set_animation_to_widget(widget, QStringLiteral("border: 1px solid red"));
 }
 

@@ -265,7 +265,9 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> ScriptedCloudProvider::launch_no
 {
     QMutexLocker lock(&_mutex);
     _calls.append({QStringLiteral("launch_node"), QString(),
-                   {{QStringLiteral("node_name"), request.instance_config.node_name},
+                   {{QStringLiteral("region"), request.region ? request.region->name : QString()},
+                    {QStringLiteral("username"), request.username},
+                    {QStringLiteral("node_name"), request.instance_config.node_name},
                     {QStringLiteral("instance_type"), request.instance_type_def.instance_type},
                     {QStringLiteral("disk_size"), request.instance_config.disk_size ? QVariant(*request.instance_config.disk_size) : QVariant()},
                     {QStringLiteral("wait_until_cloud_provider_ready"), request.wait_until_cloud_provider_ready},
@@ -297,13 +299,15 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> ScriptedCloudProvider::launch_no
     return {std::make_shared<CloudNode>(held.node), OPResult::ok(QStringLiteral("Launched"))};
 }
 
-bool ScriptedCloudProvider::wait_until_node_to_be_ready(const CloudRegionDefPtr &, const CloudAuth &, const QString &instance_id,
-                                                        const QString &, std::optional<int> initial_wait_secs,
+bool ScriptedCloudProvider::wait_until_node_to_be_ready(const CloudRegionDefPtr &region, const CloudAuth &, const QString &instance_id,
+                                                        const QString &username, std::optional<int> initial_wait_secs,
                                                         bool wait_until_cloud_provider_ready)
 {
     QMutexLocker lock(&_mutex);
     _record(QStringLiteral("wait_until_node_to_be_ready"), instance_id,
-            {{QStringLiteral("initial_wait_secs"), initial_wait_secs ? QVariant(*initial_wait_secs) : QVariant()},
+            {{QStringLiteral("region"), region ? region->name : QString()},
+             {QStringLiteral("username"), username},
+             {QStringLiteral("initial_wait_secs"), initial_wait_secs ? QVariant(*initial_wait_secs) : QVariant()},
              {QStringLiteral("wait_until_cloud_provider_ready"), wait_until_cloud_provider_ready}});
     Held &held = _held(instance_id);
     if (held.never_ready || held.node.state == NodeState::STOPPED || held.node.state == NodeState::TERMINATED)
