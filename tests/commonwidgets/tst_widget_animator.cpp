@@ -58,6 +58,8 @@ private Q_SLOTS:
         QTest::newRow("empty sheet, light") << false << "" << "color: blue; font-weight: bold;";
         QTest::newRow("declarations, dark") << true << "color: white;"
                                             << "color: white;color: orange; font-weight: bold;";
+        QTest::newRow("last declaration without its semicolon")
+            << false << "color: white" << "color: white;color: blue; font-weight: bold;";
         QTest::newRow("rule block")
             << false << "QLabel { color: red; }" << "QLabel { color: red;  color: blue; font-weight: bold; }";
         QTest::newRow("two blocks") << false << "QLabel { color: red; } QLabel:hover { color: green; }"

@@ -40,8 +40,14 @@ void WidgetAnimator::set_animation_to_widget(QWidget *widget, const QString &sty
         const QString previous_sheet = pending.isValid() ? pending.toString() : widget->styleSheet();
         if (!previous_sheet.isEmpty()) {
             const qsizetype p = previous_sheet.lastIndexOf(QLatin1Char('}'));
-            if (p < 0)
-                new_style = previous_sheet + new_style;
+            if (p < 0) {
+                // Joined as they stand, except that a last declaration left without its ";" gets
+                // one: "color: white" + "border: ..." would otherwise make one broken declaration
+                // and neither would show.
+                const QString trimmed = previous_sheet.trimmed();
+                const bool open_declaration = !trimmed.isEmpty() && !trimmed.endsWith(QLatin1Char(';'));
+                new_style = previous_sheet + (open_declaration ? QStringLiteral(";") : QString()) + new_style;
+            }
             else
                 new_style = previous_sheet.left(p) + QStringLiteral(" ") + new_style + QStringLiteral(" ") +
                             previous_sheet.mid(p);
