@@ -135,6 +135,32 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.engine_combo_box->itemIcon(index).isNull());
     }
 
+    // The engine list, entry by entry: its text, the engine it stands for, no picture.
+    void engine_entries_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<VTLEng>("engine");
+        QTest::newRow("Pandas") << 0 << "Pandas" << VTLEng::PANDAS;
+        QTest::newRow("DASK") << 1 << "DASK" << VTLEng::DASK;
+        QTest::newRow("RAPIDS") << 2 << "RAPIDS" << VTLEng::RAPIDS;
+        QTest::newRow("RAPIDS+DASK") << 3 << "RAPIDS+DASK" << VTLEng::RAPIDS_DASK;
+        QTest::newRow("Spark") << 4 << "Spark" << VTLEng::SPARK;
+    }
+    void engine_entries()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(VTLEng, engine);
+        auto dialog = open(top_record());
+        QComboBox *engines = dialog->ui.engine_combo_box;
+        QCOMPARE(engines->count(), 5);
+        QCOMPARE(engines->itemText(index), text);
+        QVERIFY(engines->itemData(index).canConvert<VTLEng>());
+        QCOMPARE(engines->itemData(index).value<VTLEng>(), engine);
+        QVERIFY(engines->itemIcon(index).isNull());
+    }
+
     void technique_in_another_letter_case_matches_no_entry()
     {
         SamplingSettingsPtr settings = record({.total_rows = 100000, .sample_size_app = 500,

@@ -472,14 +472,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("local_input");
         QTest::addColumn<QString>("details_part");
-        QTest::newRow("input on a node") << false << "If output is local file for apply steps, input must be local file too";
-        QTest::newRow("local input") << true << "";
+        QTest::addColumn<QString>("absent_part");
+        const QString local_input_only = QStringLiteral("If output is local file for apply steps, input must be local file too");
+        QTest::newRow("input on a node") << false << local_input_only << "NotImplementedError";
+        // Both ends local: not supported either, told as such rather than as a wrong input.
+        QTest::newRow("local input") << true << "NotImplementedError" << local_input_only;
     }
 
     void apply_steps_to_a_local_file_is_refused()
     {
         QFETCH(bool, local_input);
         QFETCH(QString, details_part);
+        QFETCH(QString, absent_part);
         testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
         auto scripted = install_scripted();
         QTemporaryDir out;
@@ -495,6 +499,7 @@ private Q_SLOTS:
         QVERIFY(!job.op_result.success);
         QCOMPARE(job.op_result.msg, QStringLiteral("Could not apply steps"));
         QVERIFY2(job.op_result.details.contains(details_part), qPrintable(job.op_result.details));
+        QVERIFY2(!job.op_result.details.contains(absent_part), qPrintable(job.op_result.details));
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(scripted->requests().isEmpty());
     }

@@ -1590,6 +1590,12 @@ private Q_SLOTS:
             QCOMPARE(action->toolTip(), tool_tip);
             if (entry->toolbar_action)
                 QCOMPARE(entry->toolbar_action->toolTip(), tool_tip);
+        } else {
+            // No tip of its own: the entry and its button show their text, as Qt does by default.
+            QVERIFY(!entry->tooltip);
+            QCOMPARE(action->toolTip(), text);
+            if (entry->toolbar_action)
+                QCOMPARE(entry->toolbar_action->toolTip(), text);
         }
     }
 
