@@ -474,6 +474,28 @@ private Q_SLOTS:
         QCOMPARE(dialog.get_selected_items(), (QStringList{QStringLiteral("Gamma"), QStringLiteral("Beta")}));
     }
 
+    // The window's close button refuses like Cancel: the caller sees a rejection and, should it
+    // ask, the rows ticked before the window went away.
+    void closing_the_window_rejects_and_keeps_the_ticks()
+    {
+        PickAnyValueDialog dialog(nullptr, state,
+                                  {QStringLiteral("age"), QStringLiteral("gender"), QStringLiteral("region")},
+                                  QStringLiteral("Sensitive Columns"));
+        QListWidget *list = dialog.ui.listWidget;
+        bool closed = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            list->setFocus();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+            QTest::keyClick(list, Qt::Key_Space);
+            // What the window manager sends when the title bar's close button is pressed.
+            closed = dialog.close();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(closed);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.get_selected_items(), QStringList{QStringLiteral("gender")});
+    }
+
     // Only a title with text replaces the form's own; none and the empty text keep it.
     void pick_values_window_title_data()
     {
