@@ -1411,6 +1411,16 @@ private Q_SLOTS:
                                 << ask + QStringLiteral(" (recommended)") << yes;
         QTest::newRow("value change") << QList<int>{int(StepType::LOAD), int(StepType::UPDATE_VALUES)}
                                       << ask + QStringLiteral(" (recommended)") << yes;
+        // Every step is looked at and what one step found stays found: the steps after it, even a
+        // save, do not take it back.
+        QTest::newRow("sort, then a save") << QList<int>{int(StepType::LOAD), int(StepType::SORT), int(StepType::SAVE)} << ask
+                                           << yes;
+        QTest::newRow("filter, then other steps")
+            << QList<int>{int(StepType::LOAD), int(StepType::RUN_FILTER), int(StepType::SORT), int(StepType::SAVE)}
+            << ask + QStringLiteral(" (recommended)") << yes;
+        QTest::newRow("value change first, then a sort")
+            << QList<int>{int(StepType::LOAD), int(StepType::UPDATE_VALUES), int(StepType::SORT)}
+            << ask + QStringLiteral(" (recommended)") << int(QMessageBox::No);
     }
     void profiling_asks_to_compare()
     {
