@@ -2191,6 +2191,10 @@ private Q_SLOTS:
                                               << yes << false;
         QTest::newRow("no worker connection, answered no")
             << false << true << "Cloud node needed" << no_worker << 0 << false << true << false << int(QMessageBox::No) << false;
+        // The worker connection is looked at before the choices: nothing chosen on a worksheet
+        // without a worker still asks for a node, and says nothing about the choices.
+        QTest::newRow("no worker connection, nothing chosen")
+            << false << false << "Cloud node needed" << no_worker << 1 << false << false << false << yes << false;
         QTest::newRow("no template chosen") << true << false << "Error"
                                             << "Please select at least one data platform and one code template to generate code."
                                             << 0 << false << true << false << yes << false;
