@@ -1395,7 +1395,8 @@ private Q_SLOTS:
     }
 
     // The engine says the node is not ready while the list it then reads shows it ready: the
-    // not-ready sentence, then the ready message and the warm-up note.
+    // not-ready sentence, then the ready message and the warm-up note. The tree shows the list
+    // read after the wait by the time the ready box appears.
     void not_ready_answer_beside_a_ready_list()
     {
         CloudTabFixture f;
@@ -1410,18 +1411,24 @@ private Q_SLOTS:
         });
         // The status line as the ready box finds it: the note comes once the box is closed.
         QStringList status_under_box;
-        vantrel::MsgBox::set_test_handler([&f, &status_under_box](QMessageBox &box) {
+        QStringList rows_under_box;
+        vantrel::MsgBox::set_test_handler([&f, &status_under_box, &rows_under_box](QMessageBox &box) {
             f.boxes.texts << box.text();
             status_under_box << f.window->statusbar->currentMessage();
+            rows_under_box << f.row_names().join(QLatin1Char(','));
             return QMessageBox::Ok;
         });
         // Also when a check below gives up early: no box may reach this test's gone locals.
         const auto plain_answers = qScopeGuard([] { vantrel::MsgBox::set_test_handler({}); });
         f.boxes.texts.clear();
         const auto conf = f.tab->_get_default_cloud_conf();
+        // Launched elsewhere meanwhile: only the list read after the wait holds it.
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("n2")));
+        QCOMPARE(f.row_names(), QStringList{QStringLiteral("n1")});
         f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
         f.wait_idle();
         QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Your cloud node is ready: n1")});
+        QCOMPARE(rows_under_box, QStringList{QStringLiteral("n1,n2")});
         QCOMPARE(status_under_box, QStringList{QStringLiteral("Cloud node did not get ready, please try again later: n1")});
         QCOMPARE(statuses, (QStringList{QStringLiteral("Cloud node did not get ready, please try again later: n1"),
                                         QStringLiteral("Please note that fresh cloud nodes need to warm up for a few minutes before they "

@@ -1422,6 +1422,16 @@ private Q_SLOTS:
                                 << ask + QStringLiteral(" (recommended)") << yes;
         QTest::newRow("value change") << QList<int>{int(StepType::LOAD), int(StepType::UPDATE_VALUES)}
                                       << ask + QStringLiteral(" (recommended)") << yes;
+        // Every step is looked at and what one step found stays found: the steps after it, even a
+        // save, do not take it back.
+        QTest::newRow("sort, then a save") << QList<int>{int(StepType::LOAD), int(StepType::SORT), int(StepType::SAVE)} << ask
+                                           << yes;
+        QTest::newRow("filter, then other steps")
+            << QList<int>{int(StepType::LOAD), int(StepType::RUN_FILTER), int(StepType::SORT), int(StepType::SAVE)}
+            << ask + QStringLiteral(" (recommended)") << yes;
+        QTest::newRow("value change first, then a sort")
+            << QList<int>{int(StepType::LOAD), int(StepType::UPDATE_VALUES), int(StepType::SORT)}
+            << ask + QStringLiteral(" (recommended)") << int(QMessageBox::No);
     }
     void profiling_asks_to_compare()
     {
@@ -2192,6 +2202,10 @@ private Q_SLOTS:
                                               << yes << false;
         QTest::newRow("no worker connection, answered no")
             << false << true << "Cloud node needed" << no_worker << 0 << false << true << false << int(QMessageBox::No) << false;
+        // The worker connection is looked at before the choices: nothing chosen on a worksheet
+        // without a worker still asks for a node, and says nothing about the choices.
+        QTest::newRow("no worker connection, nothing chosen")
+            << false << false << "Cloud node needed" << no_worker << 1 << false << false << false << yes << false;
         QTest::newRow("no template chosen") << true << false << "Error"
                                             << "Please select at least one data platform and one code template to generate code."
                                             << 0 << false << true << false << yes << false;
