@@ -1,5 +1,6 @@
 // The five settings forms and the cloud user set-up form: the contract they share, their
 // cells and rows, the dialog's modality and buttons, echo modes, widths, focus chains and the note.
+#include "support/url_catcher.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -45,15 +46,6 @@ struct Built {
     std::unique_ptr<QWidget> top;
     Members members;
     std::function<void()> retranslate;
-};
-
-// Takes the addresses that widgets hand to the desktop's web browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url; }
 };
 
 class CountingDialog : public QDialog {
@@ -602,12 +594,6 @@ private Q_SLOTS:
     void cloud_user_page_links_open_outside()
     {
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-        const auto restore = qScopeGuard([] {
-            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-            QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        });
         vantrel::Ui_SettingsCloudUserWidget ui;
         QWidget top;
         ui.setupUi(&top);

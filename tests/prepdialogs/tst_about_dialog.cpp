@@ -1,4 +1,5 @@
 // The about box: the product picture within 50 x 50 and the version in the header.
+#include "support/url_catcher.h"
 #include <QtTest>
 
 #include "prepdialogs/about_dialog.h"
@@ -10,15 +11,6 @@
 #include <QUrl>
 
 using namespace vantrel;
-
-// Takes the addresses the desktop would open in its web browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class TestAboutDialog : public QObject {
     Q_OBJECT
@@ -60,20 +52,12 @@ private Q_SLOTS:
     void links_open_in_the_web_browser()
     {
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-        const auto restore = qScopeGuard([] {
-            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-            QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        });
         runtimecontext::AppState state;
         AboutDialog dialog(nullptr, &state);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QLabel *links = dialog.ui->summary_label_2;
-        for (int y = 2; y < links->height() && catcher.opened.isEmpty(); y += 3)
-            for (int x = 2; x < links->width() && catcher.opened.isEmpty(); x += 3)
-                QTest::mouseClick(links, Qt::LeftButton, {}, QPoint(x, y));
+        catcher.click_first_link(links);
         QCOMPARE(catcher.opened.size(), 1);
         QVERIFY2(links->text().contains(catcher.opened.first().toString()),
                  qPrintable(catcher.opened.first().toString()));

@@ -1,4 +1,5 @@
 // The generated forms of the data-preparation dialogs: names, sizes, texts and wiring.
+#include "support/url_catcher.h"
 #include <QtTest>
 
 #include "forms/calc_layout.h"
@@ -54,15 +55,6 @@
 #include <memory>
 
 using namespace vantrel;
-
-// Takes the addresses the desktop would open in its web browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url; }
-};
 
 namespace {
 
@@ -2370,21 +2362,12 @@ private Q_SLOTS:
     void clicking_an_about_link_opens_it_outside()
     {
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-        const auto restore = qScopeGuard([] {
-            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-            QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        });
         auto dialog = build(QStringLiteral("credits"));
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         auto *links = dialog->findChild<QLabel *>(QStringLiteral("summary_label_2"));
         QVERIFY(links);
-        // The first link met along the label's lines, clicked as a user would.
-        for (int y = 2; y < links->height() && catcher.opened.isEmpty(); y += 3)
-            for (int x = 2; x < links->width() && catcher.opened.isEmpty(); x += 3)
-                QTest::mouseClick(links, Qt::LeftButton, {}, QPoint(x, y));
+        catcher.click_first_link(links);
         QCOMPARE(catcher.opened.size(), 1);
         QVERIFY2(links->text().contains(catcher.opened.first().toString()), qPrintable(catcher.opened.first().toString()));
         QVERIFY(dialog->isVisible());
