@@ -89,23 +89,27 @@ struct SheetviewFixture : TabFixture {
         return idle();
     }
 
-    // A tab over a local file on the given node, opened and loaded.
-    // A worksheet tab on the file, in the window's tab area but not opened yet.
-    vantrel::WSTab *add_on(const QString &path, const vantrel::CloudNodePtr &on_node,
-                           const QString &name = QStringLiteral("sales"))
+    // A worksheet tab made from `args` (on this fixture's application state), in the window's
+    // tab area but not opened yet.
+    vantrel::WSTab *add_tab(vantrel::WSTabArgs args)
     {
-        auto tab = vantrel::Tab::create<vantrel::WSTab>(
-            vantrel::WSTabArgs{.tab_id = ++last_id,
-                               .tab_name = name,
-                               .runtimecontext = state.get(),
-                               .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
-                               .node = on_node});
-        vantrel::WSTab *raw = tab.release();
+        args.runtimecontext = state.get();
+        vantrel::WSTab *raw = vantrel::Tab::create<vantrel::WSTab>(std::move(args)).release();
         window->tab_holder->addTab(raw->tab_widget, raw->tab_name());
         tabs.append(raw);
         return raw;
     }
+    // A worksheet tab on the file, in the window's tab area but not opened yet.
+    vantrel::WSTab *add_on(const QString &path, const vantrel::CloudNodePtr &on_node,
+                           const QString &name = QStringLiteral("sales"))
+    {
+        return add_tab({.tab_id = ++last_id,
+                        .tab_name = name,
+                        .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path),
+                        .node = on_node});
+    }
 
+    // A tab over a local file on the given node, opened and loaded.
     vantrel::WSTab *open_on(const QString &path, const vantrel::CloudNodePtr &on_node,
                             const QString &name = QStringLiteral("sales"))
     {

@@ -210,16 +210,11 @@ private Q_SLOTS:
         node_is_free_and_sends(*f.scripted, {"Lima"});
         auto settings = std::make_shared<vantrelcore::SamplingSettings>();
         settings->run_steps_only_on_cloud = true;
-        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
-            .tab_id = 4,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-            .node = f.node,
-            .sampling_settings = settings});
-        WSTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
+        WSTab *tab = f.add_tab({.tab_id = 4,
+                                .tab_name = QStringLiteral("sales"),
+                                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+                                .node = f.node,
+                                .sampling_settings = settings});
         tab->open();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
@@ -576,16 +571,11 @@ private Q_SLOTS:
             settings = std::make_shared<vantrelcore::SamplingSettings>();
             settings->run_steps_only_on_cloud = true;
         }
-        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
-            .tab_id = 12,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-            .node = f.node,
-            .sampling_settings = settings});
-        WSTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
+        WSTab *tab = f.add_tab({.tab_id = 12,
+                                .tab_name = QStringLiteral("sales"),
+                                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+                                .node = f.node,
+                                .sampling_settings = settings});
         tab->open();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QAction *undo = tab->_find_action(QStringLiteral("undo"))->popup_action;
@@ -618,16 +608,11 @@ private Q_SLOTS:
         auto settings = std::make_shared<vantrelcore::SamplingSettings>();
         settings->sample_size_app = 3;
         settings->sampling_technique = QStringLiteral("Random");
-        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
-            .tab_id = 12,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-            .node = f.node,
-            .sampling_settings = settings});
-        WSTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
+        WSTab *tab = f.add_tab({.tab_id = 12,
+                                .tab_name = QStringLiteral("sales"),
+                                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+                                .node = f.node,
+                                .sampling_settings = settings});
         tab->open();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTableView *view = tab->ui->table_view;
@@ -776,15 +761,10 @@ private Q_SLOTS:
                               });
         vantrelcore::APIManager::set_provider(scripted);
         auto release = qScopeGuard([gate] { gate->release(); });
-        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
-            .tab_id = 6,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-            .node = f.node});
-        WSTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
+        WSTab *tab = f.add_tab({.tab_id = 6,
+                                .tab_name = QStringLiteral("sales"),
+                                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+                                .node = f.node});
         const QVariantMap request{
             {QStringLiteral("initial_steps"),
              QVariant::fromValue(vantrel::StepListPtr(
@@ -813,15 +793,10 @@ private Q_SLOTS:
                                               .df = vantrelcore::DataFrame::make(
                                                   {QStringLiteral("city")},
                                                   {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
-        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
-            .tab_id = 9,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
-            .node = f.node});
-        WSTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
+        WSTab *tab = f.add_tab({.tab_id = 9,
+                                .tab_name = QStringLiteral("sales"),
+                                .conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
+                                .node = f.node});
         QVERIFY(tab->open());
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 2);
@@ -845,15 +820,10 @@ private Q_SLOTS:
             f.window.get(), [&events](int current, int replacing, bool success, bool replica) {
                 events << QList<int>{current, replacing, int(success), int(replica)};
             });
-        auto created = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
-            .tab_id = 8,
-            .tab_name = QStringLiteral("empty"),
-            .runtimecontext = f.state.get(),
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("empty.csv"), "price,city\n")),
-            .node = f.node});
-        WSTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
+        WSTab *tab = f.add_tab({.tab_id = 8,
+                                .tab_name = QStringLiteral("empty"),
+                                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("empty.csv"), "price,city\n")),
+                                .node = f.node});
         const QVariantMap request{
             {QStringLiteral("replacing_current_tab_id"), 7},
             {QStringLiteral("initial_steps"),
