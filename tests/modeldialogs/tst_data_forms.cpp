@@ -285,6 +285,9 @@ private Q_SLOTS:
         QCOMPARE(ui.main_group_v_layout->contentsMargins().bottom(), 10);
         QCOMPARE(ui.buttons_h_layout->contentsMargins().top(), 10);
         QCOMPARE(ui.gridLayout_2->contentsMargins(), QMargins(25, 5, 0, 0));
+        // The details frame draws as a plain frame does.
+        QCOMPARE(ui.cloud_node_details_frame->frameShape(), QFrame().frameShape());
+        QCOMPARE(ui.cloud_node_details_frame->frameShadow(), QFrame().frameShadow());
         QCOMPARE(ui.gridLayout_2->count(), 3);
         QCOMPARE(ui.formLayout_4->rowCount(), 6);
         QCOMPARE(ui.formLayout_3->rowCount(), 3);

@@ -591,6 +591,7 @@ private Q_SLOTS:
         QSpacerItem *spacer = spacer_at(ui.horizontalLayout_2, 3);
         QCOMPARE(spacer->sizeHint(), QSize(1, 5));
         QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         // The form's retranslation keeps the sorting flag as it found it, off or on.
         ui.retranslateUi(b.dialog.get());
         QVERIFY(!ui.results_tree->isSortingEnabled());
@@ -904,7 +905,7 @@ private Q_SLOTS:
     void window_limits_and_button_row_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char *form : {"trainresult", "trainprogress", "trainer"})
+        for (const char *form : {"trainresult", "modelfinder", "trainprogress", "trainer"})
             QTest::newRow(form) << QString::fromLatin1(form);
     }
     void window_limits_and_button_row()

@@ -29,6 +29,8 @@ using vantrelcore::StepType;
 namespace {
 
 const QString MLFLOW_CONN = QStringLiteral("postgresql://ml:s3cret@db.example:5432/mlflow");
+// The tracking address the user configures while the predict dialog is open.
+const QString LATER_MLFLOW_CONN = QStringLiteral("postgresql://ml:n3w@db2.example:5432/mlflow");
 const QString NODE_MODEL_DIR = QStringLiteral("/home/ubuntu/models/churn/1");
 
 // A worksheet on a node with a default cloud configuration; node pages and launched files are
@@ -220,6 +222,9 @@ private Q_SLOTS:
                 for (QComboBox *combo : std::as_const(dialog->feature_combo_list))
                     combo->setCurrentIndex(combo->findText(QString()));
             dialog->ui.predicted_label_name_line_edit->setText(new_column);
+            // The step takes the address configured when OK is pressed, not the one the
+            // dialog was opened with.
+            vantrelcore::core_conf_glbl.mlflow.db_conn_str = LATER_MLFLOW_CONN;
             if (location.isEmpty())
                 dialog->reject();
             else
@@ -244,6 +249,7 @@ private Q_SLOTS:
             QVERIFY2(f.shown.first().text.endsWith(whole.value(box).second), qPrintable(f.shown.first().text));
             if (f.shown.first().title == QLatin1String("Missing Feature")) {
                 QCOMPARE(f.shown.first().text, whole.value(box).second);
+                QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
                 QCOMPARE(f.shown.first().default_button, QMessageBox::No);
             }
         }
@@ -266,8 +272,8 @@ private Q_SLOTS:
             QCOMPARE(step->param(StepParam::NODE_MODEL_MLFLOW_MODEL_URI).toString(), QStringLiteral("models:/churn/1"));
             // The worksheet keeps the address without its password; the request to the node has it.
             QCOMPARE(step->param(StepParam::NODE_MODEL_MLFLOW_TRACKING_URI).toString(),
-                     QStringLiteral("postgresql://ml@db.example:5432/mlflow"));
-            QVERIFY(sent.contains(MLFLOW_CONN));
+                     QStringLiteral("postgresql://ml@db2.example:5432/mlflow"));
+            QVERIFY(sent.contains(LATER_MLFLOW_CONN));
         } else {
             QCOMPARE(step->param(StepParam::NODE_MODEL_CONF_PATH).toString(), model_path);
             QVERIFY(step->param(StepParam::NODE_MODEL_CONF_TEXT).toString().contains(QStringLiteral("models/churn/1")));

@@ -131,6 +131,9 @@ void WSTab::_on_predict_dialog_ok(PredictDialog &dialog)
         params.insert(StepParam::COLUMN_LIST, features);
     }
     const Step step(StepType::NODE_PREDICT, params);
+    // Written before the run starts, so the entry stays whatever the node makes of the step.
+    // The run reports back only later, from its background job, so nothing a test can see
+    // tells this order from the reverse one; the entry surviving a failed run is what counts.
     wsm->add_sys_log_success(step.get_friendly_name());
     _run_step(step);
 }
