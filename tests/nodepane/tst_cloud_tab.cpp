@@ -496,6 +496,29 @@ private Q_SLOTS:
         QVERIFY(f.cloud->calls().isEmpty());
     }
 
+    // Which clouds the selector offers: a cloud whose name begins with "local", in any letter
+    // case, is left out; "local" elsewhere in the name does not count.
+    void regions_offered_by_cloud_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("aws") << "AWS" << true;
+        QTest::newRow("upper case") << "LOCAL" << false;
+        QTest::newRow("lower case") << "local" << false;
+        QTest::newRow("mixed case") << "LoCaL" << false;
+        QTest::newRow("begins with it") << "Local-dev" << false;
+        QTest::newRow("local later in the name") << "aws-local" << true;
+        QTest::newRow("almost local") << "loca" << true;
+        QTest::newRow("no cloud name") << "" << true;
+    }
+    void regions_offered_by_cloud()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(bool, listed);
+        const vantrelcore::CloudRegionDef region{cloud, QStringLiteral("r-1"), QStringLiteral("Region one")};
+        QCOMPARE(CloudTab::_region_is_listed(region), listed);
+    }
+
     // The cache per region: none without a region or a list, the later of two lists, an empty
     // list kept but fetched again on the next choice of its region.
     void template_cache()

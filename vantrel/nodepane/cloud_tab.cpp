@@ -168,8 +168,7 @@ void CloudTab::_load_regions()
         cloud_region_combo->clear();
         cloud_region_combo->addItem(QStringLiteral("Please select"));
         for (const CloudRegionDefPtr &def : vantrelcore::CloudRegions::region_list()) {
-            // No local cloud is offered, whatever the letter case of its name.
-            if (def->cloud.toLower().startsWith(QStringLiteral("local")))
+            if (!def || !_region_is_listed(*def))
                 continue;
             cloud_region_combo->addItem(def->long_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
                                         QVariant::fromValue(def));
@@ -180,6 +179,12 @@ void CloudTab::_load_regions()
     const auto conf = _get_default_cloud_conf();
     _set_current_region(conf ? _get_default_cloud_conf()->cloud_region_def : nullptr);
     logger.debug(QStringLiteral("Loading regions finished"));
+}
+
+bool CloudTab::_region_is_listed(const vantrelcore::CloudRegionDef &region)
+{
+    // No local cloud is offered, whatever the letter case of its name.
+    return !region.cloud.toLower().startsWith(QStringLiteral("local"));
 }
 
 void CloudTab::_set_current_region(const CloudRegionDefPtr &cloud_region_def)

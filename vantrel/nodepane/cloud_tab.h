@@ -76,6 +76,8 @@ public:
     void _create_event_handlers();
     void _region_changed();
     void _load_regions();
+    // Whether the region selector offers the region: every cloud but a local one.
+    static bool _region_is_listed(const vantrelcore::CloudRegionDef &region);
     void _set_current_region(const vantrelcore::CloudRegionDefPtr &cloud_region_def = nullptr);
     virtual vantrelcore::CloudRegionDefPtr selected_cloud_region_def() const;
     // Node list.
