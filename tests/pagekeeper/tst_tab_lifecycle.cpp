@@ -888,28 +888,30 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab(), sheet);
     }
 
-    // A worksheet or code tab that no longer exists leaves only a debug line: no box, and the
-    // worksheet still takes the code when only the code tab is gone.
+    // A worksheet or code tab that no longer exists leaves only a debug line: no box, no other
+    // log line, and the worksheet still takes the code when only the code tab is gone.
     void applying_code_to_missing_tabs()
     {
         PagekeeperFixture f;
-        QStringList debug_lines;
-        vantrelcore::log_manager_glbl.get_logger().set_listener([&debug_lines](vantrelcore::LogLevel level, const QString &msg) {
-            if (level == vantrelcore::LogLevel::DEBUG_LEVEL)
-                debug_lines << msg;
-        });
-        const auto quiet = qScopeGuard([] { vantrelcore::log_manager_glbl.get_logger().set_listener({}); });
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
         QTRY_COMPARE(sheet->state(), TabState::READY);
+        using Written = QList<QPair<vantrelcore::LogLevel, QString>>;
+        Written written;
+        vantrelcore::log_manager_glbl.get_logger().set_listener([&written](vantrelcore::LogLevel level, const QString &msg) {
+            written << qMakePair(level, msg);
+        });
+        const auto quiet = qScopeGuard([] { vantrelcore::log_manager_glbl.get_logger().set_listener({}); });
         const int unknown = sheet->tab_id + 1000;
         f.tm->_on_apply_code(unknown, unknown + 1, QStringLiteral("x"), false, QString(), false);
-        QVERIFY2(debug_lines.contains(QStringLiteral("Could not find sheetview_id: ") + QString::number(unknown)),
-                 qPrintable(debug_lines.join(QLatin1Char('|'))));
+        QCOMPARE(written, (Written{{vantrelcore::LogLevel::DEBUG_LEVEL,
+                                    QStringLiteral("Could not find sheetview_id: ") + QString::number(unknown)}}));
         QVERIFY(sheet->applied_code.isEmpty());
+        written.clear();
         f.tm->_on_apply_code(sheet->tab_id, unknown + 1, QStringLiteral("y"), false, QString(), false);
         QCOMPARE(sheet->applied_code, QStringList{QStringLiteral("y")});
-        QVERIFY2(debug_lines.contains(QStringLiteral("Could not find scriptpane_id: ") + QString::number(unknown + 1)),
-                 qPrintable(debug_lines.join(QLatin1Char('|'))));
+        QCOMPARE(written, (Written{{vantrelcore::LogLevel::DEBUG_LEVEL,
+                                    QStringLiteral("Could not find scriptpane_id: ") + QString::number(unknown + 1)}}));
+        QCOMPARE(f.tm->get_current_tab(), sheet);
         QVERIFY(f.shown.isEmpty());
     }
 
