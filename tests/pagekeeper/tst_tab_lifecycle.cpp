@@ -1772,6 +1772,9 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->state(), TabState::READY);
         f.signals->on_create_scriptpane(sheet, true);
         QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("sales sql"));
+        // The worksheet's own selection, with no column selected: asked without its message.
+        sheet->real_selection = true;
+        QVERIFY(sheet->wsm->df()->column_count() > 0);
         f.signals->on_create_chartpane(sheet);
         auto *graph = qobject_cast<GraphTab *>(f.tm->get_current_tab());
         QVERIFY(graph);
