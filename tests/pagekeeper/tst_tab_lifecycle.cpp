@@ -1,5 +1,7 @@
 // Making, closing, deleting and replacing tabs: placeholders, questions about unsaved work,
 // the open-tab limit over live tabs, tabs that cannot open, applied code and replacements.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -769,6 +771,7 @@ private Q_SLOTS:
         QTest::newRow("node file") << "node file";
         QTest::newRow("frame in memory") << "frame in memory";
         QTest::newRow("replacement") << "replacement";
+        QTest::newRow("paste") << "paste";
     }
     void worksheet_requests_at_the_limit()
     {
@@ -794,7 +797,13 @@ private Q_SLOTS:
             f.signals->on_display_in_memory_conn(
                 vantrelcore::DataFrame::make({"a"}, {vantrelcore::Column::from_int64({1})}), QStringLiteral("Sheet"),
                 QStringLiteral("Pasted from clipboard"));
-        else
+        else if (request == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("a\tb\n1\t2\n"));
+            f.tm->on_paste();
+            // The clipboard is read by a job; its end shows the limit box and nothing of its own.
+            QTRY_COMPARE(f.shown.size(), 1);
+            QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        } else
             f.signals->on_replace_sheetview(sales->tab_id, nullptr, std::make_shared<vantrelcore::LocalFileConnConf>(path));
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
