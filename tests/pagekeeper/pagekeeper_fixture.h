@@ -110,7 +110,11 @@ public:
         if (real_apply)
             vantrel::WSTab::apply_custom_code(args);
     }
-    QStringList get_selected_columns(bool, bool) override { return selected; }
+    // With `real_selection` set the worksheet's own selection answers, messages included.
+    QStringList get_selected_columns(bool err_if_not_selected, bool visible_column_needed) override
+    {
+        return real_selection ? vantrel::WSTab::get_selected_columns(err_if_not_selected, visible_column_needed) : selected;
+    }
     // Records every open request; with `skip_load` set the worksheet reports success without
     // loading, with `refuse_open` set it reports failure.
     bool open(const std::optional<QVariantMap> &open_dict = std::nullopt) override
@@ -141,6 +145,7 @@ public:
     QStringList applied_code;
     QList<vantrel::CustomCodeArgs> applied_args;
     QStringList selected;
+    bool real_selection = false;
     // With it set, applied code also goes through the worksheet's own handling.
     bool real_apply = false;
 };

@@ -347,6 +347,10 @@ private Q_SLOTS:
         QTest::newRow("a missing number") << "a\tb\n1\t\n2\t3.5\n" << QStringList{"int64", "float64"} << 2;
         // Types are read before the empty row goes: its missing number makes the column decimal.
         QTest::newRow("empty column and row") << "a\tb\t\n1\tx\t\n\t\t\n" << QStringList{"float64", "object"} << 1;
+        // Only the tab separates fields: commas and semicolons copied from a sheet stay in their value.
+        QTest::newRow("commas inside values") << "name\tamount\nSmith, John\t1,234\nDoe, Jane\t5\n"
+                                              << QStringList{"object", "object"} << 2;
+        QTest::newRow("semicolons inside a header") << "a;b\tc\n1;2\t3\n" << QStringList{"object", "int64"} << 1;
     }
     void clipboard_tables()
     {

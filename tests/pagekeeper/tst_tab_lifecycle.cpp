@@ -1,5 +1,7 @@
 // Making, closing, deleting and replacing tabs: placeholders, questions about unsaved work,
 // the open-tab limit over live tabs, tabs that cannot open, applied code and replacements.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -769,6 +771,7 @@ private Q_SLOTS:
         QTest::newRow("node file") << "node file";
         QTest::newRow("frame in memory") << "frame in memory";
         QTest::newRow("replacement") << "replacement";
+        QTest::newRow("paste") << "paste";
     }
     void worksheet_requests_at_the_limit()
     {
@@ -794,7 +797,13 @@ private Q_SLOTS:
             f.signals->on_display_in_memory_conn(
                 vantrelcore::DataFrame::make({"a"}, {vantrelcore::Column::from_int64({1})}), QStringLiteral("Sheet"),
                 QStringLiteral("Pasted from clipboard"));
-        else
+        else if (request == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("a\tb\n1\t2\n"));
+            f.tm->on_paste();
+            // The clipboard is read by a job; its end shows the limit box and nothing of its own.
+            QTRY_COMPARE(f.shown.size(), 1);
+            QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        } else
             f.signals->on_replace_sheetview(sales->tab_id, nullptr, std::make_shared<vantrelcore::LocalFileConnConf>(path));
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().text, QStringLiteral("A system error occurred:\n\n") + LIMIT_TEXT);
@@ -888,28 +897,30 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab(), sheet);
     }
 
-    // A worksheet or code tab that no longer exists leaves only a debug line: no box, and the
-    // worksheet still takes the code when only the code tab is gone.
+    // A worksheet or code tab that no longer exists leaves only a debug line: no box, no other
+    // log line, and the worksheet still takes the code when only the code tab is gone.
     void applying_code_to_missing_tabs()
     {
         PagekeeperFixture f;
-        QStringList debug_lines;
-        vantrelcore::log_manager_glbl.get_logger().set_listener([&debug_lines](vantrelcore::LogLevel level, const QString &msg) {
-            if (level == vantrelcore::LogLevel::DEBUG_LEVEL)
-                debug_lines << msg;
-        });
-        const auto quiet = qScopeGuard([] { vantrelcore::log_manager_glbl.get_logger().set_listener({}); });
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
         QTRY_COMPARE(sheet->state(), TabState::READY);
+        using Written = QList<QPair<vantrelcore::LogLevel, QString>>;
+        Written written;
+        vantrelcore::log_manager_glbl.get_logger().set_listener([&written](vantrelcore::LogLevel level, const QString &msg) {
+            written << qMakePair(level, msg);
+        });
+        const auto quiet = qScopeGuard([] { vantrelcore::log_manager_glbl.get_logger().set_listener({}); });
         const int unknown = sheet->tab_id + 1000;
         f.tm->_on_apply_code(unknown, unknown + 1, QStringLiteral("x"), false, QString(), false);
-        QVERIFY2(debug_lines.contains(QStringLiteral("Could not find sheetview_id: ") + QString::number(unknown)),
-                 qPrintable(debug_lines.join(QLatin1Char('|'))));
+        QCOMPARE(written, (Written{{vantrelcore::LogLevel::DEBUG_LEVEL,
+                                    QStringLiteral("Could not find sheetview_id: ") + QString::number(unknown)}}));
         QVERIFY(sheet->applied_code.isEmpty());
+        written.clear();
         f.tm->_on_apply_code(sheet->tab_id, unknown + 1, QStringLiteral("y"), false, QString(), false);
         QCOMPARE(sheet->applied_code, QStringList{QStringLiteral("y")});
-        QVERIFY2(debug_lines.contains(QStringLiteral("Could not find scriptpane_id: ") + QString::number(unknown + 1)),
-                 qPrintable(debug_lines.join(QLatin1Char('|'))));
+        QCOMPARE(written, (Written{{vantrelcore::LogLevel::DEBUG_LEVEL,
+                                    QStringLiteral("Could not find scriptpane_id: ") + QString::number(unknown + 1)}}));
+        QCOMPARE(f.tm->get_current_tab(), sheet);
         QVERIFY(f.shown.isEmpty());
     }
 
@@ -1770,6 +1781,9 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet->state(), TabState::READY);
         f.signals->on_create_scriptpane(sheet, true);
         QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("sales sql"));
+        // The worksheet's own selection, with no column selected: asked without its message.
+        sheet->real_selection = true;
+        QVERIFY(sheet->wsm->df()->column_count() > 0);
         f.signals->on_create_chartpane(sheet);
         auto *graph = qobject_cast<GraphTab *>(f.tm->get_current_tab());
         QVERIFY(graph);

@@ -234,8 +234,8 @@ private Q_SLOTS:
         auto wsm = loaded_wsm(dir);
         RaisingStepThread job(nullptr, state, wsm, {delete_step("year")}, false, {.success_msg = QStringLiteral("Steps done")});
         // The failure travels in the list only: the tab reports it, so the job writes no
-        // warning or error of its own.
-        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        // line of its own, at any level.
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         QVERIFY(run_job(&job));
         log.stop();
         QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));

@@ -72,6 +72,8 @@ private Q_SLOTS:
         QVERIFY(job.op_result.success);
         QCOMPARE(job.op_result.msg, QStringLiteral("done"));
         QVERIFY(!job.col_stats);
+        // Nothing else is written for the failure: no line at all without the debug flag.
+        QCOMPARE(capture.lines.size(), debug ? 1 : 0);
         const QStringList entries = capture.lines.filter(QStringLiteral("Could not create col stats"));
         QCOMPARE(entries.size(), debug ? 1 : 0);
         QCOMPARE(capture.levels_of(QStringLiteral("Could not create col stats")),

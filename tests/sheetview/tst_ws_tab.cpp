@@ -433,11 +433,14 @@ private Q_SLOTS:
         QCOMPARE(column_texts(view, 0), (QStringList{"Lima", "Nice", "Oslo", "Rome"}));
         tab->on_redo();
         QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nNo Steps found to redo."));
+        // Each request is recorded as a successful system entry, not as a failure.
         QStringList log;
         for (const vantrelcore::ActivityLog &entry : tab->wsm->activity_log_list())
-            log << entry.text;
-        QCOMPARE(log.count(QStringLiteral("Undo step requested, applying all steps from start")), 2);
-        QCOMPARE(log.count(QStringLiteral("Redo step requested")), 2);
+            log << entry.log_type + QLatin1Char(' ') + entry.text;
+        const QString success = vantrelcore::ActivityLog::TYPE_SYS_SUCCESS + QLatin1Char(' ');
+        QCOMPARE(log.count(success + QStringLiteral("Undo step requested, applying all steps from start")), 2);
+        QCOMPARE(log.count(success + QStringLiteral("Redo step requested")), 2);
+        QVERIFY(log.filter(QStringLiteral(" step requested")).size() == 4);
         // A new step after an undo leaves nothing to redo.
         tab->on_undo();
         QVERIFY(SheetviewFixture::wait_idle(tab));
