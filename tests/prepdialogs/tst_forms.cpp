@@ -1794,7 +1794,10 @@ private Q_SLOTS:
         for (int i = 0; i < buttons.size(); ++i)
             QCOMPARE(ui.horizontalLayout->itemAt(i)->widget(), buttons.at(i));
         QVERIFY(!ui.buttonBox->centerButtons());
-        QCOMPARE(ui.verticalLayout->count(), 2);  // the list, then the button row
+        // The list fills the window; the button row, the button box included, stands under it.
+        QCOMPARE(ui.verticalLayout->count(), 2);
+        QCOMPARE(ui.verticalLayout->itemAt(0)->widget(), ui.stepsListWidget);
+        QCOMPARE(ui.verticalLayout->itemAt(1)->layout(), ui.horizontalLayout);
     }
 
     // In a wide sort dialog the labels keep their preferred widths, the order boxes never grow
@@ -2023,27 +2026,6 @@ private Q_SLOTS:
                     QVERIFY2(!QByteArray(level->method(i).name()).startsWith("on_"),
                              level->className() + QByteArray(": ") + level->method(i).name());
         }
-    }
-
-    // The steps form hides and disables nothing; its button box closes the button row, to the
-    // right of the error button.
-    void steps_buttons_as_built()
-    {
-        QDialog dialog;
-        RecipeLayout ui;
-        ui.setupUi(&dialog);
-        dialog.show();
-        QCOMPARE(ui.stepsListWidget->count(), 0);
-        const QList<QWidget *> row{ui.removeStep, ui.removeAllSteps, ui.viewEditStepPushButton, ui.editDPPushButton,
-                                   ui.showDPErrorsPushButton, ui.buttonBox};
-        for (int i = 0; i < row.size(); ++i) {
-            QVERIFY2(row[i]->isVisible() && row[i]->isEnabled(), qPrintable(row[i]->objectName()));
-            QCOMPARE(ui.horizontalLayout->indexOf(row[i]), i);
-        }
-        QCOMPARE(ui.horizontalLayout->count(), row.size());
-        QVERIFY(!ui.buttonBox->centerButtons());
-        for (QWidget *other : {ui.removeAllSteps, ui.viewEditStepPushButton, ui.editDPPushButton, ui.showDPErrorsPushButton})
-            QVERIFY2(other->toolTip().isEmpty(), qPrintable(other->objectName()));
     }
 
     // A later retranslateUi leaves the sample rows and a list with sorting off as they are; the

@@ -343,9 +343,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
     }
 
-    // A rebuild (after a function is saved) lists what the engine's lists hold now: with no
-    // built-in functions only the saved function is listed, and only its name is coloured.
-    // Each category row shows the icon manager's picture of its category.
+    // Each category row shows the icon manager's picture of its category, and the dialog keeps
+    // the rows it built as its category items.
     void categories_show_their_pictures()
     {
         QTreeWidget *tree = dialog->ui->functionsTreeWidget;
@@ -395,6 +394,8 @@ private Q_SLOTS:
         }
     }
 
+    // A rebuild (after a function is saved) lists what the engine's lists hold now: with no
+    // built-in functions only the saved function is listed, and only its name is coloured.
     void rebuild_follows_the_engine_lists()
     {
         dialog->dpc->arr_f.clear();
