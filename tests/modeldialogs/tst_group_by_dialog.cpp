@@ -16,6 +16,17 @@ private:
     runtimecontext::AppState state;
     const QStringList all{"city", "Selected", "price", "qty"};
     const QStringList numeric{"price", "qty", "Selected"};
+    // Every aggregation combo offers these, in this order, with no placeholder.
+    const QStringList aggregation_names{"Sum", "Mean (Average)", "Median", "Min", "Max", "Count",
+                                        "Std. Dev", "Variance", "Product", "Skew", "Mean Abs. Dev."};
+
+    static QStringList items_of(const QComboBox *combo)
+    {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
 
 private Q_SLOTS:
     void initial_output_is_row_one_alone()
@@ -25,7 +36,7 @@ private Q_SLOTS:
         QVERIFY(group_by.isEmpty());
         QVERIFY(aggregations.empty());
         QCOMPARE(dialog.ui->summaryMethod1ComboBox->currentText(), QStringLiteral("Sum"));
-        QCOMPARE(dialog.ui->summaryMethod1ComboBox->count(), 11);
+        QCOMPARE(items_of(dialog.ui->summaryMethod1ComboBox), aggregation_names);
     }
 
     void group_by_rows_grow_at_the_end()
@@ -149,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(method->parentWidget(), dialog.ui->summaryFrame);
         QCOMPARE(column->itemText(0), QStringLiteral("Select (optional)"));
         QCOMPARE(column->count(), 1 + numeric.size());
-        QCOMPARE(method->count(), 11);
+        QCOMPARE(items_of(method), aggregation_names);
         QCOMPARE(method->currentText(), QStringLiteral("Sum"));
         QVERIFY(!method->toolTip().isEmpty());
         for (QComboBox *combo : {row2, column, method}) {

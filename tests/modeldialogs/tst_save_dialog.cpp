@@ -115,6 +115,8 @@ private Q_SLOTS:
     {
         tab_manager = std::make_unique<TabManagerStandIn>(state.signals);
         accepted.clear();
+        // A failed check skips a test's own reset: the next test still starts in the home folder.
+        state.last_used_folder = home.path();
     }
     void cleanupTestCase() { Prompt::set_test_mode(false); }
 
@@ -560,6 +562,8 @@ private Q_SLOTS:
         QTest::newRow("worksheet") << "a.vtl" << "Save Worksheet" << true << -1 << "" << save;
         QTest::newRow("worksheet capitals") << "a.VTL" << "Save Worksheet" << true << -1 << "" << save;
         QTest::newRow("csv") << "a.csv" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << "" << save;
+        QTest::newRow("xlsx") << "a.xlsx" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << "" << save;
+        QTest::newRow("json") << "a.json" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << "" << save;
         QTest::newRow("parquet") << "a.parquet" << "Export Data" << false << -1 << "Cloud node needed" << save;
         // Exporting from a local worksheet takes a local Parquet file like any other.
         QTest::newRow("parquet while exporting") << "a.parquet" << "Export Data" << true << int(VTLConn::LOCAL_FILE) << ""
