@@ -828,7 +828,11 @@ private Q_SLOTS:
             fixture.boxes->details << box.detailedText();
             return QMessageBox::Ok;
         });
-        QTest::mouseClick(dialog.ui.save_logs_button, Qt::LeftButton);
+        QStringList logged;
+        {
+            testsupport::LogCapture capture(logged, vantrelcore::LogLevel::DEBUG_LEVEL);
+            QTest::mouseClick(dialog.ui.save_logs_button, Qt::LeftButton);
+        }
         vantrelcore::OSHelper::set_launcher({});
         QVERIFY(!dialog.saving_logs);
         QCOMPARE(saving_while_asked, std::optional<bool>(true));
@@ -856,6 +860,8 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), log.toUtf8());
         QCOMPARE(handed, QStringList{dir.filePath(written)});
         if (!opens) {
+            // A refused hand-over ends the save in silence: no box and no log entry either.
+            QCOMPARE(logged, QStringList());
             QVERIFY(fixture.boxes->texts.isEmpty());
             QCOMPARE(fixture.state->last_used_folder, dir.filePath("out"));
             return;

@@ -133,6 +133,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("results_kept");
         QTest::newRow("empty list") << "empty list" << true << true;
         QTest::newRow("failure") << "failure" << false << false;
+        // A failing worker that still sends a list: the list is not kept.
+        QTest::newRow("failure with a list") << "failure with a list" << false << false;
         QTest::newRow("no worker") << "no worker" << false << false;
         QTest::newRow("node call raises") << "raises" << false << false;
     }
@@ -142,14 +144,21 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, success);
         QFETCH(bool, results_kept);
-        if (answer == QLatin1String("failure"))
+        if (answer.startsWith(QLatin1String("failure"))) {
+            SearchModelsResponse failed{.op_result = vantrelcore::OPResult::fail(QStringLiteral("registry unreachable"),
+                                                                                  QStringLiteral("no answer from http://mlflow:5000"))};
+            if (answer == QLatin1String("failure with a list"))
+                failed.model_search_results = vantrelcore::ModelSearchResults{.results = {{.model_name = QStringLiteral("stale")}}};
+            fixture.provider->set_response(SearchModelsRequest::KIND, failed.to_response());
+        } else {
+            // The worker's own words on success: the job keeps the worker's result, not one of
+            // its own making.
             fixture.provider->set_response(SearchModelsRequest::KIND,
-                                           SearchModelsResponse{.op_result = vantrelcore::OPResult::fail(
-                                                                    QStringLiteral("registry unreachable"),
-                                                                    QStringLiteral("no answer from http://mlflow:5000"))}
+                                           SearchModelsResponse{.op_result = vantrelcore::OPResult::ok(QStringLiteral("0 models found"),
+                                                                                                        QStringLiteral("registry http://mlflow:5000")),
+                                                                .model_search_results = vantrelcore::ModelSearchResults{}}
                                                .to_response());
-        else
-            fixture.provider->set_response(SearchModelsRequest::KIND, found({}));
+        }
         // Without a worker the request cannot go out: the job fails, nothing escapes it.
         if (answer == QLatin1String("no worker"))
             fixture.wsm->webs_client.reset();
@@ -185,9 +194,12 @@ private Q_SLOTS:
             return;
         }
         // The worker's own failure is what the owner reads, with its message.
-        if (answer == QLatin1String("failure")) {
+        if (answer.startsWith(QLatin1String("failure"))) {
             QCOMPARE(job.op_result.msg, QStringLiteral("registry unreachable"));
             QCOMPARE(job.op_result.details, QStringLiteral("no answer from http://mlflow:5000"));
+        } else {
+            QCOMPARE(job.op_result.msg, QStringLiteral("0 models found"));
+            QCOMPARE(job.op_result.details, QStringLiteral("registry http://mlflow:5000"));
         }
         // No filter given: none goes out, with the default count.
         QCOMPARE(last_sent().filter_string_b64, std::optional<QString>());
