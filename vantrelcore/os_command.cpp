@@ -8,6 +8,10 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_WIN
+#include <QLibrary>
+#endif
+
 namespace vantrelcore {
 
 namespace {
@@ -16,6 +20,7 @@ QMutex seam_mutex;
 OSCommand::Runner installed_runner;
 OSCommand::RegistryReader installed_reader;
 OSCommand::RootCheck installed_root_check;
+OSCommand::AppIdSetter installed_app_id_setter;
 
 }  // namespace
 
@@ -65,6 +70,22 @@ bool OSCommand::system_is_effective_user_root()
 #endif
 }
 
+bool OSCommand::system_set_app_user_model_id(const QString &app_id)
+{
+#ifdef Q_OS_WIN
+    // Looked up at run time: older shells lack the function, and then the identity is skipped.
+    using SetAppId = long(__stdcall *)(const wchar_t *);
+    const auto set_id = reinterpret_cast<SetAppId>(
+        QLibrary::resolve(QStringLiteral("shell32"), "SetCurrentProcessExplicitAppUserModelID"));
+    if (!set_id)
+        return false;
+    return set_id(reinterpret_cast<const wchar_t *>(app_id.utf16())) >= 0;
+#else
+    Q_UNUSED(app_id);
+    return false;
+#endif
+}
+
 CommandResult OSCommand::run(const QString &program, const QStringList &arguments, int timeout_msec)
 {
     Runner runner;
@@ -95,6 +116,16 @@ bool OSCommand::is_effective_user_root()
     return check ? check() : system_is_effective_user_root();
 }
 
+bool OSCommand::set_app_user_model_id(const QString &app_id)
+{
+    AppIdSetter setter;
+    {
+        QMutexLocker lock(&seam_mutex);
+        setter = installed_app_id_setter;
+    }
+    return setter ? setter(app_id) : system_set_app_user_model_id(app_id);
+}
+
 void OSCommand::set_runner(Runner runner)
 {
     QMutexLocker lock(&seam_mutex);
@@ -111,6 +142,12 @@ void OSCommand::set_root_check(RootCheck check)
 {
     QMutexLocker lock(&seam_mutex);
     installed_root_check = std::move(check);
+}
+
+void OSCommand::set_app_id_setter(AppIdSetter setter)
+{
+    QMutexLocker lock(&seam_mutex);
+    installed_app_id_setter = std::move(setter);
 }
 
 }  // namespace vantrelcore

@@ -1,9 +1,10 @@
-// Operating-system and dark-mode detection through the replaceable command runner and
-// registry reader: output parsing, failures, the time limit and the fallbacks.
+// Operating-system and dark-mode detection through the replaceable command runner, registry
+// reader and taskbar identity: output parsing, failures, the time limit and the fallbacks.
 #include <QtTest>
 
 #include "launcher/app_starter.h"
 #include "support/log_capture.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/os_command.h"
 
 using namespace vantrel;
@@ -56,6 +57,7 @@ private Q_SLOTS:
         log.reset();
         OSCommand::set_runner({});
         OSCommand::set_registry_reader({});
+        OSCommand::set_app_id_setter({});
         AppStarter::set_console_sink({});
         QCOMPARE(logged, QStringList());
     }
@@ -64,22 +66,60 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("expected");  // 0 windows, 1 mac, 2 linux
-        QTest::newRow("Windows") << QStringLiteral("Windows") << 0;
-        QTest::newRow("Darwin") << QStringLiteral("Darwin") << 1;
-        QTest::newRow("Linux") << QStringLiteral("Linux") << 2;
-        QTest::newRow("FreeBSD") << QStringLiteral("FreeBSD") << 0;
-        QTest::newRow("empty") << QString() << 0;
+        QTest::addColumn<bool>("identity");  // whether the taskbar identity is asked for
+        QTest::newRow("Windows") << QStringLiteral("Windows") << 0 << true;
+        QTest::newRow("windows in capitals") << QStringLiteral("WINDOWS") << 0 << true;
+        QTest::newRow("Darwin") << QStringLiteral("Darwin") << 1 << false;
+        QTest::newRow("Linux") << QStringLiteral("Linux") << 2 << false;
+        // Counted as Windows, but it is none: no Windows shell to ask.
+        QTest::newRow("FreeBSD") << QStringLiteral("FreeBSD") << 0 << false;
+        QTest::newRow("empty") << QString() << 0 << false;
     }
     void detect_os()
     {
         QFETCH(QString, name);
         QFETCH(int, expected);
+        QFETCH(bool, identity);
+        QStringList app_ids;
+        OSCommand::set_app_id_setter([&app_ids](const QString &app_id) {
+            app_ids << app_id;
+            return true;
+        });
         AppStarter starter(nullptr);
         starter._detect_os_from(name);
         QCOMPARE(starter.is_windows, expected == 0);
         QCOMPARE(starter.is_mac, expected == 1);
         QCOMPARE(starter.is_linux, expected == 2);
+        QCOMPARE(app_ids, identity ? QStringList{QStringLiteral("vantrel")} : QStringList());
         QVERIFY(stdout_lines.isEmpty());
+    }
+
+    // The shell refusing the identity, lacking the function or failing outright changes nothing
+    // and writes nothing.
+    void windows_identity_failures_are_silent_data()
+    {
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("refused or missing") << false;
+        QTest::newRow("failing") << true;
+    }
+    void windows_identity_failures_are_silent()
+    {
+        QFETCH(bool, raises);
+        int asked = 0;
+        OSCommand::set_app_id_setter([&asked, raises](const QString &) -> bool {
+            ++asked;
+            if (raises)
+                throw vantrelcore::VTLError(QStringLiteral("shell32 could not be loaded"));
+            return false;
+        });
+        AppStarter starter(nullptr);
+        starter._detect_os_from(QStringLiteral("Windows"));
+        QCOMPARE(asked, 1);
+        QVERIFY(starter.is_windows);
+        QVERIFY(!starter.is_mac);
+        QVERIFY(!starter.is_linux);
+        QVERIFY(stdout_lines.isEmpty());
+        QVERIFY(stderr_lines.isEmpty());
     }
 
     void detect_os_of_this_system()

@@ -9,6 +9,11 @@ using namespace vantrel;
 using G = QPalette::ColorGroup;
 using R = QPalette::ColorRole;
 
+// Tooltips in the dark theme: white on dark grey with a thin grey border, written out here so
+// that a changed rule in the program shows up.
+const QString DARK_TOOLTIP_RULE = QStringLiteral(
+    "QToolTip { color: #ffffff; background-color: rgb(53, 53, 53); border: 1px solid Gray; }");
+
 class TestPalettes : public QObject {
     Q_OBJECT
     QPalette original;
@@ -99,7 +104,7 @@ private Q_SLOTS:
         starter.set_dark_theme();
         QCOMPARE(rgb(QApplication::palette().color(G(group), R(role))), colour);
         QCOMPARE(rgb(starter.dark_palette->color(G(group), R(role))), colour);
-        QCOMPARE(qApp->styleSheet(), AppStarter::DARK_TOOLTIP_STYLE_SHEET);
+        QCOMPARE(qApp->styleSheet(), DARK_TOOLTIP_RULE);
         QVERIFY(!starter.light_palette);
     }
 
@@ -206,7 +211,7 @@ private Q_SLOTS:
         const QPalette first = QApplication::palette();
         starter.set_dark_theme();
         QCOMPARE(QApplication::palette(), first);
-        QCOMPARE(qApp->styleSheet(), AppStarter::DARK_TOOLTIP_STYLE_SHEET);
+        QCOMPARE(qApp->styleSheet(), DARK_TOOLTIP_RULE);
     }
 
     void dump_data()

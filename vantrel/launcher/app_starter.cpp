@@ -15,10 +15,6 @@
 
 #include <cstdio>
 
-#ifdef Q_OS_WIN
-#include <QLibrary>
-#endif
-
 namespace vantrel {
 
 namespace {
@@ -124,13 +120,12 @@ void AppStarter::_detect_os_from(const QString &os_name)
     const QString name = os_name.toLower();
     if (name.startsWith(QLatin1String("windows"))) {
         is_windows = true;
-#ifdef Q_OS_WIN
-        // The taskbar groups the program's windows under its own identity; failures are harmless.
-        using SetAppId = long(__stdcall *)(const wchar_t *);
-        if (auto set_id = reinterpret_cast<SetAppId>(QLibrary::resolve(QStringLiteral("shell32"),
-                                                                         "SetCurrentProcessExplicitAppUserModelID")))
-            set_id(L"vantrel");
-#endif
+        // The taskbar groups the program's windows under its own identity. Without it they
+        // merely group under the host process, so a refusal or failure is not worth a word.
+        try {
+            vantrelcore::OSCommand::set_app_user_model_id(QStringLiteral("vantrel"));
+        } catch (...) {
+        }
     } else if (name.startsWith(QLatin1String("darwin"))) {
         is_mac = true;
     } else if (name.startsWith(QLatin1String("linux"))) {
