@@ -1168,6 +1168,33 @@ private Q_SLOTS:
         QCOMPARE(other->code_result_table_view->model()->rowCount(), 5);
     }
 
+    // Every kind of column the frame knows, placed first before a decimal column: the signed
+    // integer kinds and both decimal kinds are the ones the sample works on; unsigned kinds,
+    // booleans, dates, categories and texts are passed over for the later column.
+    void numeric_column_by_kind()
+    {
+        using vantrelcore::Column;
+        using vantrelcore::DType;
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        const QList<std::pair<DType, bool>> kinds{
+            {DType::INT8, true},     {DType::INT16, true},    {DType::INT32, true},    {DType::INT64, true},
+            {DType::FLOAT32, true},  {DType::FLOAT64, true},  {DType::UINT8, false},   {DType::UINT16, false},
+            {DType::UINT32, false},  {DType::UINT64, false},  {DType::BOOL, false},    {DType::DATETIME, false},
+            {DType::CATEGORY, false}, {DType::OBJECT, false}};
+        const auto saved = sheet->wsm->ws->df;
+        const auto restore = qScopeGuard([&] { sheet->wsm->ws->df = saved; });
+        for (const auto &[kind, chosen] : kinds) {
+            const QString name = vantrelcore::dtype_name(kind);
+            sheet->wsm->ws->df = vantrelcore::DataFrame::make({QStringLiteral("first"), QStringLiteral("later")},
+                                                              {Column::nulls(kind, 2), Column::nulls(DType::FLOAT64, 2)});
+            QVERIFY2(sheet->wsm->ws->df->dtype(0) == kind, qPrintable(name));
+            QVERIFY2(tab->get_first_numeric_column() == (chosen ? QStringLiteral("first") : QStringLiteral("later")),
+                     qPrintable(name));
+        }
+    }
+
     // An SQL tab's Test answers Shift+F10 too: without a node it first asks for the cloud.
     void sql_test_shortcut()
     {
