@@ -819,6 +819,9 @@ private Q_SLOTS:
         const vantrel::ReconfigureWorksheetThread *job = tab->reconfigure_worksheet_thread;
         QCOMPARE(job->node ? job->node->name : QString(), node);
         QCOMPARE(job->existing_steps ? int(job->existing_steps->size()) : -1, carried);
+        // The very steps after the load step, in their order.
+        if (job->existing_steps)
+            QCOMPARE(*job->existing_steps, updated.mid(1));
         QCOMPARE(job->sampling_settings.sample_size_app, expected_sampling.sample_size_app);
         QVERIFY(job->sampling_settings == expected_sampling);
         QCOMPARE(job->conn_conf->conn_type, source->conn_type);

@@ -889,6 +889,34 @@ private Q_SLOTS:
         QVERIFY(!tab->step_thread);
     }
 
+    // The figures computed before a rename belong to the data before it: the run drops them, and
+    // the renamed column, still selected, shows its figures under its new name, with nothing
+    // left under the old one.
+    void renamed_column_shows_its_statistics_under_its_new_name()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        // A count the sample cannot give: figures kept from before the run would show it.
+        tab->col_stats_cache_list.first().stats[QStringLiteral("count")] = 777;
+        queue({"units"});
+        trigger(tab, QStringLiteral("rename_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        // Shown again once the figures of the renamed column have come.
+        QTRY_VERIFY(tab->col_stats_shown);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(header_texts(tab->ui->table_view), (QStringList{"city", "price", "units"}));
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QCOMPARE(tab->col_stats_cache_list.first().col_name, QStringLiteral("units"));
+        QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 5);
+        QCOMPARE(tab->get_selected_columns(), QStringList{"units"});
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("units"));
+        QVERIFY2(f.state->statusbar->floating_status_label->text().startsWith(QStringLiteral(" Count: 5 ")),
+                 qPrintable(f.state->statusbar->floating_status_label->text()));
+    }
+
     void sort_replaces_earlier_sorts_and_refuses_too_many()
     {
         SheetviewFixture f;

@@ -83,9 +83,11 @@ void WSTab::on_rename_column()
                             {.user_error = true});
                 return;
             }
-    // The view state, the statistics cache and the selection follow the new names once the run
-    // succeeded (the worksheet manager and _follow_renames), so a failed rename leaves them as
-    // they were and a renamed column stays selected under its new name.
+    // The view state and the selection follow the new names once the run succeeded (the
+    // worksheet manager and _follow_renames), so a failed rename leaves them as they were and a
+    // renamed column stays selected under its new name. Cached statistics cannot be carried
+    // over: the step runner drops the whole cache before every run, since the data changes, so
+    // the renamed column's figures are computed again under its new name.
     QList<Step> steps;
     _command_renames.clear();
     for (int i = 0; i < old_names.size(); ++i) {

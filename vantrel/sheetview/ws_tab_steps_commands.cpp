@@ -74,6 +74,8 @@ void WSTab::_on_steps_dialog_ok(StepsDialog &dialog)
         const ConnConfPtr new_conf = dialog.updated_step_list.isEmpty()
             ? nullptr
             : vantrelcore::ConnConfFactory::create_or_get(dialog.updated_step_list.first().param(StepParam::CONN_CONF));
+        // The dialog's load step carries the configuration it built for the chosen source; a
+        // list without one has no source to rebuild from, and the worksheet stays as it is.
         if (!new_conf)
             return;
         const QList<Step> steps_to_keep = dialog.updated_step_list.mid(1);
