@@ -124,7 +124,11 @@ private Q_SLOTS:
         QCOMPARE(calls[0].args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), true);
         for (const auto &value : calls[0].args)
             QVERIFY(value.toString() != QStringLiteral("my node"));
-        QCOMPARE(calls[1].args.value(QStringLiteral("region")).toString(), f.region->name);
+        // The engine and the list are both asked in the job's region with the job's credentials.
+        for (const auto &call : calls) {
+            QCOMPARE(call.args.value(QStringLiteral("region")).toString(), f.region->name);
+            QCOMPARE(call.args.value(QStringLiteral("auth")).toString(), auth()->describe());
+        }
         QCOMPARE(calls[1].args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
         QVERIFY(!tunnel_closed);
         QCOMPARE(f.state->tcp_tunnel_manager->tcp_tunnels().size(), 2);
@@ -195,6 +199,13 @@ private Q_SLOTS:
         QCOMPARE(f.state->tcp_tunnel_manager->tcp_tunnels().size(), 1);
         QCOMPARE(f.cloud->call_names(true), fails ? QStringList{call + QStringLiteral(" i-1")}
                                                   : (QStringList{call + QStringLiteral(" i-1"), QStringLiteral("list_nodes")}));
+        // The vendor call and the list: the job's region and credentials, the list for the job's user.
+        for (const auto &made : f.cloud->calls()) {
+            QCOMPARE(made.args.value(QStringLiteral("region")).toString(), f.region->name);
+            QCOMPARE(made.args.value(QStringLiteral("auth")).toString(), auth()->describe());
+            if (made.name == QLatin1String("list_nodes"))
+                QCOMPARE(made.args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
+        }
         QCOMPARE(job->op_result.success, !fails);
         if (fails) {
             QCOMPARE(job->op_result.msg, error);
@@ -300,6 +311,7 @@ private Q_SLOTS:
         else if (!success)
             QCOMPARE(job.op_result.msg, QStringLiteral("node unreachable"));
         QCOMPARE(f.cloud->calls().first().args.value(QStringLiteral("worker_id")).toInt(), 0);
+        QCOMPARE(f.cloud->calls().first().instance_id, QStringLiteral("i-1"));
     }
 
     // No result before the run; the engine's failed result unchanged after it.

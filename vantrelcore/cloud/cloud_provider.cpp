@@ -238,12 +238,14 @@ void ScriptedCloudProvider::_advance(Held &held) const
         held.node.ready = false;
 }
 
-QList<std::shared_ptr<CloudNode>> ScriptedCloudProvider::list_nodes(const CloudRegionDefPtr &region, const CloudAuth &,
+QList<std::shared_ptr<CloudNode>> ScriptedCloudProvider::list_nodes(const CloudRegionDefPtr &region, const CloudAuth &auth,
                                                                     const QString &username)
 {
     QMutexLocker lock(&_mutex);
     _record(QStringLiteral("list_nodes"), QString(),
-            {{QStringLiteral("region"), region ? region->name : QString()}, {QStringLiteral("username"), username}});
+            {{QStringLiteral("region"), region ? region->name : QString()},
+             {QStringLiteral("auth"), auth.describe()},
+             {QStringLiteral("username"), username}});
     QList<std::shared_ptr<CloudNode>> out;
     for (Held &held : _nodes) {
         _advance(held);
@@ -320,12 +322,15 @@ bool ScriptedCloudProvider::wait_until_node_to_be_ready(const CloudRegionDefPtr 
     return held.node.ready;
 }
 
-void ScriptedCloudProvider::start_node(const CloudRegionDefPtr &, const CloudAuth &, const QString &instance_id,
+void ScriptedCloudProvider::start_node(const CloudRegionDefPtr &region, const CloudAuth &auth, const QString &instance_id,
                                        bool wait_until_cloud_provider_ready, bool reboot)
 {
     QMutexLocker lock(&_mutex);
     _record(QStringLiteral("start_node"), instance_id,
-            {{QStringLiteral("reboot"), reboot}, {QStringLiteral("wait_until_cloud_provider_ready"), wait_until_cloud_provider_ready}});
+            {{QStringLiteral("region"), region ? region->name : QString()},
+             {QStringLiteral("auth"), auth.describe()},
+             {QStringLiteral("reboot"), reboot},
+             {QStringLiteral("wait_until_cloud_provider_ready"), wait_until_cloud_provider_ready}});
     Held &held = _held(instance_id);
     if (held.node.state == NodeState::TERMINATED)
         throw VTLError(QStringLiteral("A terminated node cannot be started"));
@@ -336,10 +341,11 @@ void ScriptedCloudProvider::start_node(const CloudRegionDefPtr &, const CloudAut
     held.ready_at = now().addSecs(_boot_seconds);
 }
 
-void ScriptedCloudProvider::stop_node(const CloudRegionDefPtr &, const CloudAuth &, const QString &instance_id)
+void ScriptedCloudProvider::stop_node(const CloudRegionDefPtr &region, const CloudAuth &auth, const QString &instance_id)
 {
     QMutexLocker lock(&_mutex);
-    _record(QStringLiteral("stop_node"), instance_id);
+    _record(QStringLiteral("stop_node"), instance_id,
+            {{QStringLiteral("region"), region ? region->name : QString()}, {QStringLiteral("auth"), auth.describe()}});
     Held &held = _held(instance_id);
     if (held.node.state == NodeState::TERMINATED)
         throw VTLError(QStringLiteral("A terminated node cannot be stopped"));
@@ -348,10 +354,11 @@ void ScriptedCloudProvider::stop_node(const CloudRegionDefPtr &, const CloudAuth
     held.ready_at = QDateTime();
 }
 
-void ScriptedCloudProvider::terminate_node(const CloudRegionDefPtr &, const CloudAuth &, const QString &instance_id)
+void ScriptedCloudProvider::terminate_node(const CloudRegionDefPtr &region, const CloudAuth &auth, const QString &instance_id)
 {
     QMutexLocker lock(&_mutex);
-    _record(QStringLiteral("terminate_node"), instance_id);
+    _record(QStringLiteral("terminate_node"), instance_id,
+            {{QStringLiteral("region"), region ? region->name : QString()}, {QStringLiteral("auth"), auth.describe()}});
     Held &held = _held(instance_id);
     held.node.state = NodeState::TERMINATED;
     held.node.ready = false;
