@@ -1,6 +1,8 @@
 #pragma once
 // Records what the logger writes during a test.
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringList>
 
 #include "vantrelcore/log_manager.h"
@@ -28,6 +30,9 @@ public:
             logger.set_stderr_enabled(false);
         logger.set_listener([this, &sink, min_level](vantrelcore::LogLevel level, const QString &text) {
             if (level >= min_level) {
+                // Jobs log from their own threads, and the logger calls its listener outside its
+                // lock: two entries at once must not append to the lists together.
+                QMutexLocker lock(&_mutex);
                 sink << text;
                 levels << level;
             }
@@ -59,6 +64,7 @@ public:
     // The levels of the captured entries of the own `lines` that contain `part`.
     QList<vantrelcore::LogLevel> levels_of(const QString &part) const
     {
+        QMutexLocker lock(&_mutex);
         QList<vantrelcore::LogLevel> out;
         for (qsizetype i = 0; i < lines.size() && i < levels.size(); ++i)
             if (lines.at(i).contains(part))
@@ -67,6 +73,7 @@ public:
     }
 
 private:
+    mutable QMutex _mutex;
     bool _quiet;
     bool _stopped = false;
 };
