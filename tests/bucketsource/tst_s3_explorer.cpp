@@ -273,6 +273,16 @@ private Q_SLOTS:
         QCOMPARE(ui.widget_vertical_Layout->contentsMargins(), QMargins(20, 10, 5, 5));
         QCOMPARE(ui.buket_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.cloud_config_combo->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        // Neither asks for a share of the grid's spare room, and each keeps the height-for-width
+        // behaviour of its own class.
+        const QLabel plain_label;
+        const QComboBox plain_combo;
+        for (const auto &[widget, plain] : {std::pair<QWidget *, const QWidget *>{ui.buket_label, &plain_label},
+                                            std::pair<QWidget *, const QWidget *>{ui.cloud_config_combo, &plain_combo}}) {
+            QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+            QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
+            QCOMPARE(widget->sizePolicy().hasHeightForWidth(), plain->sizePolicy().hasHeightForWidth());
+        }
         QCOMPARE(ui.aws_access_key_label->text(), QStringLiteral("Access key ID:"));
         QCOMPARE(ui.aws_secret_key_label->text(), QStringLiteral("Secret access key:"));
         QVERIFY(ui.aws_access_key_edit->placeholderText().isEmpty() && ui.aws_secret_key_edit->placeholderText().isEmpty());

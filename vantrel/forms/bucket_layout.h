@@ -19,6 +19,4 @@ public:
     }
 };
 
-using BucketLayout = Ui_S3WidgetBase;
-
 }  // namespace vantrel
