@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <utility>
 
 #include <stdexcept>
 
@@ -47,6 +48,20 @@ class IdleJob : public VTLThread {
 public:
     using VTLThread::VTLThread;
 };
+
+// A worksheet file and a document in `dir`, as the user would find them on disk; empty paths
+// when either cannot be written.
+std::pair<QString, QString> sheet_and_document(const QTemporaryDir &dir)
+{
+    const QString csv = dir.filePath(QStringLiteral("sales.csv"));
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    for (const QString &path : {csv, pdf}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("a,b\n1,2\n") < 0)
+            return {};
+    }
+    return {csv, pdf};
+}
 
 }  // namespace
 
@@ -636,13 +651,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, reply);
         QTemporaryDir dir;
-        const QString csv = dir.filePath(QStringLiteral("sales.csv"));
-        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-        for (const QString &path : {csv, pdf}) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("a,b\n1,2\n");
-        }
+        const auto [csv, pdf] = sheet_and_document(dir);
+        QVERIFY(!csv.isEmpty());
         int asked = 0;
         MsgBox::set_test_handler([&asked, reply](QMessageBox &) {
             ++asked;
@@ -669,13 +679,8 @@ private Q_SLOTS:
     void open_local_file_asks_first()
     {
         QTemporaryDir dir;
-        const QString csv = dir.filePath(QStringLiteral("sales.csv"));
-        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-        for (const QString &path : {csv, pdf}) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("a,b\n1,2\n");
-        }
+        const auto [csv, pdf] = sheet_and_document(dir);
+        QVERIFY(!csv.isEmpty());
         QStringList opened_sheets;
         QStringList sheet_names;
         QList<bool> deleted_after_open;
