@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QToolBar>
 #include <QTreeView>
+#include <algorithm>
 #include <exception>
 
 #include "eventhub/signal_registry.h"
@@ -200,6 +201,13 @@ QString local_path_of(const ConnConfPtr &conn_conf)
 {
     auto *local = dynamic_cast<vantrelcore::LocalFileConnConf *>(conn_conf.get());
     return local ? local->file_path() : QStringLiteral("<not local>");
+}
+
+// Whether the status bar said `text` since the spy began: a message shown for its short time
+// can be gone again, or replaced, before a check on a busy machine looks.
+bool said(const QSignalSpy &spy, const QString &text)
+{
+    return std::any_of(spy.cbegin(), spy.cend(), [&text](const QList<QVariant> &args) { return args.first().toString() == text; });
 }
 
 }  // namespace
@@ -728,6 +736,7 @@ private Q_SLOTS:
             return std::count_if(entries.cbegin(), entries.cend(),
                                  [&](const auto &entry) { return entry.first == level && entry.second.contains(part); });
         };
+        QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
         f.click_command(ExploreTab::ACTION_NAME_RUN_SCRIPT);
         QCOMPARE(logged(vantrelcore::LogLevel::DEBUG_LEVEL, QStringLiteral("Will Run script")), 1);
         QCOMPARE(logged(vantrelcore::LogLevel::DEBUG_LEVEL, QStringLiteral("tools/setup.sh")), 1);
@@ -745,7 +754,7 @@ private Q_SLOTS:
         QCOMPARE(request.run_as_sudo, choice == QLatin1String("Yes"));
         QVERIFY(request.wait_for_end);
         if (node_succeeds) {
-            QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Run script finished"));
+            QTRY_VERIFY(said(told, QStringLiteral("Run script finished")));
             QVERIFY(f.shown.isEmpty());
         } else {
             QTRY_COMPARE(f.shown.size(), 1);
@@ -815,7 +824,7 @@ private Q_SLOTS:
         QVERIFY(!request.run_as_sudo);
         QVERIFY(Prompt::requests().isEmpty());
         if (node_succeeds) {
-            QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Finished installing ") + name + QStringLiteral(" driver."));
+            QTRY_VERIFY(said(told, QStringLiteral("Finished installing ") + name + QStringLiteral(" driver.")));
             QVERIFY(f.shown.isEmpty());
         } else {
             QTRY_COMPARE(f.shown.size(), 1);
@@ -1362,12 +1371,13 @@ private Q_SLOTS:
                                     return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(QStringLiteral("done"))};
                                 });
         const auto let_go = qScopeGuard([release_first] { release_first->release(); });
+        QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
         f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
         QTRY_COMPARE(calls->load(), 1);
         const QPointer<RunScriptThread> first = f.tab->run_script_thread;
         f.click_command(ExploreTab::ACTION_NAME_INSTALL_DRIVER);
         QVERIFY(f.tab->run_script_thread != first);
-        QTRY_COMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Finished installing oracle driver."));
+        QTRY_VERIFY(said(told, QStringLiteral("Finished installing oracle driver.")));
         QVERIFY(f.shown.isEmpty());
         release_first->release();
         QTRY_COMPARE(f.shown.size(), 1);
