@@ -10,6 +10,8 @@
 
 #ifdef Q_OS_WIN
 #include <QLibrary>
+#define NOMINMAX
+#include <windows.h>
 #endif
 
 namespace vantrelcore {
@@ -74,12 +76,12 @@ bool OSCommand::system_set_app_user_model_id(const QString &app_id)
 {
 #ifdef Q_OS_WIN
     // Looked up at run time: older shells lack the function, and then the identity is skipped.
-    using SetAppId = long(__stdcall *)(const wchar_t *);
+    using SetAppId = HRESULT(WINAPI *)(PCWSTR);
     const auto set_id = reinterpret_cast<SetAppId>(
         QLibrary::resolve(QStringLiteral("shell32"), "SetCurrentProcessExplicitAppUserModelID"));
     if (!set_id)
         return false;
-    return set_id(reinterpret_cast<const wchar_t *>(app_id.utf16())) >= 0;
+    return SUCCEEDED(set_id(reinterpret_cast<PCWSTR>(app_id.utf16())));
 #else
     Q_UNUSED(app_id);
     return false;

@@ -47,10 +47,10 @@ void WidgetAnimator::set_animation_to_widget(QWidget *widget, const QString &sty
                 const QString trimmed = previous_sheet.trimmed();
                 const bool open_declaration = !trimmed.isEmpty() && !trimmed.endsWith(QLatin1Char(';'));
                 new_style = previous_sheet + (open_declaration ? QStringLiteral(";") : QString()) + new_style;
-            }
-            else
+            } else {
                 new_style = previous_sheet.left(p) + QStringLiteral(" ") + new_style + QStringLiteral(" ") +
                             previous_sheet.mid(p);
+            }
         }
         const int generation = widget->property(generation_property).toInt() + 1;
         widget->setProperty(original_sheet_property, previous_sheet);

@@ -297,13 +297,13 @@ bool CloudTab::_refresh_busy() const
 
 void CloudTab::_refresh_nodes_async(std::optional<int> auto_refresh_seconds, std::optional<int> initial_sleep)
 {
-    std::optional<QDateTime> deadline;
-    if (auto_refresh_seconds)
-        deadline = now().addSecs(*auto_refresh_seconds);
     // A node command that ends after the tab was closed asks for a refresh too: nothing lists
     // for a tab that is gone.
     if (_closing)
         return;
+    std::optional<QDateTime> deadline;
+    if (auto_refresh_seconds)
+        deadline = now().addSecs(*auto_refresh_seconds);
     if (_refresh_busy()) {
         if (deadline && refresh_nodes_thread)
             refresh_nodes_thread->auto_refresh_until = deadline;
