@@ -1920,6 +1920,29 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text().size(), shown);
     }
 
+    // The fifty are characters as the user sees them: one written with two UTF-16 units (an
+    // emoji) counts once and is kept whole or left out whole, never cut in two.
+    void generated_column_names_count_whole_characters_data()
+    {
+        QTest::addColumn<int>("letters");  // letters typed before the emoji
+        QTest::addColumn<QString>("shown");
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        // UPPER_ (6) + 43 letters + the emoji: 50 characters, 51 units.
+        QTest::newRow("emoji as the fiftieth character")
+            << 43 << QStringLiteral("UPPER_") + QString(43, QLatin1Char('a')) + emoji;
+        QTest::newRow("emoji as the fifty-first character")
+            << 44 << QStringLiteral("UPPER_") + QString(44, QLatin1Char('a'));
+    }
+    void generated_column_names_count_whole_characters()
+    {
+        QFETCH(int, letters);
+        QFETCH(QString, shown);
+        choose("TEXT", "UPPER");
+        dialog->arr_param_combo[0]->setCurrentText(QString(letters, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600"));
+        dialog->ui->addFunctionPushButton->click();
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), shown);
+    }
+
     // Where a call goes in a formula that already has text: over the selection, over the
     // missing-parameter marker around a bare cursor, else after a plus on a new line.
     void adding_a_call_to_a_typed_formula_data()

@@ -14,6 +14,11 @@ namespace vantrel {
 // puts back the sorting state it found, so setupUi switches the sorting off itself once the
 // generated body is done, after its connection by name: that connection looks only at names and
 // connects nothing here, so the tree ends unsorted all the same.
+// The generator also fills param1ComboBox its own way: it appends the four items with their
+// texts before making the combo editable and setting its current text, where a hand-written
+// build would make it editable, set the current text and then append empty items named by
+// index. Either way the combo ends editable with item 0 current and "Select column or type
+// value" as its text, and the dialog hides the row before anything reads it.
 class CalcLayout : public Ui::CalcLayout {
 public:
     void setupUi(QDialog *FormulaDialog)

@@ -22,6 +22,16 @@ using vantrelcore::ValueFormat;
 
 namespace {
 
+// The first `count` characters of `text`, a character written as a surrogate pair counting
+// once: cutting by UTF-16 units could split an emoji and leave half of it in a column name.
+QString first_characters(const QString &text, int count)
+{
+    qsizetype end = 0;
+    for (int seen = 0; seen < count && end < text.size(); ++seen)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(end);
+}
+
 QString warning_text(const QString &param_name, const QString &expected_type, const QString &provided)
 {
     return QStringLiteral("Potential parameter type error: \n Parameter [%1] expects [%2] data type(s) but was "
@@ -454,7 +464,8 @@ void FormulaDialog::_on_add_function()
         ui->formulaTextEdit->setPlainText(updated);
     }
     if (!new_column_name_edited_by_user)
-        ui->newColumnNameLineEdit->setText(potential_formula_name.left(AppDef::MAX_CHAR_LEN_FOR_GENERATED_FORMULA_NAME));
+        ui->newColumnNameLineEdit->setText(
+            first_characters(potential_formula_name, AppDef::MAX_CHAR_LEN_FOR_GENERATED_FORMULA_NAME));
     ui->addFunctionGroupBox->hide();
     ui->searchLineEdit->setFocus();
 }
