@@ -171,6 +171,29 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.at(1), placeholder);
     }
 
+    // Every entry bearing the closed tab's id becomes a placeholder, not only the first one;
+    // each takes the closed tab's name, and entries of other ids stay as they were.
+    void every_entry_of_a_closed_id_becomes_a_placeholder()
+    {
+        PagekeeperFixture f;
+        ProbeTab *sales = f.add_probe(QStringLiteral("Sales"));
+        ProbeTab *other = f.add_probe(QStringLiteral("other"), false);
+        ProbeTab *twin = Tab::create<ProbeTab>(sales->tab_id, QStringLiteral("twin"), f.state.get()).release();
+        f.tm->tab_list.append(twin);
+        const int id = sales->tab_id;
+        f.tm->close_tab({.tab = sales});
+        QCOMPARE(f.tm->tab_list.size(), 3);
+        QCOMPARE(f.tm->tab_list.at(1), other);
+        for (const qsizetype position : {qsizetype(0), qsizetype(2)}) {
+            auto *placeholder = qobject_cast<DeletedTab *>(f.tm->tab_list.at(position));
+            QVERIFY2(placeholder, qPrintable(QString::number(position)));
+            QCOMPARE(placeholder->tab_id, id);
+            QCOMPARE(placeholder->tab_name(), QStringLiteral("Sales_deleted"));
+        }
+        QVERIFY(f.tm->tab_list.at(0) != f.tm->tab_list.at(2));
+        QCOMPARE(f.page_titles(), QStringList{"other"});
+    }
+
     // Where add_tab puts a page and whether it becomes current; a listed tab is not listed twice.
     void adding_places_and_shows_pages()
     {
