@@ -505,7 +505,7 @@ private Q_SLOTS:
         QVERIFY(QObject::disconnect(ui.buttonBox, nullptr, b.dialog.get(), nullptr));
     }
 
-    // Size policies (horizontal, vertical) and frame looks the forms give.
+    // Size policies (horizontal, vertical), with no stretch either way, and frame looks the forms give.
     void size_policies_data()
     {
         QTest::addColumn<QString>("form");
@@ -544,6 +544,7 @@ private Q_SLOTS:
         QCOMPARE(int(widget->sizePolicy().horizontalPolicy()), horizontal);
         QCOMPARE(int(widget->sizePolicy().verticalPolicy()), vertical);
         QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
         if (auto *frame = qobject_cast<QFrame *>(widget); frame && !qobject_cast<QLabel *>(widget)
                                                            && !qobject_cast<QAbstractScrollArea *>(widget)) {
             QCOMPARE(frame->frameShape(), QFrame::NoFrame);

@@ -559,20 +559,36 @@ private Q_SLOTS:
         QVERIFY(ui.model_summary_label->x() > ui.header_img_label->geometry().right());
     }
 
-    // The four tab-order pairs put their widgets next to each other: Tab goes straight from one
-    // to the next, so none of the MLflow, Jupyter and predict choices stands between them.
-    void trainresult_tab_pairs_are_adjacent()
+    // The four tab-order pairs put their widgets next to each other, and only they move: Tab
+    // goes from the Excel row to the removal choice and the help button, and only then through
+    // the MLflow, Jupyter and predict choices, in the order they were made, to the box's buttons.
+    void trainresult_tab_sequence()
     {
         Built b = build(QStringLiteral("trainresult"));
         vantrel::Ui_model_result_dialog &ui = *b.trainresult;
-        const QList<QWidget *> pairs{ui.download_xl_check, ui.xl_path_edit, ui.xl_path_button, ui.delete_all_check,
-                                     ui.help_button};
-        for (qsizetype i = 0; i + 1 < pairs.size(); ++i) {
-            QWidget *next = pairs[i]->nextInFocusChain();
-            while (next && !(next->focusPolicy() & Qt::TabFocus) && next != pairs[i + 1])
-                next = next->nextInFocusChain();
-            QCOMPARE(next, pairs[i + 1]);
-        }
+        // The stops Tab visits from the first choice, once round the dialog.
+        QStringList stops;
+        QList<QWidget *> box_stops;
+        QWidget *widget = ui.download_xl_check;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus) {
+                if (ui.buttonBox->isAncestorOf(widget))
+                    box_stops << widget;
+                else if (!stops.contains(widget->objectName()))
+                    stops << widget->objectName();
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget && widget != ui.download_xl_check);
+        QCOMPARE(stops, (QStringList{"download_xl_check", "xl_path_edit", "xl_path_button", "delete_all_check", "help_button",
+                                     "mlflow_check", "mlflow_register_model_check", "jupyter_check", "predict_now_check"}));
+        // OK and Cancel come last, in the order the style lays them out.
+        QCOMPARE(box_stops.size(), 2);
+        for (QAbstractButton *button : ui.buttonBox->buttons())
+            QVERIFY(box_stops.contains(button));
+        QWidget *after_predict = ui.predict_now_check->nextInFocusChain();
+        while (after_predict && !(after_predict->focusPolicy() & Qt::TabFocus))
+            after_predict = after_predict->nextInFocusChain();
+        QVERIFY(box_stops.contains(after_predict));
     }
 
     void modelfinder_settings()
