@@ -601,6 +601,7 @@ private Q_SLOTS:
         QTest::newRow("zero") << "0" << "0" << 0;
         QTest::newRow("fourth digit refused") << "1234" << "123" << 123;
         QTest::newRow("sign refused") << "-5" << "5" << 5;
+        QTest::newRow("plus sign refused") << "+12" << "12" << 12;
         QTest::newRow("letters refused") << "ab" << "" << -1;
         QTest::newRow("empty") << "" << "" << -1;
     }

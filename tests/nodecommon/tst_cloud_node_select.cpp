@@ -108,6 +108,10 @@ private Q_SLOTS:
         QCOMPARE(select->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(select->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QVERIFY(select->windowTitle().isEmpty());
+        // The selector keeps Qt's default (no name of its own); each part is named as its member.
+        QVERIFY(select->objectName().isEmpty());
+        QCOMPARE(select->cloud_node_label->objectName(), QStringLiteral("cloud_node_label"));
+        QCOMPARE(select->verticalLayout->objectName(), QStringLiteral("verticalLayout"));
         // Spacer, label, combo box from left to right, in one row inside the column.
         QCOMPARE(select->layout(), static_cast<QLayout *>(select->verticalLayout.data()));
         QCOMPARE(select->verticalLayout->itemAt(0)->layout(), static_cast<QLayout *>(select->horizontalLayout.data()));

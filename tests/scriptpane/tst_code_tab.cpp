@@ -555,7 +555,8 @@ private Q_SLOTS:
         }
         QCOMPARE(python->get_first_numeric_column(), column);
         QFETCH(QString, in_code);
-        QCOMPARE(python->sample_code, QStringLiteral("def some_operation(df):\n    print('hello')\n    \n    # Multiply ") + in_code +
+        // The comment names the column unchanged; the two literals carry it escaped.
+        QCOMPARE(python->sample_code, QStringLiteral("def some_operation(df):\n    print('hello')\n    \n    # Multiply ") + column +
                                           QStringLiteral(" column by 2 and add as a new column \n    df['") + in_code +
                                           QStringLiteral(" x 2'] = df['") + in_code + QStringLiteral("'] * 2\n\n    return df\n"));
         QCOMPARE(python->current_code(), python->sample_code);

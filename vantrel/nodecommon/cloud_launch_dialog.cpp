@@ -14,6 +14,24 @@
 
 namespace vantrel {
 
+namespace {
+
+// The integer validator alone lets a leading "+" in ("+5" passes as 5): the disk size field
+// takes digits only, so that no sign of either kind can be typed or pasted into it.
+class DiskSizeValidator : public QIntValidator {
+public:
+    using QIntValidator::QIntValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        for (const QChar c : std::as_const(input))
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return Invalid;
+        return QIntValidator::validate(input, pos);
+    }
+};
+
+}  // namespace
+
 CloudLaunchDialog::CloudLaunchDialog(QWidget *parent, runtimecontext::AppState *runtimecontext,
                                      vantrelcore::CloudRegionDefPtr region,
                                      std::optional<QList<vantrelcore::InstanceTemplate>> instance_templates)
@@ -68,7 +86,7 @@ void CloudLaunchDialog::_create_event_handlers()
 
 void CloudLaunchDialog::_create_constraints()
 {
-    ui->disk_size_edit->setValidator(new QIntValidator(0, 999, this));
+    ui->disk_size_edit->setValidator(new DiskSizeValidator(0, 999, this));
 }
 
 void CloudLaunchDialog::_set_defaults()

@@ -22,7 +22,6 @@ CloudNodeSelect::CloudNodeSelect(QWidget *parent, std::shared_ptr<vantrelcore::C
 
 void CloudNodeSelect::_setup_ui()
 {
-    setObjectName(QStringLiteral("cloud_node_select"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHorizontalStretch(0);
     policy.setVerticalStretch(0);

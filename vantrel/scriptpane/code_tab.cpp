@@ -245,7 +245,10 @@ QString CodeTab::python_sample(const QString &column_name)
     const QString quoted = python_quoted_name(column_name);
     // The new column's name is the old one with " x 2" inside the same literal.
     const QString quoted_x2 = quoted.left(quoted.size() - 1) + QStringLiteral(" x 2'");
-    const QString in_comment = quoted.mid(1, quoted.size() - 2);
+    // The comment names the column as it is: only a line break, which would end the comment
+    // and leave the rest of the name on a code line of its own, is written as \n there.
+    QString in_comment = column_name;
+    in_comment.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     return QStringLiteral("def some_operation(df):\n    print('hello')\n    \n    # Multiply ") + in_comment +
            QStringLiteral(" column by 2 and add as a new column \n    df[") + quoted_x2 + QStringLiteral("] = df[") +
            quoted + QStringLiteral("] * 2\n\n    return df\n");
