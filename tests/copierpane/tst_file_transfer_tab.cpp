@@ -205,6 +205,57 @@ private Q_SLOTS:
         QVERIFY(!form.file_transfer_tree_view->model());
     }
 
+    // The form places every layout, cell and the tree with no stretch, no alignment and a span of
+    // one cell, and gives the widgets nothing beyond their texts and the source value's minimum
+    // width: they look as a plain label, button or tree made on a plain page.
+    void form_sets_nothing_else()
+    {
+        QWidget host;
+        FileTransferTabUI form(&host);
+        QWidget plain;
+        const QLabel plain_label(&plain);
+        const QPushButton plain_button(&plain);
+        const QTreeView plain_tree(&plain);
+        for (QBoxLayout *box : {static_cast<QBoxLayout *>(form.main_vertical_layout), static_cast<QBoxLayout *>(form.verticalLayout),
+                                static_cast<QBoxLayout *>(form.horizontalLayout_1), static_cast<QBoxLayout *>(form.horizontalLayout_2)})
+            for (int i = 0; i < box->count(); ++i) {
+                QVERIFY2(box->stretch(i) == 0, qPrintable(box->objectName()));
+                QVERIFY2(box->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(box->objectName()));
+            }
+        QCOMPARE(form.gridLayout->count(), 9);
+        for (int i = 0; i < form.gridLayout->count(); ++i) {
+            QWidget *cell = form.gridLayout->itemAt(i)->widget();
+            QVERIFY(cell);
+            int row = -1, column = -1, row_span = 0, column_span = 0;
+            form.gridLayout->getItemPosition(i, &row, &column, &row_span, &column_span);
+            QVERIFY2(row_span == 1 && column_span == 1, qPrintable(cell->objectName()));
+            QVERIFY2(form.gridLayout->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(cell->objectName()));
+            QVERIFY2(cell->isEnabled() && cell->font() == host.font() && cell->toolTip().isEmpty()
+                         && cell->styleSheet().isEmpty(),
+                     qPrintable(cell->objectName()));
+            if (auto *label = qobject_cast<QLabel *>(cell)) {
+                QCOMPARE(label->alignment(), plain_label.alignment());
+                QCOMPARE(label->sizePolicy(), plain_label.sizePolicy());
+                QCOMPARE(label->wordWrap(), plain_label.wordWrap());
+                if (label != form.source_label)
+                    QCOMPARE(label->minimumSize(), plain_label.minimumSize());
+            } else {
+                QCOMPARE(cell->sizePolicy(), plain_button.sizePolicy());
+            }
+        }
+        for (int row = 0; row < form.gridLayout->rowCount(); ++row)
+            QCOMPARE(form.gridLayout->rowStretch(row), 0);
+        for (int column = 0; column < form.gridLayout->columnCount(); ++column)
+            QCOMPARE(form.gridLayout->columnStretch(column), 0);
+        QTreeView *tree = form.file_transfer_tree_view;
+        QCOMPARE(tree->sizePolicy(), plain_tree.sizePolicy());
+        QCOMPARE(tree->selectionMode(), plain_tree.selectionMode());
+        QCOMPARE(tree->selectionBehavior(), plain_tree.selectionBehavior());
+        QCOMPARE(tree->header()->stretchLastSection(), plain_tree.header()->stretchLastSection());
+        QCOMPARE(tree->rootIsDecorated(), plain_tree.rootIsDecorated());
+        QVERIFY(tree->isEnabled() && tree->styleSheet().isEmpty());
+    }
+
     // Each member holds the object of its own name; the widgets are found on the page, not on
     // the form object.
     void form_members_carry_their_names()
@@ -315,6 +366,22 @@ private Q_SLOTS:
         tab->file_transfer_def = nullptr;
         QCOMPARE(tab->icon()->cacheKey(), icons_glbl.download_icon().cacheKey());
         tab->file_transfer_def = kept;
+    }
+
+    // Built without a state, the tab starts UNKNOWN; its header gets no tooltip, and no
+    // preparation runs before the tab is opened.
+    void construction_defaults()
+    {
+        TransferFixture f;
+        auto tab = Tab::create<FileTransferTab>(8, QStringLiteral("File Transfer"), f.state.get(),
+                                                std::make_shared<FileTransferDef>());
+        FileTransferTab *raw = tab.release();
+        f.tabs << raw;
+        QCOMPARE(raw->state(), TabState::UNKNOWN);
+        QVERIFY(!raw->ready());
+        QCOMPARE(raw->tool_tip, QString());
+        QVERIFY(!raw->get_ready_thread);
+        QVERIFY(!raw->ui->start_transfer_button->isEnabled());
     }
 
     void listing_and_totals()

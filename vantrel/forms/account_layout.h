@@ -12,6 +12,9 @@ namespace vantrel {
 // The generated setupUi names each widget and layout right after making it, before its
 // size policy, other properties and texts, where a hand-written form would name it last;
 // nothing reads a name while the tree is built, so the finished tree is the same.
+// The set-up button's icon gets its picture through QIcon::addFile (Normal, Off) where a
+// hand-written form would add the loaded pixmap: the icon loads the same resource when it is
+// drawn, so the button shows the same picture, and a missing one leaves it empty either way.
 class Ui_SettingsCloudUserWidget : public ::Ui_SettingsCloudUserWidget {
 public:
     // The compiler leaves the member references uninitialised; value-initialising the generated

@@ -10,6 +10,9 @@ namespace vantrel {
 // The generated setupUi names each widget and layout right after making it, before its
 // size policy, other properties and texts, where a hand-written form would name it last;
 // nothing reads a name while the tree is built, so the finished tree is the same.
+// The compiler adds each placeholder page with an empty title and then sets "Tab 1" or
+// "Tab 2" where a hand-written form would pass the title to addTab; nothing runs in between,
+// so each page stands in the tab widget with its title all the same.
 class Ui_SettingsDialog : public ::Ui_SettingsDialog {
 public:
     // The compiler leaves the member references uninitialised; value-initialising the generated
