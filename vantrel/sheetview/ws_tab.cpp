@@ -275,6 +275,9 @@ void WSTab::delete_()
         ui->table_view.clear();
     }
     const QString auto_save_path = _get_autosave_path();
+    // The auto-save job is let finish rather than stopped with the other jobs: stopped halfway
+    // it would leave a torn copy, and a write still running could put the copy back after the
+    // removal below. It only writes one local file, so the wait is short.
     _wait_for_auto_save();
     // A running save may not have taken its snapshot yet: the worksheet stays whole for it, and
     // goes with the job's share of the manager once the file is written.
