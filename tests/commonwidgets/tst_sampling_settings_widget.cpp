@@ -118,8 +118,21 @@ private Q_SLOTS:
     {
         auto panel = panel_with(nullptr);
         QCOMPARE(panel->ui.sampling_technique_combobox->currentText(), QStringLiteral("All"));
-        QCOMPARE(panel->ui.sampling_technique_combobox->count(), 4);
-        QCOMPARE(panel->ui.sampling_technique_combobox->itemData(2).toString(), QStringLiteral("RANDOM"));
+        // The four entries in their order, each with its own icon, text and data.
+        QComboBox *combo = panel->ui.sampling_technique_combobox;
+        const QList<std::tuple<const QIcon *, QString, QString>> entries{
+            {&icons_glbl.sampling_all_icon, QStringLiteral("All"), QStringLiteral("ALL")},
+            {&icons_glbl.sampling_top_icon, QStringLiteral("Top"), QStringLiteral("TOP")},
+            {&icons_glbl.sampling_random_icon, QStringLiteral("Random"), QStringLiteral("RANDOM")},
+            {&icons_glbl.sampling_bottom_icon, QStringLiteral("Bottom"), QStringLiteral("BOTTOM")}};
+        QCOMPARE(combo->count(), int(entries.size()));
+        for (int i = 0; i < combo->count(); ++i) {
+            const auto &[icon, text, data] = entries.at(i);
+            QVERIFY(!icon->isNull());
+            QCOMPARE(combo->itemIcon(i).cacheKey(), icon->cacheKey());
+            QCOMPARE(combo->itemText(i), text);
+            QCOMPARE(combo->itemData(i).toString(), data);
+        }
         QCOMPARE(panel->ui.read_rows_app_line_edit->text(), QStringLiteral("10,000"));
         QVERIFY(panel->ui.read_rows_app_line_edit->isEnabled());
         QCOMPARE(panel->get_selected_sampling_settings(), nullptr);

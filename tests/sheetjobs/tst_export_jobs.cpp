@@ -551,6 +551,9 @@ private Q_SLOTS:
         QTest::newRow("success without a worker") << "nameless" << false
                                                   << "Could not create a new worker to apply steps.\nThe node did not start a worker."
                                                   << QStringList{"CreateWorker"} << "";
+        // The node's own failure comes back as it came, and the new worker is still ended.
+        QTest::newRow("node answers a failure") << "node fails" << false << "disk full"
+                                                << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "no space left on /out";
         // The new worker is ended before the failure comes back.
         QTest::newRow("request raises") << "raises" << false << "Could not apply steps"
                                         << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "connection lost";
@@ -584,6 +587,9 @@ private Q_SLOTS:
         }
         if (scenario == QLatin1String("no worker"))
             scripted->set_create_worker_result(OPResult::fail(QStringLiteral("no memory")));
+        if (scenario == QLatin1String("node fails"))
+            scripted->set_response(ExportDataRequest::KIND,
+                                   NodeResponse{.op_result = OPResult::fail(QStringLiteral("disk full"), QStringLiteral("no space left on /out"))});
         if (scenario == QLatin1String("raises"))
             scripted->set_handler(ExportDataRequest::KIND, [](const CloudNode &, const QString &, const NodeRequest &) -> NodeResponse {
                 throw vantrelcore::VTLError(QStringLiteral("connection lost"));
@@ -901,6 +907,10 @@ private Q_SLOTS:
         QList<std::shared_ptr<WorksheetManager>> wsm_list{node_wsm(node_a), node_wsm(make_node("b", "i-b")), node_wsm(node_a)};
         wsm_list.first()->ws->export_data_step = delete_step("exported");
         wsm_list.at(1)->ws->build_model_step = sort_step("modelled");
+        // Each request names its own worksheet by its code-friendly name.
+        const QStringList tab_names{"North Sales.csv", "south-sales", "Sales 2024"};
+        for (qsizetype i = 0; i < wsm_list.size(); ++i)
+            wsm_list.at(i)->tab_name = tab_names.at(i);
         ExportCodeThread job(nullptr, state, wsm_list, {"PANDAS"}, {"PYTHON_LIB", "AIRFLOW"}, "sales",
                              {.dag_flow = "a >> b", .save_conn_in_files = false, .save_cloud_credentials = credentials});
         QVERIFY(run_job(&job));
@@ -920,6 +930,16 @@ private Q_SLOTS:
         QCOMPARE(second.build_model_step_dict, std::optional<QVariantMap>(sort_step("modelled").to_dict()));
         const auto third = sent_as<GenerateCodeRequest>(sent.at(2));
         QVERIFY(!third.export_data_step_dict && !third.build_model_step_dict);
+        QStringList names;
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            const QString name = sent_as<GenerateCodeRequest>(sent.at(i)).worksheet_name;
+            QCOMPARE(name, wsm_list.at(i)->get_code_friendly_ws_name());
+            // The code-friendly form, not the tab's own name.
+            QVERIFY2(name != tab_names.at(i), qPrintable(name));
+            names << name;
+        }
+        names.removeDuplicates();
+        QCOMPARE(names.size(), sent.size());
         // The main (last) worksheet's node gives the settings.
         QVariantMap expected{{"region_name", "us-east-1"}, {"user_name", "ann"}, {"instance_type", "m5.large"},
                              {"disk_size", gpu_cores ? vantrelcore::core_conf_glbl.cloud.default_gpu_node_disk_size : vantrelcore::core_conf_glbl.cloud.default_cpu_node_disk_size}};
