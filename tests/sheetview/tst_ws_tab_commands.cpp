@@ -2505,18 +2505,23 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(left));
     }
 
+    // Selected columns in select order; a missing value and an empty text are empty fields, a
+    // value holding a tab, a quote or a line break is quoted with its quotes doubled.
     void copy_writes_tab_separated_rows()
     {
         SheetviewFixture f;
-        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("copy.csv"), "a,b,c\n\"x\ty\",1,\n\"q\"\"r\",2,z\n"));
+        WSTab *tab = f.open_loaded(
+            f.write_csv(QStringLiteral("copy.csv"), "a,b,c\n\"x\ty\",1,\n\"q\"\"r\",2,z\n\"\",3,\"l1\nl2\"\n"));
+        QVERIFY(!tab->wsm->df()->column(QStringLiteral("a"))->is_null(2));
         select_columns(f, tab, {2, 0});
         tab->copy();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("c\ta\n\t\"x\ty\"\nz\t\"q\"\"r\"\n"));
-        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("2 rows and 2 columns copied to the clipboard"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("c\ta\n\t\"x\ty\"\nz\t\"q\"\"r\"\n\"l1\nl2\"\t\n"));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("3 rows and 2 columns copied to the clipboard"));
         tab->clear_selection();
         tab->copy();
         QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("a\tb\tc\n")));
-        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("2 rows copied to the clipboard"));
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("3 rows copied to the clipboard"));
     }
 
     // Hidden columns that are selected together with visible ones are not copied: the copy

@@ -40,10 +40,10 @@ std::vector<CellForm> cell_forms(const DataFrame &df, bool as_shown)
     return forms;
 }
 
-void append_shown_cell(std::string &out, const Column &col, int64_t row, char delim, CellForm form)
+void append_shown_cell(std::string &out, const Column &col, int64_t row, char delim, CellForm form, bool quote_empty_text)
 {
     if (form == CellForm::DEFAULT || col.is_null(row)) {
-        CsvWriter::append_cell(out, col, row, delim);
+        CsvWriter::append_cell(out, col, row, delim, quote_empty_text);
         return;
     }
     if (form == CellForm::DATE_ONLY) {
@@ -59,18 +59,19 @@ void append_shown_cell(std::string &out, const Column &col, int64_t row, char de
         out.append(buf, res.ptr);
         return;
     }
-    CsvWriter::append_cell(out, col, row, delim);
+    CsvWriter::append_cell(out, col, row, delim, quote_empty_text);
 }
 
 // Writes rows [from, to) into out.
-void write_rows(const DataFrame &df, int64_t from, int64_t to, char delim, const std::vector<CellForm> &forms, std::string &out)
+void write_rows(const DataFrame &df, int64_t from, int64_t to, char delim, const std::vector<CellForm> &forms,
+                bool quote_empty_text, std::string &out)
 {
     const int nc = df.column_count();
     for (int64_t r = from; r < to; ++r) {
         for (int c = 0; c < nc; ++c) {
             if (c)
                 out.push_back(delim);
-            append_shown_cell(out, *df.column(c), r, delim, forms[size_t(c)]);
+            append_shown_cell(out, *df.column(c), r, delim, forms[size_t(c)], quote_empty_text);
         }
         out.push_back('\n');
     }
@@ -111,7 +112,7 @@ void CsvWriter::append_field(std::string &out, std::string_view s, char delim, b
     out.push_back('"');
 }
 
-void CsvWriter::append_cell(std::string &out, const Column &col, int64_t row, char delim)
+void CsvWriter::append_cell(std::string &out, const Column &col, int64_t row, char delim, bool quote_empty_text)
 {
     if (col.is_null(row))
         return;
@@ -126,10 +127,10 @@ void CsvWriter::append_cell(std::string &out, const Column &col, int64_t row, ch
         out.append(buf, res.ptr);
         return;
     }
-    case DType::OBJECT: append_field(out, col.text_at(row), delim, true); return;
+    case DType::OBJECT: append_field(out, col.text_at(row), delim, quote_empty_text); return;
     case DType::CATEGORY: {
         const QByteArray u = col.text(row).toUtf8();
-        append_field(out, std::string_view(u.constData(), size_t(u.size())), delim, true);
+        append_field(out, std::string_view(u.constData(), size_t(u.size())), delim, quote_empty_text);
         return;
     }
     default: {
@@ -149,7 +150,7 @@ QByteArray CsvWriter::to_bytes(const DataFrame &df, const CsvWriteOptions &optio
     constexpr int64_t step = 65536;
     for (int64_t r = 0; r < df.row_count(); r += step) {
         options.control.check();
-        write_rows(df, r, std::min(df.row_count(), r + step), options.delimiter, forms, out);
+        write_rows(df, r, std::min(df.row_count(), r + step), options.delimiter, forms, options.quote_empty_text, out);
     }
     return QByteArray(out.data(), qsizetype(out.size()));
 }
@@ -168,7 +169,7 @@ void CsvWriter::write_file(const DataFrame &df, const QString &path, const CsvWr
     for (int64_t r = 0; r < n || !out.empty(); r += step) {
         options.control.check();
         if (r < n)
-            write_rows(df, r, std::min(n, r + step), options.delimiter, forms, out);
+            write_rows(df, r, std::min(n, r + step), options.delimiter, forms, options.quote_empty_text, out);
         if (file.write(out.data(), qint64(out.size())) != qint64(out.size()))
             throw DataWriteError(QStringLiteral("%1: the file cannot be written: %2").arg(path, file.errorString()));
         out.clear();

@@ -10,6 +10,8 @@ QString TsvText::from_frame(const DataFrame &df, bool header)
     CsvWriteOptions opt;
     opt.delimiter = '\t';
     opt.header = header;
+    // Pasted cells know no difference between an empty text and no value.
+    opt.quote_empty_text = false;
     return QString::fromUtf8(CsvWriter::to_bytes(df, opt));
 }
 
