@@ -159,6 +159,29 @@ public:
     }
 };
 
+// A cloud that refuses to make a key pair.
+class NoKeyPairCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::tuple<QString, QByteArray, OPResult> create_key_pair(const vantrelcore::CloudRegionDefPtr &, const vantrelcore::CloudAuth &,
+                                                              const QString &) override
+    {
+        return {QString(), QByteArray(), OPResult::fail(QStringLiteral("key pair quota reached"))};
+    }
+};
+
+// A launch that names "Node 1" on a CPU node version, as the dialog proposes it.
+void choose_node_1()
+{
+    CloudTab::set_launch_dialog_runner([](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &) {
+        LaunchChoice choice;
+        choice.instance_type_def.instance_type = QStringLiteral("m5.large");
+        choice.node_name = QStringLiteral("Node 1");
+        choice.instance_template = vantrelcore::InstanceTemplate{QStringLiteral("ami-1"), QStringLiteral("base"), false};
+        return std::optional<LaunchChoice>(choice);
+    });
+}
+
 }  // namespace
 
 class TestCloudTab : public QObject {
@@ -1242,6 +1265,84 @@ private Q_SLOTS:
         log.stop();
         QCOMPARE(log.lines.filter(QStringLiteral("Launch was unsuccessful. Error msg : ")),
                  QStringList{QStringLiteral("Launch was unsuccessful. Error msg : no capacity")});
+    }
+
+    // The confirmation comes once the launch job is on its way and the proposed name has used up
+    // its number; the node list is watched only from when the user closed the box, for 30
+    // seconds from then.
+    void launch_confirmation_comes_before_the_watch()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        choose_node_1();
+        f.open_tab();
+        f.wait_idle();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
+        struct AtBox {
+            qsizetype launch_jobs = -1;
+            int node_number = -1;
+            bool watching = true;
+            QStringList statuses;
+        };
+        std::optional<AtBox> at_box;
+        QStringList texts;
+        const QDateTime closed_at = f.now.addSecs(12);
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            texts << box.text();
+            if (box.text().startsWith(QStringLiteral("Launching Node 1!"))) {
+                at_box = AtBox{f.state->thread_manager->findChildren<vantrel::LaunchNodeThread *>(Qt::FindDirectChildrenOnly).size(),
+                               vantrelcore::core_conf_glbl.cloud_latest_node_number, bool(f.tab->refresh_nodes_thread), statuses};
+                // The user reads the box for a while.
+                f.now = closed_at;
+            }
+            return QMessageBox::Ok;
+        });
+        f.trigger(QStringLiteral("launch"));
+        QVERIFY2(at_box, qPrintable(texts.join(QLatin1Char('|'))));
+        QCOMPARE(at_box->launch_jobs, 1);
+        QCOMPARE(at_box->node_number, 1);
+        QVERIFY(!at_box->watching);
+        QVERIFY2(at_box->statuses.contains(QStringLiteral("Launching Node 1")), qPrintable(at_box->statuses.join(QLatin1Char('|'))));
+        QVERIFY(f.tab->refresh_nodes_thread);
+        QCOMPARE(f.tab->refresh_nodes_thread->auto_refresh_until, std::optional<QDateTime>(closed_at.addSecs(30)));
+        QTRY_VERIFY_WITH_TIMEOUT(texts.contains(QStringLiteral("Your cloud node is ready: Node 1")), 10000);
+        f.now = f.now.addSecs(31);
+        f.wait_idle();
+    }
+
+    // An engine error while the launch is prepared (here the key pair) ends it before anything
+    // starts: it reaches the handler of uncaught errors, and no job, status, box or watch follows.
+    void launch_preparation_error_starts_nothing()
+    {
+        CloudTabFixture f;
+        f.use_cloud<NoKeyPairCloud>();
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        choose_node_1();
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
+        QStringList reported;
+        vantrel::SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &origin) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << origin + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+        });
+        const auto unhook = qScopeGuard([] { vantrel::SignalRegistry::set_exception_hook({}); });
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(reported, QStringList{QStringLiteral("launch: key pair quota reached")});
+        QVERIFY(f.state->thread_manager->findChildren<vantrel::LaunchNodeThread *>().isEmpty());
+        QVERIFY(!f.tab->refresh_nodes_thread);
+        QVERIFY2(statuses.filter(QStringLiteral("Launching")).isEmpty(), qPrintable(statuses.join(QLatin1Char('|'))));
+        QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud_latest_node_number, 0);
+        f.wait_idle();
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("launch_node")));
     }
 
     // A launch reported done without naming its node leaves nothing to wait for, and a refused
