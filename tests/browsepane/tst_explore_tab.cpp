@@ -1880,7 +1880,10 @@ private Q_SLOTS:
         node->name = QStringLiteral("n1");
         f.state->current_ready_node = node;
         tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/work/home/ubuntu/a b.ipynb"));
-        QCOMPARE(urls, QStringList{"http://127.0.0.1:{port}/doc/tree/work/home/ubuntu/a%20b.ipynb"});
+        // A "#", "?" or "%" in a name stays part of the path instead of ending it or being decoded.
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/work/run#2?100%.ipynb"));
+        QCOMPARE(urls, (QStringList{"http://127.0.0.1:{port}/doc/tree/work/home/ubuntu/a%20b.ipynb",
+                                    "http://127.0.0.1:{port}/doc/tree/work/run%232%3F100%25.ipynb"}));
     }
 
     // The page is asked of the node's notebook service, in a tab named after the node. Without

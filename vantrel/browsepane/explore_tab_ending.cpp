@@ -288,7 +288,10 @@ void ExploreTab::_on_open_node_file_with_notebook(const QString &path)
         if (relative.startsWith(folder))
             relative.remove(0, folder.size());
     }
-    // The path goes into the address percent-encoded, its folder separators kept.
+    // The path goes into the address percent-encoded, its folder separators kept: taken as it
+    // stands, a "#" or "?" in a file name would end the path there (the rest read as the
+    // page's fragment or query) and a "%" would be decoded, so the page would open on another
+    // file or on none.
     const QString local_url = QStringLiteral("http://127.0.0.1:{port}/doc/tree/") +
                               QString::fromLatin1(QUrl::toPercentEncoding(relative, "/"));
     signals()->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), local_url, node,
