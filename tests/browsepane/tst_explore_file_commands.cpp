@@ -637,7 +637,7 @@ private Q_SLOTS:
     }
 
     // Run Script takes only a selected file whose name ends in .sh, .py or .command as written;
-    // it then asks about the super user with No proposed, and Cancel sends nothing.
+    // it then asks about the super user with Yes proposed, and Cancel sends nothing.
     void run_script_takes_scripts_only_data()
     {
         QTest::addColumn<QString>("key");
@@ -676,7 +676,7 @@ private Q_SLOTS:
             QCOMPARE(Prompt::requests().first().parent, f.tab->tab_widget.data());
             QVERIFY(!Prompt::requests().first().editable);
             QCOMPARE(Prompt::requests().first().items, (QStringList{"Yes", "No"}));
-            QCOMPARE(Prompt::requests().first().value.toInt(), 1);
+            QCOMPARE(Prompt::requests().first().value.toInt(), 0);
         } else {
             QCOMPARE(f.box_texts(),
                      QStringList{"An error occurred:\n\nYou must select a script file ( .sh | .py | .command ) to run"});

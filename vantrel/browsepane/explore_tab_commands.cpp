@@ -309,10 +309,8 @@ void ExploreTab::_on_run_script()
         return;
     }
     bool ok = false;
-    // "No" is proposed, not "Yes": the script is the user's own file from the node and Enter
-    // accepts the proposal, so a hasty Enter must not run it with the super user's rights.
     const QString choice = Prompt::getItem(tab_widget, QStringLiteral("Run Script Dialog"), QStringLiteral("Run As Sudo?"),
-                                           {QStringLiteral("Yes"), QStringLiteral("No")}, 1, false, &ok);
+                                           {QStringLiteral("Yes"), QStringLiteral("No")}, 0, false, &ok);
     if (!ok || choice.isEmpty())
         return;
     _start_script(script_path, choice == QStringLiteral("Yes"), QStringLiteral("Run script finished"),
