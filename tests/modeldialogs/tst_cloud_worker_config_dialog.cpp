@@ -748,6 +748,68 @@ private Q_SLOTS:
         QVERIFY(rows_before != SamplingRowCount::to_text(4321));
         QTRY_VERIFY(!guard);
     }
+
+    // The user picks a new source, comes back and picks again before accepting: the dialog,
+    // already let go of by the worksheet, lives through both trips and accepts once with the
+    // second source. Its node list is the one it was opened with, though the cloud's changed.
+    void data_source_picked_twice()
+    {
+        const auto a = make_node(QStringLiteral("A"));
+        state.cloud_manager->node_list = {a, make_node(QStringLiteral("B"))};
+        auto *dialog = new CloudWorkerConfigDialog(
+            nullptr, &state, [this](CloudWorkerConfigDialog &d) { accepted << &d; }, 5,
+            std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
+            std::make_shared<vantrelcore::SamplingSettings>(), Task::DEFAULT, make_node(QStringLiteral("A")));
+        QPointer<CloudWorkerConfigDialog> guard(dialog);
+        dialog->show();
+        const auto entries = [dialog] {
+            QStringList texts;
+            for (int i = 0; i < dialog->ui->cloud_nodes_combo->count(); ++i)
+                texts << dialog->ui->cloud_nodes_combo->itemText(i);
+            return texts;
+        };
+        const QStringList opened_with = entries();
+        QCOMPARE(opened_with, (QStringList{"Please select", "A - current", "B", "Launch New"}));
+        QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
+        dialog->release();
+
+        const auto first = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/first.csv"));
+        const auto second = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/second.csv"));
+        QStringList first_return, second_return;
+        QString shown_first, shown_second;
+        when_modal(dialog, [&](QDialog *) {
+            first_return = entries();
+            shown_first = dialog->ui->data_source_label->text();
+            state.cloud_manager->node_list = {make_node(QStringLiteral("C")), a};
+            QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
+        });
+        tab_manager->finish({.conn_conf = first});
+        QVERIFY(guard);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(tab_manager->tasks.size(), 2);
+        QCOMPARE(tab_manager->tasks.last()->default_conn_type, std::optional<vantrelcore::VTLConn>(vantrelcore::VTLConn::NODE_FILE));
+        QVERIFY(accepted.isEmpty());
+
+        when_modal(dialog, [&](QDialog *) {
+            second_return = entries();
+            shown_second = dialog->ui->data_source_label->text();
+            press(dialog, QDialogButtonBox::Ok);
+        });
+        vantrelcore::ConnConfPtr accepted_source;
+        dialog->on_cloud_worker_config_ok = [&](CloudWorkerConfigDialog &d) {
+            accepted << &d;
+            accepted_source = d.conn_conf;
+        };
+        tab_manager->finish({.conn_conf = second});
+        QCOMPARE(tab_manager->displayed, (QList<int>{5, 5}));
+        QCOMPARE(shown_first, first->friendly_long_desc());
+        QCOMPARE(shown_second, second->friendly_long_desc());
+        QCOMPARE(first_return, opened_with);
+        QCOMPARE(second_return, opened_with);
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(accepted_source, vantrelcore::ConnConfPtr(second));
+        QTRY_VERIFY(!guard);
+    }
 };
 
 QTEST_MAIN(TestCloudWorkerConfigDialog)
