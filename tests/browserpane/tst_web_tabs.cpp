@@ -824,14 +824,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("port");            // the node's answer; 0: none
         QTest::addColumn<bool>("node_fails");
         QTest::addColumn<QString>("launched");    // "" when nothing opens
+        QTest::addColumn<QString>("kept");        // the page's address afterwards
         QTest::newRow("port put in twice") << "http://127.0.0.1:{port}/lab?x={port}" << 5555 << false
-                                           << "http://127.0.0.1:5555/lab?x=5555";
+                                           << "http://127.0.0.1:5555/lab?x=5555" << "http://127.0.0.1:5555/lab?x=5555";
         QTest::newRow("braces elsewhere kept") << "http://localhost:{port}/tree/{a}" << 6001 << false
-                                               << "http://localhost:6001/tree/%7Ba%7D";
-        QTest::newRow("no placeholder") << "http://127.0.0.1:7000/lab" << 5555 << false << "http://127.0.0.1:7000/lab";
-        QTest::newRow("not on loopback") << "http://example.org:{port}/" << 5555 << false << "";
-        QTest::newRow("no port") << "http://127.0.0.1:{port}/" << 0 << false << "";
-        QTest::newRow("not installed") << "http://127.0.0.1:{port}/" << 0 << true << "";
+                                               << "http://localhost:6001/tree/%7Ba%7D" << "http://localhost:6001/tree/{a}";
+        QTest::newRow("no placeholder") << "http://127.0.0.1:7000/lab" << 5555 << false << "http://127.0.0.1:7000/lab"
+                                        << "http://127.0.0.1:7000/lab";
+        QTest::newRow("not on loopback") << "http://example.org:{port}/" << 5555 << false << "" << "http://example.org:{port}/";
+        QTest::newRow("no port") << "http://127.0.0.1:{port}/" << 0 << false << "" << "http://127.0.0.1:{port}/";
+        QTest::newRow("not installed") << "http://127.0.0.1:{port}/" << 0 << true << "" << "http://127.0.0.1:{port}/";
     }
     void service_page()
     {
@@ -839,6 +841,7 @@ private Q_SLOTS:
         QFETCH(int, port);
         QFETCH(bool, node_fails);
         QFETCH(QString, launched);
+        QFETCH(QString, kept);
         WebFixture f;
         auto provider = std::make_shared<ScriptedNodeRequestProvider>();
         provider->set_create_worker_result(OPResult::ok());
@@ -865,7 +868,7 @@ private Q_SLOTS:
         if (launched.isEmpty()) {
             QVERIFY(f.launched.isEmpty());
             // Nothing else changes: the address keeps its placeholder, the tab its state.
-            QCOMPARE(tab->local_url, local_url);
+            QCOMPARE(tab->local_url, kept);
             QCOMPARE(tab->state(), TabState::UNKNOWN);
             // A failed job is logged by the job; a missing or refused port is only shown.
             QCOMPARE(errors.lines.isEmpty(), !node_fails);
@@ -883,6 +886,8 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(f.launched, QStringList{launched});
+        // The page keeps the address it was shown at, with the port in place.
+        QCOMPARE(tab->local_url, kept);
         QCOMPARE(f.boxes, QStringList{"Opening in your browser"});
         QCOMPARE(f.removed, QList<int>{9});
         const auto requests = provider->requests_of_kind(StartKnownServiceRequest::KIND);
