@@ -2,6 +2,10 @@
 // The formula builder window: search, user-defined function editor, function tree,
 // parameter grid, final formula and buttons. The generated class also keeps pointers to its
 // spacer items, as uic writes every form; the dialog reaches only the widgets and layouts.
+// uic also names each widget and layout as soon as it is made, before its size policy, texts,
+// icons and size constraint rather than after them: nothing reads an object name while the
+// form is built, so the finished form is the same, and the form stays as the form compiler
+// writes it.
 
 #include "ui_calc_layout.h"
 
