@@ -287,6 +287,9 @@ private Q_SLOTS:
         QTest::newRow("runs of blanks") << "  north__west " << "flag  set" << "North West Flag Set" << "Classification";
         QTest::newRow("unicode blanks") << QStringLiteral("north\u00a0west\u2003") << "flag  set" << "North West Flag Set"
                                         << "Classification";
+        // A letter beyond the Basic Multilingual Plane is one character of two UTF-16 units.
+        QTest::newRow("letters beyond the BMP") << QStringLiteral("\U00010428\U00010400") << "flag  set"
+                                                << QStringLiteral("\U00010400\U00010428 Flag Set") << "Classification";
     }
 
     void model_name_from_tab_and_target()

@@ -35,8 +35,12 @@ QString capitalised_words(const QString &text)
     }
     if (!word.isEmpty())
         words << word;
-    for (QString &each : words)
-        each = each.left(1).toUpper() + each.mid(1).toLower();
+    // The first character may take two UTF-16 units (a letter beyond the Basic Multilingual
+    // Plane): it is upper-cased whole, never split from its second half.
+    for (QString &each : words) {
+        const qsizetype first = each.size() > 1 && each.at(0).isHighSurrogate() && each.at(1).isLowSurrogate() ? 2 : 1;
+        each = each.left(first).toUpper() + each.mid(first).toLower();
+    }
     return words.join(QLatin1Char(' '));
 }
 
