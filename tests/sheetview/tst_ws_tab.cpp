@@ -876,7 +876,10 @@ private Q_SLOTS:
         QCOMPARE(bool(tab->save_conn_conf), saves_to_source);
         if (saves_to_source)
             QCOMPARE(tab->save_conn_conf.get(), conn.get());
+        // Built without an engine configuration or a state: none, and the unknown state.
         QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
+        QCOMPARE(tab->node.get(), node.get());
+        QVERIFY(!tab->node_eng_conf);
         f.tabs.append(tab.release());
     }
 
@@ -950,17 +953,31 @@ private Q_SLOTS:
         QCOMPARE(renamed.size(), 1);
         QCOMPARE(renamed.first(), QStringLiteral("q1.vtl"));
 
-        // A plain save of a saved worksheet writes at once, without asking.
+        // A plain save of a saved worksheet writes at once, without asking; save() without a
+        // mode is that plain save. A dialog that opens all the same is noted and closed.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(f.window->findChildren<vantrel::SaveDialog *>().isEmpty());
-        tab->save(vantrel::SaveMode::SAVE);
-        QVERIFY(f.window->findChildren<vantrel::SaveDialog *>().isEmpty());
+        tab->_run_step(filter_step(QStringLiteral("col[price] < 20")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->has_changes());
+        {
+            QStringList asked;
+            const ModalWatch watch([&asked](QWidget *shown) {
+                asked << QString::fromLatin1(shown->metaObject()->className());
+                if (auto *dialog = qobject_cast<QDialog *>(shown))
+                    dialog->reject();
+            });
+            tab->save();
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+            QCOMPARE(asked, QStringList());
+        }
+        QVERIFY(!tab->has_changes());
+        QCOMPARE(saved_step_count(saved), 3);
 
         WSTab *reopened = f.open_loaded(saved, QStringLiteral("q1.vtl"));
         QCOMPARE(reopened->save_conn_conf->file_path(), saved);
-        QCOMPARE(column_texts(reopened->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Nice"}));
-        QCOMPARE(reopened->wsm->step_list().size(), 2);
+        QCOMPARE(column_texts(reopened->ui->table_view, 0), (QStringList{"Oslo", "Nice"}));
+        QCOMPARE(reopened->wsm->step_list().size(), 3);
     }
     void save_and_reopen_data()
     {
