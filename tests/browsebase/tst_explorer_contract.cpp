@@ -1125,10 +1125,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label_end");
         QTest::addColumn<QString>("created");
         QTest::addColumn<QString>("listed_again");
-        QTest::newRow("folder without a slash") << "|data" << 0 << "New_Folder" << "\n data/" << "data/New_Folder" << "data/";
-        QTest::newRow("top of a bucket") << "|a.csv" << -1 << "x" << "\n " << "x" << "";
+        QTest::addColumn<bool>("in_folder");  // listed again as the selected folder's level, else as the top level
+        QTest::newRow("folder without a slash") << "|data" << 0 << "New_Folder" << "\n data/" << "data/New_Folder" << "data/"
+                                                << true;
+        QTest::newRow("top of a bucket") << "|a.csv" << -1 << "x" << "\n " << "x" << "" << false;
         QTest::newRow("file selected") << "data/raw/|data/raw/a.csv" << 0 << "x" << "\n data/raw/" << "data/raw/x"
-                                       << "data/raw/";
+                                       << "data/raw/" << false;
     }
 
     void new_folder_parent_paths()
@@ -1139,6 +1141,7 @@ private Q_SLOTS:
         QFETCH(QString, label_end);
         QFETCH(QString, created);
         QFETCH(QString, listed_again);
+        QFETCH(bool, in_folder);
         Fixture f;
         const QString key = listed.section('|', 1);
         ObjectStorageMeta meta = key == QLatin1String("data") ? folder(key) : file(key);
@@ -1149,8 +1152,11 @@ private Q_SLOTS:
         QVERIFY2(Prompt::requests().last().label.endsWith(label_end), qPrintable(Prompt::requests().last().label));
         QCOMPARE(f.explorer->created, QStringList{created});
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 2);
-        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields.value("prefix").toString(),
-                 listed_again);
+        const QVariantMap sent = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last().fields;
+        QCOMPARE(sent.value("prefix").toString(), listed_again);
+        // A top-level listing names no element: its answer replaces the whole tree.
+        QCOMPARE(sent.value("element_uuid").toString(), in_folder ? f.explorer->selected_tree_element->uuid : QString());
+        QCOMPARE(sent.contains("element_uuid"), in_folder);
     }
 
     void new_folder_names_are_checked_and_the_parent_listed_again()

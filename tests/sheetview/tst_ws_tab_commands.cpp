@@ -1972,9 +1972,12 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "a,b\n1,\n,2\n3,4\n"));
         select_columns(f, tab, columns);
         QList<int> answers = box_answers;
+        QHash<QString, QImage> pictures;
         vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
             f.shown.append({box.windowTitle(), box.text(), box.detailedText(), QImage(),
-                            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
+                            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
+                            box.standardButtons()});
+            pictures.insert(box.windowTitle(), box.iconPixmap().toImage());
             return answers.isEmpty() ? QMessageBox::Ok : QMessageBox::StandardButton(answers.takeFirst());
         });
         queue(prompt_answers);
@@ -1994,8 +1997,15 @@ private Q_SLOTS:
             if (!boxes.contains(box.title))
                 continue;
             QCOMPARE(box.text, boxes.value(box.title).first);
-            if (boxes.value(box.title).second != QMessageBox::NoButton)
+            if (boxes.value(box.title).second != QMessageBox::NoButton) {
+                // A question: Yes and No only, Yes on Enter.
+                QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
                 QCOMPARE(box.default_button, boxes.value(box.title).second);
+                QVERIFY(!pictures.value(box.title).isNull());
+                QCOMPARE(pictures.value(box.title), tab->alertbox->question_pixmap->toImage());
+            } else {
+                QCOMPARE(pictures.value(box.title), tab->alertbox->information_pixmap->toImage());
+            }
         }
         if (params.isEmpty()) {
             QCOMPARE(steps_after_load(tab), 0);
