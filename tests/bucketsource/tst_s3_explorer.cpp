@@ -1122,14 +1122,23 @@ private Q_SLOTS:
             }
             return listing({folder("raw/"), file("other.csv")});
         });
+        const int listed = f.sent(LIST);
         f.explorer->navigate_tree_view->expand(f.index_of(QStringLiteral("raw/")));
+        QTRY_COMPARE(f.sent(LIST), listed + 1);
+        QPointer<QObject> late;
+        for (QObject *child : f.state.thread_manager->children())
+            if (auto *job = dynamic_cast<GetNavigateTreeViewElementsThread *>(child); job && job->isRunning())
+                late = child;
+        QVERIFY(late);
         f.ui().bucket_combo->setEditText(QStringLiteral("b2"));
         QTest::mouseClick(f.ui().browse_bucket_button, Qt::LeftButton);
         QTRY_VERIFY(f.explorer->tree_model() && f.index_of(QStringLiteral("other.csv")).isValid());
         release.release();
-        QTRY_VERIFY(f.state.thread_manager->running_threads().isEmpty());
-        QTest::qWait(20);
+        // The job goes only once its finish handler has run: the late level has been handled.
+        QTRY_VERIFY_WITH_TIMEOUT(!late, 20000);
         QVERIFY(!f.index_of(QStringLiteral("raw/late.csv")).isValid());
+        QVERIFY(!f.index_of(QStringLiteral("late.csv")).isValid());
+        QVERIFY(f.index_of(QStringLiteral("other.csv")).isValid());
     }
 
     // A bucket listing still on its way when the user picks another entry of the bucket combo
@@ -1193,6 +1202,35 @@ private Q_SLOTS:
                            VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
             QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
         QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+    }
+
+    // Opening a folder fits the name, date and size columns to what the tree shows at once,
+    // before the folder's level arrives; the row-count column keeps its width.
+    void opening_a_folder_fits_the_columns_at_once()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        auto release = std::make_shared<QSemaphore>();
+        f.scripted->set_handler(LIST, [release](const vantrelcore::CloudNode &, const QString &,
+                                                const vantrelcore::NodeRequest &) {
+            release->tryAcquire(1, 20000);
+            return listing({file(QStringLiteral("raw/a.csv"))});
+        });
+        const auto let_go = qScopeGuard([release] { release->release(); });
+        QTreeView *view = f.explorer->navigate_tree_view;
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(1);
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        const int listed = f.sent(LIST);
+        // No event is handled between the expansion and the checks: the level cannot have arrived.
+        view->expand(f.index_of(QStringLiteral("raw/")));
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+        QTRY_COMPARE(f.sent(LIST), listed + 1);
     }
 
     void clicks_preview_data_files_and_folders_data()
