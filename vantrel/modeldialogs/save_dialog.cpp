@@ -246,7 +246,14 @@ void SaveDialog::_operation_changed()
     const SaveMode mode = SaveModes::from_value(ui->operation_combo->currentIndex());
     _update_mode(static_cast<int>(mode));
     if (mode == SaveMode::APPLY_STEPS && !wsm->webs_client)
-        alertbox->error({.msg = NOT_SUPPORTED_FOR_LOCAL, .user_error = true});
+        _show_needs_cloud_node_error();
+}
+
+void SaveDialog::_show_needs_cloud_node_error()
+{
+    alertbox->error({.msg = QStringLiteral("Selected destination is not supported for Local Files\nPlease upload data to "
+                                           "a cloud node and try again"),
+                     .user_error = true});
 }
 
 void SaveDialog::_update_mode(int save_mode_value)

@@ -31,8 +31,6 @@ namespace vantrel {
 class SaveDialog : public VTLDialog {
 public:
     using OkCallback = std::function<void(SaveDialog &dialog)>;
-    static inline const QString NOT_SUPPORTED_FOR_LOCAL = QStringLiteral(
-        "Selected destination is not supported for Local Files\nPlease upload data to a cloud node and try again");
 
     SaveDialog(QWidget *parent, runtimecontext::AppState *runtimecontext,
                std::shared_ptr<vantrelcore::WorksheetManager> wsm, int parent_tab_id, const QString &tab_name,
@@ -102,6 +100,8 @@ private:
     void _include_data_changed();
     void _display_warning(const QString &warning);
     void _hide_warning();
+    // The user's error box for a choice that needs a cloud node on a worksheet without one.
+    void _show_needs_cloud_node_error();
 
     struct Side {
         QComboBox *data_combo;

@@ -147,7 +147,7 @@ void SaveDialog::_handle_conn_widgets(bool is_input, QComboBox *data_combo, QLab
     }
     conn_summary_label->show();
     if (!wsm->webs_client) {
-        alertbox->error({.msg = NOT_SUPPORTED_FOR_LOCAL, .user_error = true});
+        _show_needs_cloud_node_error();
         return;
     }
     _start_explore(is_input, type);
