@@ -241,6 +241,9 @@ private Q_SLOTS:
         attach(std::make_unique<VTLTM>(VTLTMOptions{.df = abc_frame()}));
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->columnCount(), 3);
+        // A flat table: nothing lies beneath a cell.
+        QCOMPARE(model->rowCount(model->index(1, 2)), 0);
+        QCOMPARE(model->columnCount(model->index(1, 2)), 0);
         QCOMPARE(title(0), QString("A"));
         QCOMPARE(title(2), QString("C"));
         QCOMPARE(title(3), QString());

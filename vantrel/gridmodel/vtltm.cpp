@@ -191,6 +191,8 @@ void VTLTM::resetInternalData()
     _cache_view_state();
 }
 
+// A cell has no rows or columns beneath it: the model is a flat table, and a count under a
+// valid index would make Qt's views, proxies and model checks take every cell for a parent.
 int VTLTM::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
