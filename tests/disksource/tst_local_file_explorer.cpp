@@ -221,6 +221,26 @@ private Q_SLOTS:
         QVERIFY(box->toggle_button->isChecked());
     }
 
+    // A level handed over before the section exists lands in a tree built for it: one section,
+    // still folded and hidden until it is shown, holding that level.
+    void a_level_before_the_section_builds_it()
+    {
+        Fixture f;
+        QVERIFY(!f.explorer->navigate_widget_box);
+        const int before = f.layout->count();
+        f.explorer->on_tree_view_elements_ready(
+            LocalFileExplorer::_convert_to_tree_element_list(f.explorer->local_file_meta_tree.get_tree(f.data_dir)),
+            QString());
+        QVERIFY(f.explorer->navigate_widget_box);
+        QCOMPARE(f.layout->count(), before + 1);
+        QCOMPARE(f.explorer->navigate_tree_view->model(), f.explorer->tree_model());
+        QVERIFY(f.index_of(f.data_dir + "/houses.csv").isValid());
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        f.explorer->display();
+        QVERIFY(f.explorer->navigate_widget_box->isVisible());
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // The default folder is opened as deep as it exists, silently.
     void the_default_folder_opens_as_far_as_it_exists_data()
     {

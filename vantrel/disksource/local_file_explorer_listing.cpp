@@ -38,6 +38,8 @@ bool LocalFileExplorer::get_tree_view_elements(const std::optional<QString> &pre
 void LocalFileExplorer::on_tree_view_elements_ready(const QList<VTLDirectoryTreeElementPtr> &elements,
                                                     const QString &parent_element_uuid)
 {
+    // A level handed over before the Navigate section exists still needs a tree to go into: the
+    // section is built (folded and hidden, as always) rather than the model set on no view.
     if (!navigate_widget_box)
         create_widgets_and_event_handlers();
     if (_place_tree_view_elements(elements, parent_element_uuid))
