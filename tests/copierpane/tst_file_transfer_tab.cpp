@@ -316,6 +316,47 @@ private Q_SLOTS:
         QCOMPARE(host.sizePolicy().verticalStretch(), 0);
     }
 
+    // Beyond the bottom margin and spacing of the outer column, the caption grid's right margin
+    // and column gap and the tree row's top margin, every layout keeps what a plain layout
+    // nested the same way has: the same margins on every side and the same spacing both ways.
+    void form_layouts_keep_their_defaults()
+    {
+        QWidget host;
+        FileTransferTabUI form(&host);
+        QWidget plain_host;
+        auto *plain_main = new QVBoxLayout(&plain_host);
+        auto *plain_column = new QVBoxLayout();
+        plain_column->setContentsMargins(-1, -1, -1, 0);
+        plain_column->setSpacing(0);
+        auto *plain_top_row = new QHBoxLayout();
+        auto *plain_grid = new QGridLayout();
+        plain_grid->setContentsMargins(-1, -1, 0, -1);
+        plain_grid->setHorizontalSpacing(50);
+        auto *plain_tree_row = new QHBoxLayout();
+        plain_tree_row->setContentsMargins(-1, 20, -1, -1);
+        auto *plain_last_row = new QHBoxLayout();
+        plain_top_row->addLayout(plain_grid);
+        plain_column->addLayout(plain_top_row);
+        plain_column->addLayout(plain_tree_row);
+        plain_column->addLayout(plain_last_row);
+        plain_main->addLayout(plain_column);
+        const QList<std::pair<QLayout *, QLayout *>> pairs{
+            {form.main_vertical_layout, plain_main}, {form.verticalLayout, plain_column},
+            {form.horizontalLayout_1, plain_top_row}, {form.gridLayout, plain_grid},
+            {form.horizontalLayout_2, plain_tree_row}, {form.horizontalLayout_6, plain_last_row}};
+        for (const auto &[layout, plain] : pairs) {
+            QVERIFY2(layout->contentsMargins() == plain->contentsMargins(), qPrintable(layout->objectName()));
+            QVERIFY2(layout->spacing() == plain->spacing(), qPrintable(layout->objectName()));
+            QVERIFY2(layout->sizeConstraint() == (layout == form.verticalLayout ? QLayout::SetMaximumSize
+                                                                                : plain->sizeConstraint()),
+                     qPrintable(layout->objectName()));
+        }
+        QCOMPARE(form.gridLayout->verticalSpacing(), plain_grid->verticalSpacing());
+        QCOMPARE(form.gridLayout->horizontalSpacing(), 50);
+        // The value column's least size is a width only.
+        QCOMPARE(form.source_label->minimumSize(), QSize(300, 0));
+    }
+
     // Laid out on a wide page: the captions and values stay at the left edge, 50 pixels apart;
     // the tree takes the whole width; Tab goes from the start button to the tree.
     void form_geometry_and_focus()

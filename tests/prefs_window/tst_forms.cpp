@@ -416,6 +416,22 @@ private Q_SLOTS:
         QCOMPARE(layout->spacing(), plain_layout->spacing());
         QCOMPARE(layout->stretch(0), 0);
         QCOMPARE(layout->stretch(1), 0);
+        // The form sets nothing else on the dialog or its two widgets: each is as a plain one of
+        // its class, with no icon, size limits, size policy, font or style sheet of its own.
+        QTabWidget plain_tabs;
+        QDialogButtonBox plain_box;
+        const QList<std::pair<QWidget *, QWidget *>> plain_pairs{
+            {dialog, &plain}, {tabs, &plain_tabs}, {box, &plain_box}};
+        for (const auto &[widget, plain_widget] : plain_pairs) {
+            const char *name = plain_widget->metaObject()->className();
+            QVERIFY2(widget->sizePolicy() == plain_widget->sizePolicy(), name);
+            QVERIFY2(widget->minimumSize() == plain_widget->minimumSize(), name);
+            QVERIFY2(widget->maximumSize() == plain_widget->maximumSize(), name);
+            QVERIFY2(!widget->testAttribute(Qt::WA_SetFont) && widget->font() == plain_widget->font(), name);
+            QVERIFY2(widget->styleSheet().isEmpty() && widget->toolTip().isEmpty(), name);
+        }
+        QVERIFY(!dialog->testAttribute(Qt::WA_SetWindowIcon));
+        QCOMPARE(tabs->currentIndex(), 0);
         QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
         QCOMPARE(dialog->accepted, 1);
         QCOMPARE(dialog->rejected, 0);
@@ -493,6 +509,10 @@ private Q_SLOTS:
         QCOMPARE(ui.existing_user_group_box->title(), QStringLiteral("AWS Cloud User"));
         QCOMPARE(ui.header_label->text(), QStringLiteral("Takes ~3 minutes. This is a one-time task for all users."));
         QVERIFY(ui.header_label->font().bold());
+        // Bold is all the header's font sets: family and size are the page's own.
+        QFont bold_page_font = top.font();
+        bold_page_font.setBold(true);
+        QCOMPARE(ui.header_label->font(), bold_page_font);
         QVERIFY(ui.header_label_2->font().bold());
         QCOMPARE(ui.header_label_2->text(), QStringLiteral("AWS account and user information"));
         QCOMPARE(ui.create_user_button->text(), QStringLiteral("Activate your AWS user"));
@@ -513,6 +533,15 @@ private Q_SLOTS:
         QVERIFY(!ui.header_label->wordWrap());
         QCOMPARE(ui.create_user_button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.create_user_button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        {
+            // The button keeps a plain button's icon size, size limits and font.
+            QWidget plain_page;
+            const QPushButton plain_button(&plain_page);
+            QCOMPARE(ui.create_user_button->iconSize(), plain_button.iconSize());
+            QCOMPARE(ui.create_user_button->minimumSize(), plain_button.minimumSize());
+            QCOMPARE(ui.create_user_button->maximumSize(), plain_button.maximumSize());
+            QCOMPARE(ui.create_user_button->font(), top.font());
+        }
         // The button's picture is the AWS one; the boxes' inner margins as laid down.
         const QImage aws = QPixmap(QStringLiteral(":/rc/img/other/aws.png")).toImage();
         QVERIFY(!aws.isNull());
