@@ -383,6 +383,56 @@ private Q_SLOTS:
         QVERIFY(!local->navigate_widget_box->isHidden());
     }
 
+    // A start file that cannot be handled is reported and the files after it still open; a start
+    // step that fails (here the sign-in prompt cannot be shown) is reported and the steps after
+    // it still run.
+    void failures_are_reported_and_the_start_goes_on()
+    {
+        QTemporaryDir conf_dir;
+        QVERIFY(conf_dir.isValid());
+        vantrelcore::CoreConf core_conf(conf_dir.path());
+        core_conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                                   {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                                   {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
+                                                   {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
+                                                   {QStringLiteral("mfa_device"), QStringLiteral("arn:aws:iam::1:mfa/a")},
+                                                   {QStringLiteral("region"), QStringLiteral("us-east-1")}}};
+        core_conf.cloud.default_config_index = 0;
+        auto window = make_main_win(&starter);
+        window->runtimecontext->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
+        const QString config = DATA_DIR + QStringLiteral("/local_file/auto_config.vtl");
+        window->command_line_args = {QStringLiteral("vantrel"), config, path("b.csv")};
+
+        QStringList order;
+        QObject context;
+        window->runtimecontext->signals->connect_to_on_open_sheetview(
+            &context, [&order](const QString &file, const QString &, bool) {
+                order << QStringLiteral("open ") + QFileInfo(file).fileName();
+            });
+        // Without a thread manager the configuration file cannot be checked; the manager is back
+        // once that failure has been shown, so the next file opens as usual.
+        runtimecontext::ThreadManager *const thread_manager = window->runtimecontext->thread_manager;
+        window->runtimecontext->thread_manager = nullptr;
+        boxes.answer = [&order, &window, thread_manager](QMessageBox &box) {
+            window->runtimecontext->thread_manager = thread_manager;
+            order << box.windowTitle() + QStringLiteral(": ") + box.text();
+            return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+        };
+        const auto restore = qScopeGuard([&] {
+            boxes.answer = nullptr;
+            window->runtimecontext->thread_manager = thread_manager;
+        });
+        Prompt::queue_answer({.failure = QStringLiteral("no display")});
+        window->_delayed_start_tasks();
+
+        QCOMPARE(order,
+                 (QStringList{QStringLiteral("Error: A system error occurred:\n\nCouldn't open file ") + config,
+                              QStringLiteral("open b.csv"),
+                              QStringLiteral("Error: A system error occurred:\n\nStart step failed: multi-factor sign-in"),
+                              QStringLiteral("Tutorial: Would you like to view a quick tutorial to learn how to use "
+                                             "Vantrel AI?\n")}));
+    }
+
     // The development sample opens as a worksheet tab named "boston" when it is there.
     void development_sample()
     {
