@@ -12,6 +12,10 @@ namespace vantrel {
 // The generated setupUi names each widget and layout right after making it, before its
 // size policy, sizes, text and other properties, where a hand-written form would name it last;
 // nothing reads a name while the tree is built, so the finished tree is the same.
+// The generator also keeps a pointer to each of the four unnamed spacers (spacerItem, the
+// fixed gap beside the picture, spacerItem1 and spacerItem2, the two fixed gaps of the page,
+// and spacerItem3, the stretch at the end of the shut-down row) where a hand-written form would
+// leave them to locals; nothing reads them, the layouts that received them own them.
 class Ui_CloudLaunchDialog : public ::Ui_CloudLaunchDialog {
 public:
     // The compiler leaves the member references uninitialised; value-initialising the generated
