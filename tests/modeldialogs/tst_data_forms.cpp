@@ -61,6 +61,17 @@ Built build(const QString &form)
     return b;
 }
 
+// A dialog that, as Qt Designer dialogs do, names its slots after the form's objects.
+class NamedSlotsDialog : public QDialog {
+    Q_OBJECT
+public:
+    int accepted_calls = 0;
+    QList<int> percentages;
+public Q_SLOTS:
+    void on_buttonBox_accepted() { ++accepted_calls; }
+    void on_readPercentageSpinBox_valueChanged(int value) { percentages << value; }
+};
+
 }  // namespace
 
 class TestDataForms : public QObject {
@@ -652,6 +663,20 @@ private Q_SLOTS:
 
     // Which buttons close the dialog: the save and preview forms accept and reject, the
     // configuration form leaves its dialog open either way.
+    // The set-up connects a dialog's slots named on_<object>_<signal> to those objects.
+    void subset_form_connects_named_slots()
+    {
+        NamedSlotsDialog dialog;
+        SubsetLayout ui;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QTest::keyClick(ui.readPercentageSpinBox, Qt::Key_Up);
+        QCOMPARE(dialog.percentages, QList<int>{2});
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.accepted_calls, 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     void button_boxes_data()
     {
         QTest::addColumn<QString>("form");

@@ -977,6 +977,33 @@ private Q_SLOTS:
         QCOMPARE(list->count(), 1);
     }
 
+    // The errors text the worksheet hands over is the one of an earlier parse: the dialog's own
+    // parse replaces it, also with no errors at all.
+    void parse_replaces_the_callers_errors_data()
+    {
+        QTest::addColumn<QString>("dp");
+        QTest::addColumn<bool>("errors_shown");
+        QTest::newRow("clean text") << "run_filter filter_expression=\"col[A] > 1\"\n" << false;
+        QTest::newRow("faulty text") << "no_such_command x=1\n" << true;
+    }
+    void parse_replaces_the_callers_errors()
+    {
+        QFETCH(QString, dp);
+        QFETCH(bool, errors_shown);
+        const QString handed = QStringLiteral("Line 9: handed over by the worksheet");
+        StepsDialog dialog(nullptr, state, sample_steps(), {}, QStringLiteral("t"), std::nullopt, dp, handed);
+        dialog.show();
+        QVERIFY(!dialog.dp_errors.contains(handed));
+        QCOMPARE(dialog.dp_errors.isEmpty(), !errors_shown);
+        QCOMPARE(dialog.ui.showDPErrorsPushButton->isVisible(), errors_shown);
+        if (errors_shown) {
+            Prompt::queue_answer({.accepted = true});
+            QTest::mouseClick(dialog.ui.showDPErrorsPushButton, Qt::LeftButton);
+            QCOMPARE(Prompt::requests().size(), 1);
+            QCOMPARE(Prompt::requests().first().value.toString(), dialog.dp_errors);
+        }
+    }
+
     void review_without_steps()
     {
         StepsDialog dialog(nullptr, state, sample_steps(), {}, QStringLiteral("t"), std::nullopt,
