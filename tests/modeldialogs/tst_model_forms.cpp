@@ -730,14 +730,9 @@ private Q_SLOTS:
         QCOMPARE(ui.modeling_type_combo->currentIndex(), 0);
         QVERIFY(ui.build_full_check->isChecked() && ui.log_exp_check->isChecked() && ui.use_gpu_check->isChecked());
         QVERIFY(!ui.build_excel_check->isChecked() && !ui.explain_check->isChecked());
-        QCOMPARE(ui.training_samples_edit->minimumWidth(), 60);
-        QCOMPARE(ui.training_samples_edit->maximumWidth(), 60);
-        QCOMPARE(ui.excel_rows_edit->maximumWidth(), 50);
-        QCOMPARE(ui.excel_rows_edit->minimumWidth(), 50);
         QCOMPARE(ui.excel_rows_edit->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
         QCOMPARE(ui.excel_rows_edit->sizeHint().height(), QLineEdit().sizeHint().height());
         QCOMPARE(ui.training_samples_edit->sizeHint().height(), QLineEdit().sizeHint().height());
-        QCOMPARE(ui.header_img_label->maximumSize(), QSize(50, 50));
         QCOMPARE(ui.header_img_label->text(), QStringLiteral("header_img"));
         // The form leaves every field free: no validator, mask or length limit.
         for (QLineEdit *field : b.dialog->findChildren<QLineEdit *>()) {
@@ -751,9 +746,6 @@ private Q_SLOTS:
         QVERIFY(ui.target_combo->count() == 0);
         QVERIFY(ui.model_name_edit->text().isEmpty() && ui.model_desc_text_edit->toPlainText().isEmpty());
         QCOMPARE(ui.training_samples_edit->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
-        QCOMPARE(ui.model_desc_text_edit->maximumHeight(), 120);
-        QCOMPARE(ui.target_combo->minimumWidth(), 200);
-        QCOMPARE(ui.model_name_edit->minimumWidth(), 300);
         QCOMPARE(ui.advanced_options_grid->contentsMargins(), QMargins(10, 0, 0, 0));
         QCOMPARE(ui.verticalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
         QVERIFY(!ui.main_options_grid->itemAtPosition(1, 2));
@@ -771,6 +763,33 @@ private Q_SLOTS:
 
     // The shell's layouts keep the toolkit's spacing and margins and give no item a stretch or an
     // alignment: the header, the main options and the rows below take only what their widgets ask.
+    // The form's size limits, both ways: an unlisted bound keeps the widget class's own (0 for a
+    // minimum, no limit for a maximum).
+    void trainer_size_limits_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("maximum");
+        const QSize none(0, 0), unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        QTest::newRow("header picture") << "header_img_label" << none << QSize(50, 50);
+        QTest::newRow("target") << "target_combo" << QSize(200, 0) << unlimited;
+        QTest::newRow("model name") << "model_name_edit" << QSize(300, 0) << unlimited;
+        QTest::newRow("description") << "model_desc_text_edit" << none << QSize(QWIDGETSIZE_MAX, 120);
+        QTest::newRow("training rows") << "training_samples_edit" << QSize(60, 0) << QSize(60, QWIDGETSIZE_MAX);
+        QTest::newRow("excel rows") << "excel_rows_edit" << QSize(50, 0) << QSize(50, QWIDGETSIZE_MAX);
+    }
+    void trainer_size_limits()
+    {
+        QFETCH(QString, object);
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, maximum);
+        Built b = build(QStringLiteral("trainer"));
+        auto *widget = b.dialog->findChild<QWidget *>(object);
+        QVERIFY2(widget, qPrintable(object));
+        QCOMPARE(widget->minimumSize(), minimum);
+        QCOMPARE(widget->maximumSize(), maximum);
+    }
+
     void trainer_shell_layouts_left_plain()
     {
         Built b = build(QStringLiteral("trainer"));
