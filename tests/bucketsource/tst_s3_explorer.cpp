@@ -170,6 +170,38 @@ struct Fixture {
 
 }  // namespace
 
+// Folder listings wait until the returned semaphore is released, so a test can look at the
+// tree between a folder's opening and the arrival of its level.
+static std::shared_ptr<QSemaphore> hold_listings(Fixture &f, const QString &key)
+{
+    auto release = std::make_shared<QSemaphore>();
+    f.scripted->set_handler(LIST, [release, key](const vantrelcore::CloudNode &, const QString &,
+                                                 const vantrelcore::NodeRequest &) {
+        release->tryAcquire(1, 20000);
+        return listing({file(key)});
+    });
+    return release;
+}
+
+// Every column made 7 pixels wide, so that a fit shows as a wider column.
+static void squeeze_columns(QTreeView *view)
+{
+    view->header()->setStretchLastSection(false);
+    view->header()->setMinimumSectionSize(1);
+    for (int column = 0; column < 4; ++column)
+        view->setColumnWidth(column, 7);
+}
+
+// The name, date and size columns were fitted; the row-count column kept its width.
+static bool columns_fitted(QTreeView *view)
+{
+    for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                       VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+        if (view->columnWidth(column) <= 7)
+            return false;
+    return view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS) == 7;
+}
+
 class TestS3Explorer : public QObject {
     Q_OBJECT
 
@@ -1181,27 +1213,16 @@ private Q_SLOTS:
         Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
         f.explorer->display();
         f.browse(QStringLiteral("b1"));
-        auto release = std::make_shared<QSemaphore>();
-        f.scripted->set_handler(LIST, [release](const vantrelcore::CloudNode &, const QString &,
-                                                const vantrelcore::NodeRequest &) {
-            release->tryAcquire(1, 20000);
-            return listing({file(QStringLiteral("raw/a_rather_long_object_name_for_the_name_column.csv"))});
-        });
+        const auto release = hold_listings(f, QStringLiteral("raw/a_rather_long_object_name_for_the_name_column.csv"));
         const auto let_go = qScopeGuard([release] { release->release(); });
         QTreeView *view = f.explorer->navigate_tree_view;
         const int listed = f.sent(LIST);
         view->expand(f.index_of(QStringLiteral("raw/")));
         QTRY_COMPARE(f.sent(LIST), listed + 1);
-        view->header()->setStretchLastSection(false);
-        view->header()->setMinimumSectionSize(1);
-        for (int column = 0; column < 4; ++column)
-            view->setColumnWidth(column, 7);
+        squeeze_columns(view);
         release->release();
         QTRY_VERIFY(f.index_of(QStringLiteral("raw/a_rather_long_object_name_for_the_name_column.csv")).isValid());
-        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
-                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
-            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
-        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+        QVERIFY(columns_fitted(view));
     }
 
     // Opening a folder fits the name, date and size columns to what the tree shows at once,
@@ -1211,25 +1232,14 @@ private Q_SLOTS:
         Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
         f.explorer->display();
         f.browse(QStringLiteral("b1"));
-        auto release = std::make_shared<QSemaphore>();
-        f.scripted->set_handler(LIST, [release](const vantrelcore::CloudNode &, const QString &,
-                                                const vantrelcore::NodeRequest &) {
-            release->tryAcquire(1, 20000);
-            return listing({file(QStringLiteral("raw/a.csv"))});
-        });
+        const auto release = hold_listings(f, QStringLiteral("raw/a.csv"));
         const auto let_go = qScopeGuard([release] { release->release(); });
         QTreeView *view = f.explorer->navigate_tree_view;
-        view->header()->setStretchLastSection(false);
-        view->header()->setMinimumSectionSize(1);
-        for (int column = 0; column < 4; ++column)
-            view->setColumnWidth(column, 7);
+        squeeze_columns(view);
         const int listed = f.sent(LIST);
         // No event is handled between the expansion and the checks: the level cannot have arrived.
         view->expand(f.index_of(QStringLiteral("raw/")));
-        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
-                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
-            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
-        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+        QVERIFY(columns_fitted(view));
         QTRY_COMPARE(f.sent(LIST), listed + 1);
     }
 

@@ -79,6 +79,18 @@ class TestMainWinStart : public QObject {
 
     void clear_opt_out() { userprefs().config.remove_section(QStringLiteral("opt_out_dates")); }
 
+    // A default cloud configuration with an MFA device, so that the start asks for a sign-in code.
+    static void use_mfa_cloud_config(vantrelcore::CoreConf &core_conf)
+    {
+        core_conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                                   {QStringLiteral("user_name"), QStringLiteral("analyst")},
+                                                   {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
+                                                   {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
+                                                   {QStringLiteral("mfa_device"), QStringLiteral("arn:aws:iam::1:mfa/a")},
+                                                   {QStringLiteral("region"), QStringLiteral("us-east-1")}}};
+        core_conf.cloud.default_config_index = 0;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -334,13 +346,7 @@ private Q_SLOTS:
         QTemporaryDir conf_dir;
         QVERIFY(conf_dir.isValid());
         vantrelcore::CoreConf core_conf(conf_dir.path());
-        core_conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
-                                                   {QStringLiteral("user_name"), QStringLiteral("analyst")},
-                                                   {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
-                                                   {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
-                                                   {QStringLiteral("mfa_device"), QStringLiteral("arn:aws:iam::1:mfa/a")},
-                                                   {QStringLiteral("region"), QStringLiteral("us-east-1")}}};
-        core_conf.cloud.default_config_index = 0;
+        use_mfa_cloud_config(core_conf);
         auto window = make_main_win(&starter);
         window->runtimecontext->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
         window->command_line_args = {QStringLiteral("vantrel"), path("a.csv")};
@@ -391,13 +397,7 @@ private Q_SLOTS:
         QTemporaryDir conf_dir;
         QVERIFY(conf_dir.isValid());
         vantrelcore::CoreConf core_conf(conf_dir.path());
-        core_conf.cloud_config_list = {QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
-                                                   {QStringLiteral("user_name"), QStringLiteral("analyst")},
-                                                   {QStringLiteral("access_key"), QStringLiteral("AKIAEXAMPLEKEY1")},
-                                                   {QStringLiteral("secret_key"), QStringLiteral("secret-part")},
-                                                   {QStringLiteral("mfa_device"), QStringLiteral("arn:aws:iam::1:mfa/a")},
-                                                   {QStringLiteral("region"), QStringLiteral("us-east-1")}}};
-        core_conf.cloud.default_config_index = 0;
+        use_mfa_cloud_config(core_conf);
         auto window = make_main_win(&starter);
         window->runtimecontext->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
         const QString config = DATA_DIR + QStringLiteral("/local_file/auto_config.vtl");
