@@ -62,6 +62,16 @@ StateHandlingTab *open_state_handling_tab(NodeFixture &f, int tab_id)
     return tab;
 }
 
+// A "sales" worksheet on the fixture's node, listed in its window (not yet opened).
+WSTab *add_sales_tab_on_node(NodeFixture &f, int tab_id, vantrelcore::SamplingSettingsPtr settings = {})
+{
+    return f.add_tab({.tab_id = tab_id,
+                      .tab_name = QStringLiteral("sales"),
+                      .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
+                      .node = f.node,
+                      .sampling_settings = std::move(settings)});
+}
+
 // A node's step batches as `install` scripts them: the first one waits at `gate` (after
 // releasing `held`) until the test lets it go; `batches` counts the batches the node was sent.
 struct FirstBatchHeld {
@@ -210,11 +220,7 @@ private Q_SLOTS:
         node_is_free_and_sends(*f.scripted, {"Lima"});
         auto settings = std::make_shared<vantrelcore::SamplingSettings>();
         settings->run_steps_only_on_cloud = true;
-        WSTab *tab = f.add_tab({.tab_id = 4,
-                                .tab_name = QStringLiteral("sales"),
-                                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-                                .node = f.node,
-                                .sampling_settings = settings});
+        WSTab *tab = add_sales_tab_on_node(f, 4, settings);
         tab->open();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
@@ -571,11 +577,7 @@ private Q_SLOTS:
             settings = std::make_shared<vantrelcore::SamplingSettings>();
             settings->run_steps_only_on_cloud = true;
         }
-        WSTab *tab = f.add_tab({.tab_id = 12,
-                                .tab_name = QStringLiteral("sales"),
-                                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-                                .node = f.node,
-                                .sampling_settings = settings});
+        WSTab *tab = add_sales_tab_on_node(f, 12, settings);
         tab->open();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QAction *undo = tab->_find_action(QStringLiteral("undo"))->popup_action;
@@ -608,11 +610,7 @@ private Q_SLOTS:
         auto settings = std::make_shared<vantrelcore::SamplingSettings>();
         settings->sample_size_app = 3;
         settings->sampling_technique = QStringLiteral("Random");
-        WSTab *tab = f.add_tab({.tab_id = 12,
-                                .tab_name = QStringLiteral("sales"),
-                                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-                                .node = f.node,
-                                .sampling_settings = settings});
+        WSTab *tab = add_sales_tab_on_node(f, 12, settings);
         tab->open();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTableView *view = tab->ui->table_view;
@@ -761,10 +759,7 @@ private Q_SLOTS:
                               });
         vantrelcore::APIManager::set_provider(scripted);
         auto release = qScopeGuard([gate] { gate->release(); });
-        WSTab *tab = f.add_tab({.tab_id = 6,
-                                .tab_name = QStringLiteral("sales"),
-                                .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV)),
-                                .node = f.node});
+        WSTab *tab = add_sales_tab_on_node(f, 6);
         const QVariantMap request{
             {QStringLiteral("initial_steps"),
              QVariant::fromValue(vantrel::StepListPtr(
