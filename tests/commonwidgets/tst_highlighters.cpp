@@ -173,6 +173,47 @@ private Q_SLOTS:
         QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
     }
 
+    // The block pass moves on after every match, also after one that consumed nothing or
+    // whose capture group took no part, and passes over a pattern that does not compile: each
+    // line ends with the later rule's colour and block state 0. '#' marks the characters the
+    // row's rule paints.
+    void rule_pass_always_advances_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("painted");
+        QTest::newRow("empty or longer matches") << "x*" << 0 << "xx + x" << "##...#";
+        QTest::newRow("only empty matches") << "\\b" << 0 << "ab cd" << ".....";
+        QTest::newRow("group left out") << "a(b)?" << 1 << "ab a ab" << ".#....#";
+        QTest::newRow("empty group") << "a(b*)" << 1 << "ab a" << ".#..";
+        QTest::newRow("pattern that does not compile") << "(" << 0 << "(a)" << "...";
+    }
+    void rule_pass_always_advances()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, nth);
+        QFETCH(QString, line);
+        QFETCH(QString, painted);
+        QTextDocument doc;
+        VTLPythonHighlighter highlighter(&doc);
+        const QColor paint(1, 2, 3);
+        const QColor later(4, 5, 6);
+        QTextCharFormat paint_format;
+        paint_format.setForeground(paint);
+        QTextCharFormat later_format;
+        later_format.setForeground(later);
+        highlighter.rules = {{QRegularExpression(pattern), nth, paint_format},
+                             {QRegularExpression(QStringLiteral("=")), 0, later_format}};
+        doc.setPlainText(line + QStringLiteral(" ="));
+        highlighter.rehighlight();
+        for (int i = 0; i < line.size(); ++i)
+            QVERIFY2((format_at(doc, 0, i).foreground().color() == paint) == (painted.at(i) == QLatin1Char('#')),
+                     qPrintable(QStringLiteral("position %1").arg(i)));
+        QCOMPARE(format_at(doc, 0, static_cast<int>(line.size()) + 1).foreground().color(), later);
+        QCOMPARE(doc.findBlockByNumber(0).userState(), 0);
+    }
+
     // The block pass colours every line on its own, whatever the flag; the triple-quoted
     // string routine carries an open string over to the next lines and closes it at the
     // next delimiter.
