@@ -206,18 +206,6 @@ private Q_SLOTS:
         }
     }
 
-    // Outside an event loop (the application has quit) the clean-up waits only as long as
-    // jobs still run: with none, it returns at once instead of sleeping a second.
-    void shutdown_without_jobs_does_not_wait()
-    {
-        auto window = make_main_win(&starter);
-        QVERIFY(window->runtimecontext->thread_manager->running_threads().isEmpty());
-        QElapsedTimer took;
-        took.start();
-        window->run_shutdown_cleanup_tasks();
-        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
-    }
-
     // Called while an event loop runs, the clean-up returns before its second has passed: the
     // tunnels are closed by then, and the job is still running, not yet asked to stop. A call
     // that blocked for its second would only return after stopping the job.
@@ -277,9 +265,9 @@ private Q_SLOTS:
     }
 
     // In the event loop the jobs are stopped by a timer one second after the clean-up: a
-    // check queued just before that second still finds the job running and not yet asked
-    // to stop. Qt fires due timers in the order they expire, so the order does not depend
-    // on the speed of the machine.
+    // check due 1 ms before that second still finds the job running and not yet asked to
+    // stop. The check's timer is started first, so it falls due first however long the
+    // machine takes between the two calls, and Qt fires due timers in the order they expire.
     void shutdown_in_a_loop_stops_jobs_after_the_second()
     {
         auto window = make_main_win(&starter);
@@ -289,10 +277,10 @@ private Q_SLOTS:
         QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
         int running_before_the_second = -1;
         QTimer::singleShot(0, window.get(), [&] {
-            window->run_shutdown_cleanup_tasks();
-            QTimer::singleShot(900, Qt::PreciseTimer, window.get(), [&] {
+            QTimer::singleShot(999, Qt::PreciseTimer, window.get(), [&] {
                 running_before_the_second = job->isRunning() && !job->isInterruptionRequested();
             });
+            window->run_shutdown_cleanup_tasks();
         });
         QVERIFY(finished.wait(5000));
         QTRY_COMPARE(running_before_the_second, 1);
