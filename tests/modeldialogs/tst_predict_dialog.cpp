@@ -815,6 +815,54 @@ private Q_SLOTS:
         QVERIFY(fixture.boxes->texts.isEmpty());
     }
 
+    // A registry load still running when the user moves to another location is dropped there:
+    // Load is usable at once, and the late answer shows neither its model nor its failure, also
+    // after coming back to the registry location.
+    void load_left_for_another_location_data()
+    {
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("to local, model") << QStringList{"Your local computer"} << false;
+        QTest::newRow("to local, failure") << QStringList{"Your local computer"} << true;
+        QTest::newRow("to storage and back, model") << QStringList{"Cloud Storage (S3)", "Cloud Node (MLflow)"} << false;
+    }
+    void load_left_for_another_location()
+    {
+        QFETCH(QStringList, moves);
+        QFETCH(bool, fails);
+        QSemaphore release;
+        fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
+                                      [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                          release.tryAcquire(1, 20000);
+                                          return fails ? GetModelMetaResponse{.op_result = vantrelcore::OPResult::fail(
+                                                                                  QStringLiteral("No model named late"))}
+                                                             .to_response()
+                                                       : meta_answer("late", signature({"age"}),
+                                                                     QString::fromLatin1(QByteArray("ws").toBase64()));
+                                      });
+        const auto releasing = qScopeGuard([&release] { release.release(); });
+        std::unique_ptr<PredictDialog> dialog(open({"age"}));
+        dialog->ui.model_path_line_edit->setText(QStringLiteral("models:/late/1"));
+        QTest::mouseClick(dialog->ui.load_model_button, Qt::LeftButton);
+        QPointer<GetModelMetaThread> job = dialog->get_model_meta_thread;
+        QVERIFY(job);
+        QVERIFY(!dialog->ui.load_model_button->isEnabled());
+        for (const QString &location : std::as_const(moves))
+            choose(dialog->ui.model_location_combo, location);
+        QVERIFY(dialog->ui.load_model_button->isEnabled());
+        release.release();
+        // The job deletes itself once its finish has been delivered.
+        QTRY_VERIFY_WITH_TIMEOUT(!job, 20000);
+        QVERIFY2(fixture.boxes->texts.isEmpty(), qPrintable(fixture.boxes->texts.join('|')));
+        QVERIFY(dialog->ui.model_details_frame->isHidden());
+        QVERIFY(dialog->ui.open_model_ws_button->isHidden());
+        QVERIFY(dialog->ui.model_name_label->text() != QStringLiteral("late"));
+        QVERIFY(dialog->feature_combo_list.isEmpty());
+        QVERIFY(std::holds_alternative<std::monostate>(dialog->model_conf));
+        QVERIFY(dialog->ui.load_model_button->isEnabled());
+        QCOMPARE(dialog->size(), QSize(600, 180));
+    }
+
     // A registered model shows its description and proposes its target as the new column; in
     // the dark theme its feature combos get readable text. Its worksheet button goes with each
     // display: hidden for a model without a worksheet, and hidden by a change of location.

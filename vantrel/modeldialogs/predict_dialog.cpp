@@ -157,6 +157,14 @@ void PredictDialog::_model_location_combo_changed()
     _clean_model_details_widgets();
     // What was loaded for the other location must not reach the prediction.
     _forget_model();
+    // Nor what is still being loaded for it: a registry answer that arrives after the change
+    // would show its model (or its failure) under a location the user has left, and Load would
+    // stay disabled here until the node answered.
+    if (get_model_meta_thread) {
+        get_model_meta_thread->requestInterruption();
+        get_model_meta_thread.clear();
+    }
+    ui.load_model_button->setEnabled(true);
     ui.model_details_frame->hide();
     _resize_dialog();
     if (mlflow) {
