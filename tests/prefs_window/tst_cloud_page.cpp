@@ -212,6 +212,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("data");
         QTest::addColumn<bool>("save_stops");
         QTest::newRow("index past the stored list") << QVariant(7) << false;
+        QTest::newRow("negative index other than create-new") << QVariant(-2) << false;
         QTest::newRow("text in place of an index") << QVariant(QStringLiteral("2")) << true;
         QTest::newRow("no data") << QVariant() << true;
     }

@@ -1061,21 +1061,54 @@ private Q_SLOTS:
     }
 
     // Cancel during a test stops the test and keeps the tab and its code; Apply waits for it.
+    // The page's button, the toolbar button and the menu entry of Cancel say so alike while the
+    // test runs, and each of them stops it.
+    void cancel_stops_a_running_test_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::newRow("button") << "button";
+        QTest::newRow("toolbar") << "toolbar";
+        QTest::newRow("menu") << "menu";
+    }
     void cancel_stops_a_running_test()
     {
+        QFETCH(QString, via);
         CodeTabFixture f;
         WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
         CodeTab *tab = f.open_code_tab(sheet);
+        vantrel::TabAction *cancel = tab->_find_action(QStringLiteral("cancel"));
+        QVERIFY(cancel && cancel->toolbar_action && cancel->popup_action);
+        // What each of the three shows where it differs from `text`, `tip` and `enabled`; empty
+        // when they all read alike.
+        const auto command_reads = [&](const QString &text, const QString &tip, bool enabled) {
+            QStringList differ;
+            for (QAction *entry : {cancel->toolbar_action.data(), cancel->popup_action.data()})
+                if (entry->text() != text || entry->toolTip() != tip || entry->isEnabled() != enabled)
+                    differ << entry->text() + QLatin1Char('|') + entry->toolTip() + QLatin1Char('|') +
+                                  QString::number(entry->isEnabled());
+            if (tab->cancel_button->text() != text || tab->cancel_button->isEnabled() != enabled)
+                differ << tab->cancel_button->text() + QLatin1Char('|') + QString::number(tab->cancel_button->isEnabled());
+            return differ.join(QStringLiteral(", "));
+        };
+        const QString closes = QStringLiteral("Cancel and close the Code tab");
+        const QString stops = QStringLiteral("Stop the running test and keep the code");
         const QString code = QStringLiteral("import time\ndef f(df):\n    time.sleep(120)\n    return df\n");
         f.type_code(tab, code);
         QTest::mouseClick(tab->test_button, Qt::LeftButton);
         QVERIFY(tab->is_testing());
         QVERIFY(!tab->apply_button->isEnabled());
-        QCOMPARE(tab->cancel_button->text(), QStringLiteral("Stop Test"));
+        QCOMPARE(command_reads(QStringLiteral("Stop Test"), stops, true), QString());
         QTest::mouseClick(tab->apply_button, Qt::LeftButton);
         QVERIFY(f.applied.isEmpty());
-        QTest::mouseClick(tab->cancel_button, Qt::LeftButton);
+        if (via == QLatin1String("button"))
+            QTest::mouseClick(tab->cancel_button, Qt::LeftButton);
+        else
+            (via == QLatin1String("toolbar") ? cancel->toolbar_action : cancel->popup_action)->trigger();
+        // Stopping: no second stop can be asked for until the test has ended.
+        QVERIFY(tab->is_testing());
+        QCOMPARE(command_reads(QStringLiteral("Stopping.."), stops, false), QString());
         QVERIFY(QTest::qWaitFor([tab] { return !tab->is_testing(); }, 60000));
+        QCOMPARE(command_reads(QStringLiteral("Cancel"), closes, true), QString());
         QCOMPARE(f.close_requests, 0);
         QCOMPARE(tab->current_code(), code);
         QVERIFY(sheet->ready());

@@ -174,7 +174,9 @@ std::optional<int> SettingsCloudUserWidget::_get_selected_cloud_user_list_index(
 
 void SettingsCloudUserWidget::_show_cloud_conf_details(int list_index)
 {
-    if (list_index >= core_conf.cloud_config_list.size())
+    // Any index the stored list does not hold stops here, a negative one too: read unchecked it
+    // would fall outside the list (the create-new entry's -1 never reaches this point).
+    if (list_index < 0 || list_index >= core_conf.cloud_config_list.size())
         throw vantrelcore::VTLError(QStringLiteral("The chosen cloud configuration is not stored."));
     const vantrelcore::CloudConfPtr conf = _conf_manager().from_conf_dict(core_conf.cloud_config_list.at(list_index));
     ui.profile_value_label->setText(conf->profile);

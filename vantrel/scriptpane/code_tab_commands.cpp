@@ -1,5 +1,6 @@
 // The code tab's commands: Test and its result, Apply, Cancel, and column names taken from the
 // result table.
+#include <QAction>
 #include <QDateTime>
 #include <QScopeGuard>
 #include <QTextCursor>
@@ -11,6 +12,7 @@
 #include "scriptpane/code_tab.h"
 #include "scriptpane/test_code_thread.h"
 #include "sheetview/ws_tab.h"
+#include "tab/tab_action.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/steps/step.h"
 
@@ -42,6 +44,24 @@ QDateTime now()
     return clock_slot() ? clock_slot()() : QDateTime::currentDateTime();
 }
 
+// The Cancel command in all three places it stands (the page's button, the toolbar button and
+// the menu entry) reads alike: while a test runs it stops the test instead of closing the tab,
+// and a toolbar button or menu entry still promising to close the tab would not do what it says.
+void show_cancel_as(CodeTab &tab, const QString &text, const QString &tooltip, bool enabled)
+{
+    tab.cancel_button->setText(text);
+    tab.cancel_button->setEnabled(enabled);
+    if (TabAction *action = tab._find_action(QStringLiteral("cancel"))) {
+        for (QAction *entry : {action->toolbar_action.data(), action->popup_action.data()}) {
+            if (!entry)
+                continue;
+            entry->setText(text);
+            entry->setToolTip(tooltip);
+        }
+    }
+    tab.set_action_enabled(QStringLiteral("cancel"), enabled);
+}
+
 }  // namespace
 
 void CodeTab::set_clock(Clock clock)
@@ -62,8 +82,14 @@ void CodeTab::_set_testing(bool testing)
     // tab as usual.
     apply_button->setEnabled(!testing);
     set_action_enabled(QStringLiteral("apply"), !testing);
-    cancel_button->setEnabled(true);
-    cancel_button->setText(testing ? QStringLiteral("Stop Test") : QStringLiteral("Cancel"));
+    if (testing)
+        show_cancel_as(*this, QStringLiteral("Stop Test"), QStringLiteral("Stop the running test and keep the code"),
+                       true);
+    else
+        show_cancel_as(*this, QStringLiteral("Cancel"),
+                       QStringLiteral("Cancel and close the ") + (is_sql ? QStringLiteral("SQL") : QStringLiteral("Code")) +
+                           QStringLiteral(" tab"),
+                       true);
 }
 
 void CodeTab::_on_stop_test()
@@ -73,8 +99,7 @@ void CodeTab::_on_stop_test()
     _stop_requested = true;
     // The worksheet stays busy until the job has really ended; its result is dropped then.
     test_code_thread->requestInterruption();
-    cancel_button->setEnabled(false);
-    cancel_button->setText(QStringLiteral("Stopping.."));
+    show_cancel_as(*this, QStringLiteral("Stopping.."), QStringLiteral("Stop the running test and keep the code"), false);
     show_status_bar(QStringLiteral("Stopping the test.."));
 }
 
