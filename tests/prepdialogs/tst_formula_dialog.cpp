@@ -2063,6 +2063,24 @@ private Q_SLOTS:
         QVERIFY(shows_text_as_it_stands(details));
     }
 
+    // Add writes the formula as a change of its text: with the formula test on, the result
+    // shown is that of the formula with the call just added, first call and appended one alike.
+    void adding_a_call_runs_the_formula_test()
+    {
+        QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" "));
+        choose("MATH", "ABS");
+        type_param(0, QStringLiteral("qty"));
+        QTest::mouseClick(dialog->ui->addFunctionPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ABS(col[qty])"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = 3"));
+        choose("MATH", "ABS");
+        type_param(0, QStringLiteral("price"));
+        QTest::mouseClick(dialog->ui->addFunctionPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ABS(col[qty]) + \nABS(col[price])"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = 4.5"));
+    }
+
     // Calls built from the parameter rows: no parameters, skipped optional and cleared rows,
     // one marker per missing required parameter.
     void calls_from_the_parameter_rows()
@@ -2086,10 +2104,7 @@ private Q_SLOTS:
         dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("2"));
         // A cleared required row is skipped, not missing: the call counts as complete.
         QVERIFY(std::get<1>(dialog->_build_function()));
-        // Built without an argument, for a row test or for Add, the call is the same one.
         QCOMPARE(dialog->_build_function(), (std::tuple<QString, bool, QString>{"POWER(2)", true, "POWER_2"}));
-        QCOMPARE(dialog->_build_function(true), dialog->_build_function());
-        QCOMPARE(dialog->_build_function(false), dialog->_build_function());
         dialog->ui->addFunctionPushButton->click();
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("POWER(2)"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("POWER_2"));

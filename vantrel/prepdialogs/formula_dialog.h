@@ -103,10 +103,9 @@ private:
     QString _check_df_param_type(const QString &param_name, vantrelcore::DType dtype, const QString &expected_type);
     QString _check_typed_param_type(const QString &param_name, const QString &typed_text, const QString &expected_type);
     QString _get_val_formatted(const QVariant &value) const;
-    // (call text, every required parameter given, proposed column name). The call is always
-    // built from the parameter rows' current texts, which are the values a row test uses too,
-    // so `use_test_values` changes nothing in the result; callers may still name it.
-    std::tuple<QString, bool, QString> _build_function(bool use_test_values = true) const;
+    // (call text, every required parameter given, proposed column name), built from the
+    // parameter rows' current texts: the call Add inserts is the one the function test runs.
+    std::tuple<QString, bool, QString> _build_function() const;
     void _on_add_function();
     void _on_new_column_name_edited();
 

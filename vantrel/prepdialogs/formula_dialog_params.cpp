@@ -382,9 +382,8 @@ QString FormulaDialog::_get_val_formatted(const QVariant &value) const
     }
 }
 
-std::tuple<QString, bool, QString> FormulaDialog::_build_function(bool use_test_values) const
+std::tuple<QString, bool, QString> FormulaDialog::_build_function() const
 {
-    Q_UNUSED(use_test_values)
     if (!current_vtl_function)
         return {QString(), false, QString()};
     const QString placeholder = QString::fromLatin1(AppDef::FORMULA_MISSING_PARAM_PLACEHOLDER);
