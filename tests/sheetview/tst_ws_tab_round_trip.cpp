@@ -531,15 +531,23 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
-    // A command file saved with Windows line ends reaches the review with line feeds only, and
-    // its accepted commands are appended like those of any other command file.
-    void command_file_with_windows_line_ends()
+    // A command file's lines may end in CR LF or in a carriage return alone: either way the
+    // review gets one command a line, ended by a line feed, and its accepted commands are
+    // appended like those of any other command file.
+    void command_file_line_ends_data()
     {
+        QTest::addColumn<QByteArray>("line_end");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("carriage return alone") << QByteArray("\r");
+    }
+    void command_file_line_ends()
+    {
+        QFETCH(QByteArray, line_end);
         RoundTripFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const QString path = f.dir.filePath(QStringLiteral("prep.dp"));
-        testsupport::write_file(path, "rename_column from_column_name=\"qty\" to_column_name=\"units\"\r\n"
-                                      "rename_column from_column_name=\"price\" to_column_name=\"cost\"\r\n");
+        testsupport::write_file(path, "rename_column from_column_name=\"qty\" to_column_name=\"units\"" + line_end
+                                          + "rename_column from_column_name=\"price\" to_column_name=\"cost\"" + line_end);
         QString reviewed_text;
         int reviewed = 0;
         when_shown<vantrel::StepsDialog>([&](vantrel::StepsDialog *dialog) {

@@ -163,18 +163,23 @@ void WSTab::on_xl_prep()
         set_ready(false);
         job->start();
     } else if (dialog.operation == QLatin1String("import") && file_name.endsWith(QLatin1String(".dp"))) {
+        // Read in binary: the text mode drops every carriage return, which would run together
+        // the lines of a file that ends them with a carriage return alone.
         QFile file(file_name);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!file.open(QIODevice::ReadOnly))
             throw vantrelcore::VTLError(QStringLiteral("Could not read ") + file_name + QStringLiteral(": ")
                                         + file.errorString());
         // Bytes that are no text in the system's encoding make the file unreadable, as a file that
         // cannot be opened is: replacing them would hand the review commands nobody wrote.
         QStringDecoder decode(QStringDecoder::System);
-        const QString text = decode(file.readAll());
+        QString text = decode(file.readAll());
         file.close();
         if (decode.hasError())
             throw vantrelcore::VTLError(QStringLiteral("Could not read ") + file_name
                                         + QStringLiteral(": it is not text in the system's encoding"));
+        // CR LF and a carriage return alone each end one line.
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (!text.isEmpty())
             _handle_dp_file(text);
     }
