@@ -2000,28 +2000,36 @@ private Q_SLOTS:
     }
 
     // A generated file is opened on the worksheet's node. On the local test node the address
-    // holds the path below the node's own folder, with "/" separators and no separator in
-    // front. With the node gone by then, nothing is opened and nothing is said.
+    // holds the path below the node's own folder, with no separator in front; a backslash
+    // separates folders only on Windows, elsewhere it is part of the file's name. With the node
+    // gone by then, nothing is opened and nothing is said.
+    void exported_file_opened_on_the_worksheet_node_data()
+    {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<QString>("b_page");
+        QTest::newRow("windows") << "windows" << "http://127.0.0.1:{port}/lab/tree/out/sub/b.py node-1 notebook";
+        QTest::newRow("linux") << "linux" << "http://127.0.0.1:{port}/lab/tree/out%5Csub%5Cb.py node-1 notebook";
+    }
     void exported_file_opened_on_the_worksheet_node()
     {
+        QFETCH(QString, os);
+        QFETCH(QString, b_page);
         CloudFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.shown.clear();
-        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/x/y.ipynb"));
-        QCOMPARE(f.pages.filter(QStringLiteral("jupyter_lab ")).size(), 1);
-        QVERIFY2(f.pages.last().endsWith(QStringLiteral("/doc/tree/x/y.ipynb node-1 notebook")), qPrintable(f.pages.last()));
+        vantrelcore::OSHelper::set_os_name(os);
+        const auto restore = qScopeGuard([] { vantrelcore::OSHelper::set_os_name(QString()); });
+        // A cloud node's path is never rewritten, whatever this computer runs.
+        tab->_on_open_node_file_with_notebook(QStringLiteral("/home/ubuntu/x\\y.ipynb"));
+        QCOMPARE(f.pages, QStringList{QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/x%5Cy.ipynb node-1 notebook")});
 
         tab->wsm->node->instance_id = vantrelcore::LocalTestCloudNode::INSTANCE_ID;
         const QString home = vantrelcore::LocalTestCloudNode::node_home();
         f.pages.clear();
         tab->_on_open_node_file_with_notebook(home + QStringLiteral("/out/a.ipynb"));
-        tab->_on_open_node_file_with_notebook(home + QStringLiteral("/out\\b.py"), false);
-        QCOMPARE(f.pages.size(), 2);
-        QVERIFY2(f.pages.at(0).endsWith(QStringLiteral("/doc/tree/out/a.ipynb node-1 notebook")), qPrintable(f.pages.at(0)));
-        // A backslash separates only on Windows; elsewhere it is part of the file's name.
-        const QString b_page = vantrelcore::OSHelper::is_windows() ? QStringLiteral("/lab/tree/out/b.py node-1 notebook")
-                                                                  : QStringLiteral("/lab/tree/out%5Cb.py node-1 notebook");
-        QVERIFY2(f.pages.at(1).endsWith(b_page), qPrintable(f.pages.at(1)));
+        tab->_on_open_node_file_with_notebook(home + QStringLiteral("/out\\sub\\b.py"), false);
+        QCOMPARE(f.pages, (QStringList{QStringLiteral("jupyter_lab http://127.0.0.1:{port}/doc/tree/out/a.ipynb node-1 notebook"),
+                                       QStringLiteral("jupyter_lab ") + b_page}));
 
         f.pages.clear();
         tab->wsm->node.reset();
