@@ -465,6 +465,88 @@ private Q_SLOTS:
         }
     }
 
+    // A list the node refuses (the user's error, an invalid input) is taken back from the node:
+    // its steps and rows replace the local ones, but only once the local run of the same list
+    // has ended, whichever of the two runs ends first. A failure that is no refusal, and a
+    // refused list that was to replace the steps, leave the local result as it is.
+    void a_list_the_node_refuses_is_taken_back_from_the_node_data()
+    {
+        using Code = vantrelcore::OPResultErrorCode;
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("replacing");
+        QTest::addColumn<bool>("node_ends_first");
+        QTest::addColumn<bool>("taken_back");
+        QTest::newRow("refused after the local run ended") << int(Code::USER_ERROR) << false << false << true;
+        QTest::newRow("invalid input") << int(Code::INVALID_INPUT) << false << false << true;
+        QTest::newRow("refused while the local run goes on") << int(Code::USER_ERROR) << false << true << true;
+        QTest::newRow("node not reached") << int(Code::UNKNOWN) << false << false << false;
+        QTest::newRow("refused replacing list") << int(Code::USER_ERROR) << true << false << false;
+    }
+    void a_list_the_node_refuses_is_taken_back_from_the_node()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, replacing);
+        QFETCH(bool, node_ends_first);
+        QFETCH(bool, taken_back);
+        NodeFixture f;
+        // The fixture's provider answers every batch with success: this node gets its own.
+        f.scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        f.scripted->set_create_worker_result(OPResult::ok());
+        f.scripted->set_response(vantrelcore::LoadWSRequest::KIND, NodeResponse{.op_result = OPResult::ok()});
+        vantrelcore::APIManager::set_provider(f.scripted);
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QList<Step> loaded = tab->wsm->step_list();
+        // The node's worksheet as the refusal left it: the loaded steps, and rows of its own.
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false, .step_dict_list = Step::list_to_dicts(loaded)}.write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.scripted->set_response(vantrelcore::GetDFRequest::KIND,
+                                 NodeResponse{.op_result = OPResult::ok(),
+                                              .df = vantrelcore::DataFrame::make(
+                                                  {QStringLiteral("city")}, {vantrelcore::Column::from_qstrings({"Oslo", "Nice"})})});
+        const qsizetype states_before = f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).size();
+        // The batch waits until the test lets it go, then fails.
+        auto gate = std::make_shared<QSemaphore>();
+        const auto release = qScopeGuard([gate] { gate->release(100); });
+        f.scripted->set_handler(vantrelcore::RunStepListRequest::KIND,
+                                [gate, code](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                    gate->acquire();
+                                    return NodeResponse{.op_result = OPResult::fail(QStringLiteral("the node refused the step"), {},
+                                                                                    vantrelcore::OPResultErrorCode(code))};
+                                });
+        const Step filter = filter_step(QStringLiteral("col[price] > 5"));
+        if (replacing)
+            tab->_run_step_list(QList<Step>(loaded) << filter, {.reset_steps = true});
+        else
+            tab->_run_step(filter);
+        QTRY_VERIFY(tab->step_thread && tab->step_thread->isFinished() && !tab->_local_run_going);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
+        if (node_ends_first) {
+            // The tab as it stands while the local run of the list still goes.
+            tab->_local_run_going = true;
+            tab->set_ready(false);
+        }
+        gate->release();
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not run steps on cloud node")),
+                 qPrintable(f.shown.first().text));
+        QTRY_VERIFY(!tab->step_node_thread->isRunning());
+        if (node_ends_first) {
+            // Nothing is taken from the node while the local run could still overwrite it.
+            QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).size(), states_before);
+            QVERIFY(!tab->get_ws_state_thread);
+            QVERIFY(!tab->ready());
+            tab->step_thread->on_finished_handler();
+        }
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetWSStateRequest::KIND).size() - states_before,
+                 qsizetype(taken_back ? 1 : 0));
+        QCOMPARE(tab->wsm->step_list().size(), loaded.size() + (taken_back ? 0 : 1));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), taken_back ? 2 : 4);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY(tab->ready());
+    }
+
     // The commands whose step runs on the node only: the polynomial interpolation of missing
     // values, and a group by while the node works on more rows than the application holds.
     void commands_that_send_their_step_to_the_node_data()
