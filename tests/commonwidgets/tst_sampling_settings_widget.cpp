@@ -403,9 +403,13 @@ private Q_SLOTS:
         expected.sampling_technique = QStringLiteral("Top");
         QCOMPARE(*settings, expected);
 
-        // Later edits in the panel go to the adopted record.
+        // Later edits in the panel go to the adopted record. Rows typed in the panel are the
+        // application's only: the node keeps the larger count chosen in the dialog.
         replace_text(panel->ui.read_rows_app_line_edit, QStringLiteral("4000"));
         QCOMPARE(adopted->sample_size_app, 4000);
+        QCOMPARE(adopted->sample_size_node, 8000);
+        QCOMPARE(panel->ui.selected_advanced_settings_description_label->text(),
+                 QStringLiteral("{ Read Rows in Node: 8000, Engine : DASK }"));
         QCOMPARE(settings->sample_size_app, 1000);
     }
 

@@ -59,6 +59,7 @@ struct ShownBox {
     QString text;
     QString details;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QMessageBox::StandardButtons buttons{};
 };
 
 // A tab with one toolbar-and-menu command; open() answers as told and focus changes are recorded.
@@ -195,7 +196,8 @@ struct PagekeeperFixture : testsupport::AppStateFixture<FakeMainWin> {
         });
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
             shown.append({box.windowTitle(), box.text(), box.detailedText(),
-                          box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
+                          box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton,
+                          box.standardButtons()});
             return answer;
         });
         auto factory = vantrel::TabFactory::defaults();

@@ -473,6 +473,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Not Saved"));
         QVERIFY(f.shown.first().text.contains(QStringLiteral("Worksheet is not saved.\n\nDo you still want to close it?")));
         QCOMPARE(f.shown.first().default_button, QMessageBox::No);
+        QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.tm->get_current_tab(), sheet);
         f.tm->close_tab({.ask_close_confirmation = false});
         QCOMPARE(f.shown.size(), 1);
@@ -511,6 +512,7 @@ private Q_SLOTS:
         QVERIFY(f.shown.first().text.contains(
             QStringLiteral("Your ") + language + QStringLiteral(" is not applied to the worksheet.\nAre you sure you want to close it?")));
         QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
+        QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.tm->get_current_tab(), code_tab);
         f.tm->create_scriptpane(sheet, is_sql);
         auto *second = qobject_cast<CodeTab *>(f.tm->get_current_tab());
@@ -576,6 +578,7 @@ private Q_SLOTS:
         QVERIFY(f.shown.first().text.contains(QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?")));
         QCOMPARE(f.shown.first().title, QStringLiteral("Not Saved"));
         QCOMPARE(f.shown.first().default_button, QMessageBox::No);
+        QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.window->tab_holder->count(), 4);
 
         f.answer = QMessageBox::Yes;
