@@ -290,6 +290,9 @@ private Q_SLOTS:
         // A letter beyond the Basic Multilingual Plane is one character of two UTF-16 units.
         QTest::newRow("letters beyond the BMP") << QStringLiteral("\U00010428\U00010400") << "flag  set"
                                                 << QStringLiteral("\U00010400\U00010428 Flag Set") << "Classification";
+        // A capital sigma ending a word takes its final form, also right after the first letter.
+        QTest::newRow("final sigma") << QStringLiteral("ΟΣ_ΠΩΛΗΣΕΙΣ") << "flag  set" << QStringLiteral("Ος Πωλησεις Flag Set")
+                                     << "Classification";
     }
 
     void model_name_from_tab_and_target()

@@ -325,6 +325,10 @@ private Q_SLOTS:
         QTest::newRow("more features than columns") << QStringList{"a1", "a2", "zzz"} << QStringList{"a1"} << QStringList{"a1", "", ""};
         QTest::newRow("no columns") << QStringList{"age"} << QStringList{} << QStringList{""};
         QTest::newRow("numeric name") << QStringList{"5"} << QStringList{"x", "5"} << QStringList{"5"};
+        // A capital sigma at a word's end lower-cases to the final form, on either side: each
+        // name then matches the column spelt the same way in full, not the one with a medial σ.
+        QTest::newRow("final sigma of a feature") << QStringList{"ΟΔΟΣ"} << QStringList{"οδοσ", "οδος"} << QStringList{"οδος"};
+        QTest::newRow("final sigma of a column") << QStringList{"οδοσ", "οδος"} << QStringList{"ΟΔΟΣ"} << QStringList{"", "ΟΔΟΣ"};
     }
 
     // One entry per feature, "" where no column was taken.

@@ -2,6 +2,7 @@
 
 #include "commonwidgets/pick_any_value_dialog.h"
 #include "shared/app_def.h"
+#include "shared/text_util.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/worksheet_manager.h"
@@ -36,10 +37,15 @@ QString capitalised_words(const QString &text)
     if (!word.isEmpty())
         words << word;
     // The first character may take two UTF-16 units (a letter beyond the Basic Multilingual
-    // Plane): it is upper-cased whole, never split from its second half.
+    // Plane): it is upper-cased whole, never split from its second half. The rest is the whole
+    // word lower-cased with the shared full mapping, less the first character's own lower form:
+    // QString::toLower has no context rules, and a capital sigma ending a word, even right after
+    // the first letter, must take the final form ("Ος", "Πωλησεις").
+    const auto lower = [](const QString &text) { return QString::fromStdString(TextUtil::to_lower(text.toStdString())); };
     for (QString &each : words) {
         const qsizetype first = each.size() > 1 && each.at(0).isHighSurrogate() && each.at(1).isLowSurrogate() ? 2 : 1;
-        each = each.left(first).toUpper() + each.mid(first).toLower();
+        const QString head = each.left(first);
+        each = head.toUpper() + lower(each).mid(lower(head).size());
     }
     return words.join(QLatin1Char(' '));
 }

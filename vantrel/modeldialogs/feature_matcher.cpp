@@ -11,9 +11,12 @@ namespace vantrel {
 
 namespace {
 
+// Lower-cased with the shared full mapping rather than QString::toLower, which has no context
+// rules: a capital sigma ending a word must become the final form, or "ΟΔΟΣ" would pair with a
+// column spelt "οδοσ" ahead of one spelt "οδος".
 std::u32string lower_code_points(const QString &text)
 {
-    const QList<uint> ucs4 = text.toLower().toUcs4();
+    const QList<uint> ucs4 = QString::fromStdString(TextUtil::to_lower(text.toStdString())).toUcs4();
     return std::u32string(ucs4.begin(), ucs4.end());
 }
 
