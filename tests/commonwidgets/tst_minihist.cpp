@@ -109,6 +109,12 @@ private Q_SLOTS:
             QCOMPARE(label->sizePolicy().verticalStretch(), 0);
         }
         QCOMPARE(panel.findChildren<QLabel *>().size(), 12);
+        // No margin around the chart's viewport either: once laid out, the drawing area fills
+        // the view.
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const MiniHistChartView *view = panel.vtl_stats_chart_view;
+        QCOMPARE(view->viewport()->geometry(), view->contentsRect());
     }
 
     void many_values_show_quartiles_and_ten_bars()

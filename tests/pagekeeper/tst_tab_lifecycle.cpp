@@ -1480,21 +1480,31 @@ private Q_SLOTS:
         QVERIFY(service->is_hidden_tab);
     }
 
-    // Web page and service tabs take the asked name made unique; the service tab carries its
-    // service, address, node and tool tip.
+    // Web page and service tabs take the asked name made unique and the id the counter was
+    // raised to; the web page tab has no tool tip, the service tab carries its service,
+    // address, node and tool tip.
     void web_and_service_pages_are_named_uniquely()
     {
         PagekeeperFixture f;
         f.add_probe(QStringLiteral("x"));
+        const int counter = f.tm->last_tab_id;
         f.signals->on_open_web_page(QStringLiteral("x"), QStringLiteral("https://example.org/"));
-        QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("x 2"));
-        QVERIFY(qobject_cast<WebPageTab *>(f.tm->get_current_tab()));
+        auto *web = qobject_cast<WebPageTab *>(f.tm->get_current_tab());
+        QVERIFY(web);
+        QCOMPARE(web->tab_name(), QStringLiteral("x 2"));
+        QCOMPARE(web->tab_id, counter + 1);
+        QCOMPARE(f.tm->get_tab(counter + 1), web);
+        QCOMPARE(web->web_url, QStringLiteral("https://example.org/"));
+        QCOMPARE(web->tool_tip, QString());
+        QCOMPARE(f.window->tab_holder->tabToolTip(f.window->tab_holder->currentIndex()), QString());
         auto node = std::make_shared<vantrelcore::CloudNode>();
         f.signals->on_open_ext_svc_web_page(QStringLiteral("mlflow"), QStringLiteral("http://localhost:{port}/"), node,
                                             QStringLiteral("x"), QStringLiteral("MLflow on the node"));
         auto *service = qobject_cast<ExtSvcTab *>(f.tm->get_current_tab());
         QVERIFY(service);
         QCOMPARE(service->tab_name(), QStringLiteral("x 3"));
+        QCOMPARE(service->tab_id, counter + 2);
+        QCOMPARE(f.tm->get_tab(counter + 2), service);
         QCOMPARE(service->svc_name, QStringLiteral("mlflow"));
         QCOMPARE(service->local_url, QStringLiteral("http://localhost:{port}/"));
         QCOMPARE(service->node, node);
@@ -1994,6 +2004,8 @@ private Q_SLOTS:
         Tab *transfer = f.tm->get_current_tab();
         QVERIFY(qobject_cast<FileTransferTab *>(transfer));
         QCOMPARE(transfer->tab_id, counter + 1);
+        QCOMPARE(transfer->tool_tip, QString());
+        QCOMPARE(f.window->tab_holder->tabToolTip(f.window->tab_holder->currentIndex()), QString());
         QCOMPARE(f.tm->tab_list.count(transfer), 1);
         QCOMPARE(f.page_titles(), (QStringList{"File Transfer", "File Transfer 2"}));
     }

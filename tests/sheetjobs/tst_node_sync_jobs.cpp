@@ -326,6 +326,33 @@ private Q_SLOTS:
         QCOMPARE(node->free_mem_percentage, std::optional<double>(22.0));
     }
 
+    // The one node call's failure is the job's outcome, with the node's own message, not a
+    // success and not the job's error_msg.
+    void a_failed_node_call_is_the_outcome_data()
+    {
+        QTest::addColumn<QString>("job_kind");
+        QTest::newRow("memory figures") << "memory";
+        QTest::newRow("worker clean-up") << "clean up";
+    }
+    void a_failed_node_call_is_the_outcome()
+    {
+        QFETCH(QString, job_kind);
+        auto scripted = install_scripted();
+        auto node = make_node();
+        scripted->set_result(node->name, OPResult::fail(QStringLiteral("node unreachable")));
+        auto wsm = node_loaded_wsm(node);
+        const JobFinish finish{.success_msg = QStringLiteral("Done"), .error_msg = QStringLiteral("Could not ask the node")};
+        std::unique_ptr<VTLThread> job;
+        if (job_kind == QLatin1String("memory"))
+            job = std::make_unique<RefreshMemoryStatThread>(nullptr, state, wsm, nullptr, finish.success_msg, finish.error_msg);
+        else
+            job = std::make_unique<CleanUpThread>(nullptr, state, wsm, finish);
+        QVERIFY(run_job(job.get()));
+        QCOMPARE(scripted->requests().size(), 1);
+        QVERIFY(!job->op_result.success);
+        QCOMPARE(job->op_result.msg, QStringLiteral("node unreachable"));
+    }
+
     void clean_up_ends_the_worker_named_at_construction()
     {
         auto scripted = install_scripted();
