@@ -6,6 +6,8 @@
 #include "prepdialogs/pick_unique_value_dialog.h"
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
+#include "vantrelcore/io/csv_reader.h"
+#include "vantrelcore/stats/data_stats.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -89,6 +91,25 @@ private Q_SLOTS:
             QCOMPARE(dialog.is_blank_row(row), row > 0 && item->text() == QLatin1String("Blank"));
         }
         QVERIFY(recorder.boxes.isEmpty());
+    }
+
+    // The worksheet's values of a date-time column keep their full precision: times that
+    // differ below a millisecond list as different rows, each with its whole fraction, so a
+    // picked text still names its rows.
+    void date_times_keep_their_whole_fraction()
+    {
+        const vantrelcore::DataFramePtr df = vantrelcore::CsvReader::read_bytes(
+            "day,n\n2021-03-04 10:00:00.000500,1\n2021-03-04 10:00:00.000000250,2\n2021-03-04 10:00:00,3\n"
+            ",4\n2021-03-04 10:00:00.000500,5\n1969-12-31 23:59:59.999999999,6\n");
+        QCOMPARE(df->type_name(0), QStringLiteral("datetime64[ns]"));
+        const UniqueValueProvider from_frame = [df](const QString &column, int rows, const UniqueValueReceiver &receiver) {
+            receiver(vantrelcore::DataStats::unique_values(*df, column, rows));
+        };
+        PickUniqueValueDialog dialog(nullptr, state, from_frame, QStringLiteral("day"));
+        QCOMPARE(row_texts(dialog), (QStringList{"Select All", "Blank", "1969-12-31 23:59:59.999999999",
+                                                 "2021-03-04 10:00:00", "2021-03-04 10:00:00.000000250",
+                                                 "2021-03-04 10:00:00.000500"}));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("day (5 unique values)"));
     }
 
     void loading_row_until_the_provider_answers()

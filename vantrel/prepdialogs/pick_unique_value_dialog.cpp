@@ -1,6 +1,7 @@
 #include "prepdialogs/pick_unique_value_dialog.h"
 
 #include "shared/app_def.h"
+#include "vantrelcore/frame/timestamp.h"
 #include "vantrelcore/frame/value_format.h"
 
 #include <QDateTime>
@@ -22,6 +23,8 @@ ValueKind kind_of(const QVariant &value)
 {
     if (PickUniqueValueDialog::is_missing(value))
         return ValueKind::MISSING;
+    if (value.metaType() == QMetaType::fromType<vantrelcore::Timestamp>())
+        return ValueKind::DATETIME;
     switch (value.typeId()) {
     case QMetaType::Bool: return ValueKind::BOOL;
     case QMetaType::Int:
@@ -88,6 +91,15 @@ bool text_less(const QString &a, const QString &b)
     return a.size() < b.size();
 }
 
+// A date-time as nanoseconds since the epoch: the worksheet's values come as Timestamp (to the
+// nanosecond), other providers may hand over QDateTime (to the millisecond).
+int64_t datetime_ns(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<vantrelcore::Timestamp>())
+        return value.value<vantrelcore::Timestamp>().ns_since_epoch;
+    return value.toDateTime().toMSecsSinceEpoch() * 1000000;
+}
+
 }  // namespace
 
 PickUniqueValueDialog::PickUniqueValueDialog(QWidget *parent, runtimecontext::AppState *runtimecontext,
@@ -148,6 +160,8 @@ QString PickUniqueValueDialog::value_text(const QVariant &value)
 {
     if (is_missing(value))
         return kBlank;
+    if (value.metaType() == QMetaType::fromType<vantrelcore::Timestamp>())
+        return QString::fromStdString(vantrelcore::ValueFormat::datetime_text(datetime_ns(value)));
     switch (value.typeId()) {
     case QMetaType::Bool: return QString::fromLatin1(vantrelcore::ValueFormat::bool_text(value.toBool()));
     case QMetaType::Double: return QString::fromStdString(vantrelcore::ValueFormat::float_repr(value.toDouble()));
@@ -161,9 +175,7 @@ QString PickUniqueValueDialog::value_text(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UShort: return QString::number(value.toLongLong());
-    case QMetaType::QDateTime:
-        return QString::fromStdString(
-            vantrelcore::ValueFormat::datetime_text(value.toDateTime().toMSecsSinceEpoch() * 1000000));
+    case QMetaType::QDateTime: return QString::fromStdString(vantrelcore::ValueFormat::datetime_text(datetime_ns(value)));
     default: return value.toString();
     }
 }
@@ -189,7 +201,7 @@ bool PickUniqueValueDialog::value_less(const QVariant &a, const QVariant &b)
     case ValueKind::MISSING: return false;
     case ValueKind::BOOL: return !a.toBool() && b.toBool();
     case ValueKind::NUMBER: return number_less(a, b);
-    case ValueKind::DATETIME: return a.toDateTime() < b.toDateTime();
+    case ValueKind::DATETIME: return datetime_ns(a) < datetime_ns(b);
     case ValueKind::TEXT: return text_less(a.toString(), b.toString());
     case ValueKind::OTHER: return a.toString() < b.toString();
     }

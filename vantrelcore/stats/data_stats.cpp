@@ -1,5 +1,6 @@
 #include "vantrelcore/stats/data_stats.h"
 
+#include "vantrelcore/frame/timestamp.h"
 #include "vantrelcore/steps/column_keys.h"
 
 #include <algorithm>
@@ -86,6 +87,11 @@ QVariantList DataStats::unique_values(const DataFrame &df, const QString &col_na
             first_null = i;
             break;
         }
+    // Column::variant gives a date-time as QDateTime, which drops everything below a
+    // millisecond: values that differ only there would read the same, and a picked one would
+    // match no row. Date-times go out to the nanosecond instead.
+    const bool is_datetime = col.dtype() == DType::DATETIME;
+    const std::span<const int64_t> datetime_ns = is_datetime ? col.int64_data() : std::span<const int64_t>();
     QVariantList out;
     size_t k = 0;
     const auto limit_reached = [&] { return rows_to_return >= 0 && out.size() >= rows_to_return; };
@@ -94,6 +100,8 @@ QVariantList DataStats::unique_values(const DataFrame &df, const QString &col_na
         if (!null_done && (k >= f.first_row.size() || first_null < f.first_row[k])) {
             out << QVariant();
             null_done = true;
+        } else if (is_datetime) {
+            out << QVariant::fromValue(Timestamp{datetime_ns[size_t(f.first_row[k++])]});
         } else {
             out << col.variant(f.first_row[k++]);
         }

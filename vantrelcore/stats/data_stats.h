@@ -23,7 +23,8 @@ public:
     static DataFramePtr describe(const DataFrame &df, const ProgressControl &control = {});
 
     // The distinct values of a column in order of first appearance, at most `rows_to_return`
-    // of them (all when negative); a missing value appears once, as an invalid QVariant.
+    // of them (all when negative); a missing value appears once, as an invalid QVariant. A
+    // date-time column's values come as Timestamp, to the nanosecond.
     static QVariantList unique_values(const DataFrame &df, const QString &col_name, qsizetype rows_to_return = -1);
     // The number of distinct values, missing values not counted.
     static qint64 unique_values_count(const DataFrame &df, const QString &col_name);
