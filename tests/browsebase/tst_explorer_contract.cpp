@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -429,6 +430,61 @@ private Q_SLOTS:
         QVERIFY(!sent.contains(QStringLiteral("starting_token")));
     }
 
+    // Folders opened one after the other are listed at the same time; each answer goes under
+    // the folder its own listing was started for, in the order the answers come back, and
+    // leaves the other folder as it was.
+    void child_listings_in_flight_at_once_each_reach_their_folder()
+    {
+        Fixture f;
+        auto b_may_answer = std::make_shared<QSemaphore>();
+        auto c_may_answer = std::make_shared<QSemaphore>();
+        const auto let_go = qScopeGuard([b_may_answer, c_may_answer] {
+            b_may_answer->release();
+            c_may_answer->release();
+        });
+        f.scripted->set_handler(vantrelcore::GetObjectStorageMetaRequest::KIND,
+                                [b_may_answer, c_may_answer](const vantrelcore::CloudNode &, const QString &,
+                                                             const vantrelcore::NodeRequest &request) {
+                                    const QString prefix = request.fields.value(QStringLiteral("prefix")).toString();
+                                    if (prefix == QLatin1String("b/")) {
+                                        b_may_answer->tryAcquire(1, 20000);
+                                        return listing({file("b/x")});
+                                    }
+                                    if (prefix == QLatin1String("c/")) {
+                                        c_may_answer->tryAcquire(1, 20000);
+                                        return listing({file("c/z"), folder("c/w/")});
+                                    }
+                                    return listing({folder("b/"), folder("c/")});
+                                });
+        QVERIFY(f.explorer->get_tree_view_elements());
+        QTRY_VERIFY(f.explorer->tree_model());
+        VTLDirectoryTreeModel *model = f.explorer->tree_model();
+        const QModelIndex b = model->index(0, 0);
+        const QModelIndex c = model->index(1, 0);
+        const VTLDirectoryTreeElementPtr b_element = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(b))->ref;
+        const VTLDirectoryTreeElementPtr c_element = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(c))->ref;
+        f.explorer->placed.clear();
+
+        QVERIFY(f.explorer->get_tree_view_elements(b_element->key, b_element->uuid));
+        QVERIFY(f.explorer->get_tree_view_elements(c_element->key, c_element->uuid));
+        // Both are with the worker before either has its answer.
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 3);
+
+        c_may_answer->release();
+        QTRY_COMPARE(row_keys(model, c), (QStringList{"c/w/", "c/z"}));
+        QVERIFY(c_element->children_loaded);
+        QCOMPARE(row_keys(model, b), QStringList{QString()});
+        QVERIFY(b_element->needs_load());
+
+        b_may_answer->release();
+        QTRY_COMPARE(row_keys(model, b), QStringList{"b/x"});
+        QVERIFY(b_element->children_loaded);
+        QCOMPARE(row_keys(model, c), (QStringList{"c/w/", "c/z"}));
+        QCOMPARE(f.explorer->tree_model(), model);
+        QCOMPARE(f.explorer->placed,
+                 (QStringList{"placed:" + c_element->uuid, "show_ui", "placed:" + b_element->uuid, "show_ui"}));
+    }
+
     // Folders first; a folder whose children came along lists them (by the same rules), any
     // other folder holds the one "Loading..." placeholder; files hold nothing.
     void listing_records_become_tree_elements()
@@ -441,8 +497,10 @@ private Q_SLOTS:
         // A folder not marked loaded holds the placeholder alone, even when records came along.
         ObjectStorageMeta unloaded_with_children = folder("u/");
         unloaded_with_children.children = {file("u/x"), folder("u/y/")};
+        // A file stays a leaf, whatever load status and records come with it.
         ObjectStorageMeta loaded_file = file("f");
         loaded_file.children_loaded = vantrelcore::StorageMetaChildrenLoadStatus::LOADED;
+        loaded_file.children = {file("f/x"), folder("f/y/")};
         QVERIFY(CloudNodeExplorer::_convert_to_tree_element_list({}).isEmpty());
         const auto elements = CloudNodeExplorer::_convert_to_tree_element_list(
             {loaded_file, empty_loaded, folder("n/"), loaded, unloaded_with_children});
