@@ -437,21 +437,30 @@ private Q_SLOTS:
 
     }
 
-    // The open offer after a finished download is made only for the file that was saved: when
-    // the path holds no file (removed meanwhile, or a folder) nothing is asked and nothing opens,
-    // and the tab is free again either way.
+    // The open offer is made only for a download that completed, and only for the file that was
+    // saved: when the path holds no file (removed meanwhile, or a folder) nothing is asked and
+    // nothing opens. A download the engine cancelled or interrupted is never offered, even with a
+    // file at its path. The status bar names the whole path and the tab is free again either way.
     void open_offer_needs_the_saved_file_data()
     {
+        QTest::addColumn<int>("ending");       // the download's last state
         QTest::addColumn<QString>("on_disk");  // what the chosen path holds: "file", "folder" or "nothing"
         QTest::addColumn<int>("questions");
-        QTest::newRow("saved file") << "file" << 1;
-        QTest::newRow("nothing there") << "nothing" << 0;
-        QTest::newRow("a folder") << "folder" << 0;
+        QTest::addColumn<QString>("status");   // begins the status bar's text, before the path
+        const int completed = int(WebDownload::State::COMPLETED);
+        QTest::newRow("saved file") << completed << "file" << 1 << "Finished downloading ";
+        QTest::newRow("nothing there") << completed << "nothing" << 0 << "Finished downloading ";
+        QTest::newRow("a folder") << completed << "folder" << 0 << "Finished downloading ";
+        QTest::newRow("cancelled, file there") << int(WebDownload::State::CANCELLED) << "file" << 0 << "Cancelled downloading ";
+        QTest::newRow("interrupted, file there") << int(WebDownload::State::INTERRUPTED) << "file" << 0
+                                                 << "Interrupted downloading ";
     }
     void open_offer_needs_the_saved_file()
     {
+        QFETCH(int, ending);
         QFETCH(QString, on_disk);
         QFETCH(int, questions);
+        QFETCH(QString, status);
         WebFixture f;
         Prompt::set_test_mode(true);
         const auto restore = qScopeGuard([] {
@@ -477,12 +486,12 @@ private Q_SLOTS:
             asked << box.text();
             return QMessageBox::Yes;
         });
-        download.state_handler(WebDownload::State::COMPLETED);
+        download.state_handler(WebDownload::State(ending));
         QCOMPARE(asked.size(), questions);
         if (questions)
             QCOMPARE(asked.first(), QStringLiteral("Would you like to open the below file?\n\n") + target);
         QCOMPARE(f.launched.size(), questions);
-        QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Finished downloading ") + target);
+        QCOMPARE(f.window->statusbar->currentMessage(), status + target);
         QVERIFY(!tab->downloading_file);
         QVERIFY(!tab->download_file_path);
     }
