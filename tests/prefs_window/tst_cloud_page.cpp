@@ -377,6 +377,36 @@ private Q_SLOTS:
         QCOMPARE(f.conf().network.proxy_port, QStringLiteral("3128"));
     }
 
+    // Cloud users are stored but none is a valid default, so a cancelled "(+) Create New" leaves
+    // that entry picked. Saving then names no configuration: the stored default stays as it
+    // was, no region is announced, nothing fails, and the preferences still refresh.
+    void save_with_create_new_picked_data()
+    {
+        QTest::addColumn<int>("default_index");
+        QTest::newRow("no default") << -1;
+        QTest::newRow("default past the list") << 3;
+    }
+    void save_with_create_new_picked()
+    {
+        QFETCH(int, default_index);
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), default_index);
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        QComboBox *combo = dialog.nodepane->cloud_user_widget->ui.config_combobox;
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_End);
+        QCOMPARE(f.dialog_calls.size(), 1);
+        QCOMPARE(combo->currentText(), SettingsCloudUserWidget::CREATE_NEW_TEXT);
+        QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join('|')));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(f.announced_regions.isEmpty());
+        QCOMPARE(f.refresh_waits, QList<int>{5});
+        f.restart();
+        QCOMPARE(f.conf().cloud.default_config_index, default_index);
+    }
+
     // The button opens the dialog with the page's region and no keys; an accepted dialog
     // (which stored a user) switches the view and tells the dialog once.
     void add_first_cloud_user_data()
