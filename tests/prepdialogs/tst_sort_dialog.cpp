@@ -41,22 +41,26 @@ private:
     }
 
 private Q_SLOTS:
+    // "picked" is the entry each prefilled row shows: its position in the column combo, 0 for
+    // the placeholder.
     void preselected_columns_fill_the_rows_data()
     {
         QTest::addColumn<QStringList>("preselected");
-        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QList<int>>("picked");
         QTest::addColumn<QStringList>("columns");
-        QTest::newRow("none") << QStringList{} << QStringList{} << QStringList{};
-        QTest::newRow("three") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"};
-        QTest::newRow("six") << QStringList{"a", "b", "c", "d", "e", "f"} << QStringList{"a", "b", "c", "d", "e"}
+        QTest::newRow("none") << QStringList{} << QList<int>{} << QStringList{};
+        QTest::newRow("three") << QStringList{"a", "b", "c"} << QList<int>{1, 2, 3} << QStringList{"a", "b", "c"};
+        QTest::newRow("six") << QStringList{"a", "b", "c", "d", "e", "f"} << QList<int>{1, 2, 3, 4, 5}
                              << QStringList{"a", "b", "c", "d", "e"};
-        QTest::newRow("not a column") << QStringList{"a", "zz", "c"} << QStringList{"a", "Select column", "c"}
-                                      << QStringList{"a", "c"};
+        QTest::newRow("not a column") << QStringList{"a", "zz", "c"} << QList<int>{1, 0, 3} << QStringList{"a", "c"};
+        // A selected column named like the placeholder shows as that column and is sorted by.
+        QTest::newRow("named like the placeholder") << QStringList{"Select column", "b"} << QList<int>{7, 2}
+                                                    << QStringList{"Select column", "b"};
     }
     void preselected_columns_fill_the_rows()
     {
         QFETCH(QStringList, preselected);
-        QFETCH(QStringList, shown);
+        QFETCH(QList<int>, picked);
         QFETCH(QStringList, columns);
         SortDialog dialog(nullptr, &state, this->columns, preselected);
         dialog.show();
@@ -67,8 +71,10 @@ private Q_SLOTS:
                                      dialog.ui->sortOrderComboBox_3, dialog.ui->sortOrderComboBox_4,
                                      dialog.ui->sortOrderComboBox_5};
         for (int i = 0; i < 5; ++i) {
-            QCOMPARE(combos[i]->currentText(), i < shown.size() ? shown[i] : QStringLiteral("Select column"));
-            QCOMPARE(orders[i]->currentText(), i < shown.size() ? QStringLiteral("Sort A to Z") : QString());
+            QCOMPARE(combos[i]->currentIndex(), i < picked.size() ? picked[i] : 0);
+            QCOMPARE(combos[i]->currentText(),
+                     i < picked.size() && picked[i] > 0 ? this->columns[picked[i] - 1] : QStringLiteral("Select column"));
+            QCOMPARE(orders[i]->currentText(), i < picked.size() ? QStringLiteral("Sort A to Z") : QString());
             QCOMPARE(combos[i]->count(), 1 + this->columns.size());
         }
         QCOMPARE(dialog.arr_asc, QList<bool>(5, true));
@@ -82,20 +88,22 @@ private Q_SLOTS:
     void one_row_is_prefilled_without_a_dialog_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("a column") << "b" << "b";
-        QTest::newRow("no column") << "zz" << "Select column";
+        QTest::addColumn<int>("shown");
+        QTest::newRow("a column") << "b" << 2;
+        QTest::newRow("no column") << "zz" << 0;
+        QTest::newRow("named like the placeholder") << "Select column" << 3;
     }
     void one_row_is_prefilled_without_a_dialog()
     {
         QFETCH(QString, name);
-        QFETCH(QString, shown);
+        QFETCH(int, shown);
         QComboBox column;
-        column.addItems({QStringLiteral("Select column"), QStringLiteral("a"), QStringLiteral("b")});
+        column.addItems({QStringLiteral("Select column"), QStringLiteral("a"), QStringLiteral("b"),
+                         QStringLiteral("Select column")});
         QComboBox order;
         order.addItems({QString(), QStringLiteral("Sort A to Z"), QStringLiteral("Sort Z to A")});
         SortDialog::pre_populate_combo(&column, name, &order);
-        QCOMPARE(column.currentText(), shown);
+        QCOMPARE(column.currentIndex(), shown);
         QCOMPARE(order.currentText(), QStringLiteral("Sort A to Z"));
     }
 

@@ -7,6 +7,11 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the window its name whatever name it had before.
+// uic names each object as soon as it is made, before its focus policy, tips, texts, icon and
+// buttons rather than after them, and builds each icon with addFile rather than from a pixmap it
+// loaded first: nothing reads an object name while the form is built, and both kinds of icon
+// show the same picture, so the finished form is the same, and the form stays as the form
+// compiler writes it.
 class RecipeLayout : public Ui::RecipeLayout {
 public:
     void setupUi(QDialog *StepsDialog)

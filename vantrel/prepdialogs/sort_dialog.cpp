@@ -43,7 +43,15 @@ QList<std::pair<QComboBox *, QComboBox *>> SortDialog::_rows() const
 void SortDialog::pre_populate_combo(QComboBox *column_combo, const QString &selected_col_name,
                                     QComboBox *sort_order_combo)
 {
-    column_combo->setCurrentText(selected_col_name);
+    // Looked for among the columns only, after the placeholder: a selected column named like the
+    // placeholder must show as that column, or OK would drop it as a row left empty. A name that
+    // is no column leaves the placeholder current.
+    for (int i = 1; i < column_combo->count(); ++i) {
+        if (column_combo->itemText(i) == selected_col_name) {
+            column_combo->setCurrentIndex(i);
+            break;
+        }
+    }
     sort_order_combo->setCurrentText(QStringLiteral("Sort A to Z"));
 }
 

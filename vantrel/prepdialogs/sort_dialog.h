@@ -19,7 +19,8 @@ public:
                const QStringList &arr_selected_col_name);
     ~SortDialog() override;
 
-    // Makes the column current (when it is one) and the order ascending.
+    // Makes the column current (when it is one, the placeholder never counting as one) and the
+    // order ascending.
     static void pre_populate_combo(QComboBox *column_combo, const QString &selected_col_name,
                                    QComboBox *sort_order_combo);
     void populate_column_combo(QComboBox *column_combo);
