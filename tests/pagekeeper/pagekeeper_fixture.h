@@ -18,6 +18,7 @@
 #include "vantrelcore/cloud/cloud_region.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/core_def.h"
 
 // The main window's own commands whose visibility the current tab decides.
 inline const QStringList MAINFRAME_ACTION_NAMES{"copy", "paste", "save", "save_as", "rename", "export_data",
@@ -117,10 +118,12 @@ public:
         return real_selection ? vantrel::WSTab::get_selected_columns(err_if_not_selected, visible_column_needed) : selected;
     }
     // Records every open request; with `skip_load` set the worksheet reports success without
-    // loading, with `refuse_open` set it reports failure.
+    // loading, with `refuse_open` set it reports failure, with `raise_on_open` set it raises.
     bool open(const std::optional<QVariantMap> &open_dict = std::nullopt) override
     {
         open_requests.append(open_dict);
+        if (raise_on_open)
+            throw vantrelcore::VTLError(QStringLiteral("the source vanished"));
         if (refuse_open)
             return false;
         return skip_load ? true : vantrel::WSTab::open(open_dict);
@@ -137,6 +140,7 @@ public:
     static inline QStringList deleted_names;
     static inline bool skip_load = false;
     static inline bool refuse_open = false;
+    static inline bool raise_on_open = false;
     static inline bool throw_on_delete = false;
 
     bool changed = false;

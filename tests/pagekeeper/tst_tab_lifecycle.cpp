@@ -1208,6 +1208,58 @@ private Q_SLOTS:
         QCOMPARE(visible_commands(f), commands_before);
     }
 
+    // A worksheet that raises while it opens, whichever way it came in: the error goes on to the
+    // handler of uncaught errors, the worksheet is cleaned up and never listed, and none of its
+    // buttons or menu-bar entries stay in the window.
+    void a_worksheet_that_raises_while_opening_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("local file") << "local file";
+        QTest::newRow("node file") << "node file";
+        QTest::newRow("frame in memory") << "frame in memory";
+        QTest::newRow("replacement") << "replacement";
+    }
+    void a_worksheet_that_raises_while_opening()
+    {
+        QFETCH(QString, request);
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        QVERIFY(sales);
+        QTRY_COMPARE(sales->state(), TabState::READY);
+        const QStringList commands_before = visible_commands(f);
+        const qsizetype listed = f.tm->tab_list.size();
+        UncaughtErrors uncaught;
+        ProbeSheetview::raise_on_open = true;
+        ProbeSheetview::deleted_names.clear();
+        const auto restore = qScopeGuard([] {
+            ProbeSheetview::raise_on_open = false;
+            ProbeSheetview::deleted_names.clear();
+        });
+        const QString path = f.csv_path(QStringLiteral("more"));
+        if (request == QLatin1String("local file"))
+            f.signals->on_open_sheetview(path, QStringLiteral("more"), false);
+        else if (request == QLatin1String("node file"))
+            f.signals->on_open_sheetview_from_node(std::make_shared<vantrelcore::CloudNode>(),
+                                                   QStringLiteral("/home/ubuntu/more.csv"), QStringLiteral("more"),
+                                                   false);
+        else if (request == QLatin1String("frame in memory"))
+            f.signals->on_display_in_memory_conn(
+                vantrelcore::DataFrame::make({"a"}, {vantrelcore::Column::from_int64({1})}), QStringLiteral("more"),
+                QString());
+        else
+            f.signals->on_replace_sheetview(sales->tab_id, nullptr,
+                                            std::make_shared<vantrelcore::LocalFileConnConf>(path));
+        QCOMPARE(uncaught.texts, QStringList{QStringLiteral("the source vanished")});
+        // The failed worksheet ran its own clean-up.
+        QCOMPARE(ProbeSheetview::deleted_names.size(), 1);
+        QCOMPARE(f.tm->tab_list.size(), listed);
+        QCOMPARE(f.page_titles(), QStringList{QStringLiteral("sales")});
+        QCOMPARE(f.tm->get_current_tab(), sales);
+        QCOMPARE(visible_commands(f), commands_before);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(visible_commands(f), commands_before);
+    }
+
     // An end-of-replacement report naming no tab is ignored; a failure while ending one is logged.
     void replacement_ends_that_are_ignored_or_fail()
     {

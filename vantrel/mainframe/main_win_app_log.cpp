@@ -96,8 +96,10 @@ QString MainWin::read_app_log_for_view(const QString &log_path, int max_chars)
     // A character takes at most four bytes, so this tail holds at least max_chars of them, also
     // when it starts with up to three bytes of a character cut in two.
     const qint64 tail_bytes = static_cast<qint64>(max_chars) * 4 + 3;
-    // Bytes that are not valid text show as replacement characters rather than making the
-    // whole log unviewable. A long log is not read whole for a view of its last part: only
+    // The log is decoded as UTF-8, the encoding our logger writes it in, rather than in the
+    // system's code page: on a desktop whose code page is not UTF-8 that would garble every
+    // character outside ASCII. Bytes that are not valid text show as replacement characters
+    // rather than making the whole log unviewable. A long log is not read whole for a view of its last part: only
     // its tail is decoded, and the header's size of the whole file is counted from its bytes.
     QString text;
     qint64 total_chars = 0;

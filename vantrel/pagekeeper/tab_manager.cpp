@@ -183,23 +183,29 @@ void TabManager::_on_remove_tab(int tab_id)
 
 Tab *TabManager::_open_and_add(std::unique_ptr<Tab> tab)
 {
+    tab = _open_unlisted(std::move(tab));
+    if (!tab)
+        return nullptr;
+    Tab *listed = tab.release();
+    add_tab(listed);
+    return listed;
+}
+
+bool TabManager::_open_or_discard(Tab *tab, const std::optional<QVariantMap> &open_dict)
+{
     bool opened = false;
     try {
-        opened = tab->open();
+        opened = tab->open(open_dict);
     } catch (...) {
         // The failure still goes to the caller, but the tab's commands are already in the main
         // window and its page in the tab holder: without its clean-up they would stay there,
         // shown and dead, once the tab is gone.
-        _discard_unlisted(tab.release());
+        _discard_unlisted(tab);
         throw;
     }
-    if (!opened) {
-        _discard_unlisted(tab.release());
-        return nullptr;
-    }
-    Tab *listed = tab.release();
-    add_tab(listed);
-    return listed;
+    if (!opened)
+        _discard_unlisted(tab);
+    return opened;
 }
 
 void TabManager::_discard_unlisted(Tab *tab)

@@ -219,6 +219,19 @@ private:
     // open(); true: add_tab; false: the tab is discarded. Returns the listed tab or null.
     // A failing open() gets the same clean-up, then its error goes on to the caller.
     Tab *_open_and_add(std::unique_ptr<Tab> tab);
+    // open(open_dict) on a tab not listed yet. true: the tab is handed back for listing; false:
+    // it is discarded and null comes back. A failing open() gets the same clean-up, then its
+    // error goes on to the caller.
+    template <class T>
+    std::unique_ptr<T> _open_unlisted(std::unique_ptr<T> tab, const std::optional<QVariantMap> &open_dict = std::nullopt)
+    {
+        if (_open_or_discard(tab.get(), open_dict))
+            return tab;
+        // Discarded: it goes by itself once control is back in the event loop.
+        (void)tab.release();
+        return nullptr;
+    }
+    bool _open_or_discard(Tab *tab, const std::optional<QVariantMap> &open_dict);
     // A tab that never got listed: its commands out of the main window, its delete(), then it goes.
     void _discard_unlisted(Tab *tab);
     // Destroys a tab that is not (or no longer) listed, once control is back in the event loop.

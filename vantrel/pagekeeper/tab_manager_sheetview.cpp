@@ -86,10 +86,9 @@ void TabManager::_display_in_memory_conn(const DataFramePtr &df, const QString &
     auto tab = create_sheetview({.conn_conf = std::make_shared<vantrelcore::InMemoryConnConf>(df), .tab_name = name});
     if (!tab)
         return;
-    if (!tab->open()) {
-        _discard_unlisted(tab.release());
+    tab = _open_unlisted(std::move(tab));
+    if (!tab)
         return;
-    }
     if (!activity_log.isEmpty())
         tab->wsm->add_sys_log_success(activity_log);
     WSTab *listed = tab.release();
@@ -119,10 +118,9 @@ void TabManager::_on_replace_sheetview(int current_tab_id, const CloudNodePtr &n
                           {QStringLiteral("replicate"), replicate}};
     if (initial_steps && !initial_steps->isEmpty())
         open_dict.insert(QStringLiteral("initial_steps"), QVariant::fromValue(initial_steps));
-    if (!tab->open(open_dict)) {
-        _discard_unlisted(tab.release());
+    tab = _open_unlisted(std::move(tab), open_dict);
+    if (!tab)
         return;
-    }
     tab->set_tab_name(_get_session_unique_tab_name(current_tab->tab_name()));
     std::optional<int> tab_index = _get_tab_index_of(current_tab);
     if (tab_index && replicate)
