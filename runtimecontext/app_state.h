@@ -37,7 +37,7 @@ namespace runtimecontext {
 
 // This module must not include the application's headers, yet the application state
 // creates the signal registry. The application installs a factory for it once, before
-// the main window builds its AppState (start-up does so); the factory is expected to give
+// the main window builds its AppState (its constructor does so); the factory is expected to give
 // the registry the AppState as its Qt parent. Without a factory `signals` stays null
 // until someone assigns it (tests do so directly).
 struct AppStateHooks {

@@ -81,7 +81,7 @@ public:
     static std::string default_text(bool value);
 
     // Where format_number reads the engine's debug flag. The core engine lives in another
-    // library, so whoever links both installs a reader (start-up does); unset means off.
+    // library, so whoever links both installs a reader (the main window does); unset means off.
     using DebugFlagReader = bool (*)();
     static void set_debug_flag_reader(DebugFlagReader reader);
     static bool debug_flag();
