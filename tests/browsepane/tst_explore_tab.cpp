@@ -2018,6 +2018,59 @@ private Q_SLOTS:
         temp->gained_focus();
         QVERIFY(f.window->toolbar->isHidden());
     }
+
+    // Leaving the tab ends a dialog's save task that has no answer yet, cancelled and once; the
+    // shared tab's load task goes on after an OK: leaving it ends nothing, and coming back makes
+    // it the current Explore tab again with its commands worked out anew, ready for the next OK.
+    void leaving_and_coming_back_by_task_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("temporary");
+        QTest::addColumn<bool>("answered");  // OK pressed before the tab is left
+        QTest::addColumn<bool>("still_served");  // coming back does the tab's focus work
+        QTest::newRow("save task without an answer") << int(ExploreMode::SAVE) << true << false << false;
+        QTest::newRow("shared load task after an OK") << int(ExploreMode::LOAD) << false << true << true;
+    }
+    void leaving_and_coming_back_by_task()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, temporary);
+        QFETCH(bool, answered);
+        QFETCH(bool, still_served);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(ExploreTask::make(
+            {.mode = ExploreMode(mode), .default_conn_type = VTLConn::LOCAL_FILE, .temporary_task = temporary}));
+        const QString path = f.data_dir + QStringLiteral("/orders.csv");
+        if (answered) {
+            f.ok_with_key(tab, path);
+            QCOMPARE(f.endings.size(), 1);
+            QVERIFY(!f.endings.first().second->cancelled);
+        }
+        const qsizetype before = f.endings.size();
+        tab->lost_focus();
+        tab->lost_focus();
+        QVERIFY(!f.state->active_tab_is_explore);
+        // A task with an answer ends no more; one without ends cancelled, only the first time.
+        QCOMPARE(f.endings.size(), answered ? before : before + 1);
+        if (!answered) {
+            QVERIFY(f.endings.last().second->cancelled);
+            QCOMPARE(f.endings.last().second, tab->explore_result);
+        }
+
+        f.focus(tab);
+        QCOMPARE(f.state->active_tab_is_explore, still_served);
+        QCOMPARE(f.endings.size(), answered ? before : before + 1);
+        if (still_served) {
+            // The tool-bar reset shows every command; the tab's own rules then hide again those
+            // that local files do not offer.
+            QVERIFY(action_visible(tab, ExploreTab::ACTION_NAME_DELETE));
+            QVERIFY(!action_visible(tab, ExploreTab::ACTION_NAME_UPLOAD));
+            f.ok_with_key(tab, path);
+            QCOMPARE(f.endings.size(), 2);
+            QVERIFY(!f.endings.last().second->cancelled);
+            QCOMPARE(local_path(f.endings.last().second), path);
+        }
+    }
 };
 
 QTEST_MAIN(TestExploreTab)
