@@ -458,6 +458,10 @@ private Q_SLOTS:
         const OPResult refused = run_steps(f, *ws.client, {predict_step(local, unmapped, QStringLiteral("third"))});
         QVERIFY(!refused.success);
         QVERIFY2(refused.full_text().contains(QLatin1String("feature income has no column")), qPrintable(refused.full_text()));
+        // So is one of a registered model: the worksheet does not ask about a gap there.
+        const OPResult gap = run_steps(f, *ws.client, {predict_step(registered, unmapped, QStringLiteral("gap"))});
+        QVERIFY(!gap.success);
+        QVERIFY2(gap.full_text().contains(QLatin1String("feature income has no column")), qPrintable(gap.full_text()));
         // A path outside the node home is never opened.
         const QVariantMap outside{{QStringLiteral("NODE_MODEL_CONF_PATH"), QStringLiteral("/etc/passwd")}};
         QVERIFY(!run_steps(f, *ws.client, {predict_step(outside, FEATURES_OF_CHURN, QStringLiteral("fourth"))}).success);

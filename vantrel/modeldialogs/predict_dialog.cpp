@@ -312,7 +312,9 @@ void PredictDialog::_fuzzy_match_features()
 QStringList PredictDialog::get_selected_features() const
 {
     // One entry per feature, an unmapped one as an empty name: leaving it out would shift every
-    // later column onto the wrong feature. The worksheet asks before predicting with a gap.
+    // later column onto the wrong feature. A gap is caught further on: the worksheet asks
+    // before predicting with a model file, and the node refuses a registered model's feature
+    // that has no column, naming it.
     QStringList selected;
     for (const QComboBox *combo : feature_combo_list)
         selected << combo->currentText();

@@ -55,7 +55,8 @@ public:
     bool is_s3_location() const;
     // One entry per feature row, in feature order: the chosen column, "" where none is chosen.
     // An unchosen feature keeps its place, so that every later column still lines up with its
-    // own feature by position; the worksheet asks before predicting with a gap.
+    // own feature by position. A gap never predicts silently: for a model file the worksheet
+    // asks first, and the node refuses a registered model's feature that has no column.
     QStringList get_selected_features() const;
     bool explore_pending() const { return _explore_pending; }
 
