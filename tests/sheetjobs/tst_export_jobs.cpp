@@ -405,6 +405,35 @@ private Q_SLOTS:
         QCOMPARE(request.skip_unmodified_files, skip_unmodified);
     }
 
+    // A download asked to stop while the node sends its files (a newer one replaced it) ends
+    // there: neither a success nor a failure of its files, and nothing logged as an error.
+    void download_stopped_during_the_transfer_ends_stopped()
+    {
+        auto scripted = install_scripted();
+        QSemaphore entered, release;
+        // The node sends nothing: a run that went on to check its files would fail.
+        scripted->set_handler(DownloadFilesRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
+            entered.release();
+            release.acquire();
+            return NodeResponse{.op_result = OPResult::ok()};
+        });
+        QTemporaryDir out;
+        DownloadFilesThread job(nullptr, state, node_wsm(make_node()), {"/home/ubuntu/out/a.xlsx"}, out.path(), "/home/ubuntu/out",
+                                {}, {.success_msg = "Downloaded", .error_msg = "Could not download Excel model"});
+        testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        QVERIFY(entered.tryAcquire(1, 10000));
+        job.requestInterruption();
+        release.release();
+        QVERIFY(wait_for_signal(finished, 10000));
+        log.stop();
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.status, OPResult::STATUS_UNKNOWN);
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
+        QCOMPARE(scripted->requests_of_kind(DownloadFilesRequest::KIND).size(), 1);
+    }
+
     void download_refuses_paths_outside_the_folder()
     {
         testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);

@@ -4118,6 +4118,44 @@ private Q_SLOTS:
         QVERIFY(!value.isValid());
     }
 
+    // A cell clicked before a filter took its row away is no cell of the table the user now
+    // sees: the filter dialog starts on the selected column, and the value field stays empty.
+    void filter_after_the_clicked_row_is_gone()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {1});
+        right_click(tab, 4, 1);
+        when_shown<vantrel::FilterDialog>([](vantrel::FilterDialog *dialog) {
+            dialog->ui.filterTextEdit->setPlainText(QStringLiteral("col[price] > 10"));
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("filter_in_popup"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 3);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"price"});
+        QCOMPARE(tab->table_cell_click_row_index, 4);
+
+        const auto [name, value] = tab->_get_selected_cell_info();
+        QVERIFY(!name);
+        QVERIFY(!value.isValid());
+        QString preset_column = QStringLiteral("not shown");
+        QVariant preset_value = QStringLiteral("not shown");
+        QString shown_value = QStringLiteral("not shown");
+        when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
+            preset_column = dialog->selected_column;
+            preset_value = dialog->selected_cell_value;
+            shown_value = dialog->ui.filterValueLineEdit->text();
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("filter_column"));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(preset_column, QStringLiteral("price"));
+        QVERIFY(!preset_value.isValid());
+        QCOMPARE(shown_value, QString());
+        QCOMPARE(steps_after_load(tab), 1);
+    }
+
     // unique_value_provider answers once, before it returns, with at most the rows asked for.
     void distinct_values_come_once_and_bounded()
     {

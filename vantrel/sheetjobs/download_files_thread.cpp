@@ -31,7 +31,14 @@ void DownloadFilesThread::_run()
     const std::shared_ptr<vantrelcore::WebSocketClient> client = wsm->webs_client;
     if (!client)
         throw vantrelcore::VTLError(QStringLiteral("This worksheet has no worker on a cloud node to download from"));
+    // A download that a newer one replaces is asked to stop. It asks nothing of the node once
+    // stopped, and one stopped during the transfer ends there, with the open result of a
+    // stopped job: no check of its files, no failure logged for a stop that was asked for.
+    if (isInterruptionRequested())
+        return;
     wsm->api_manager->download_files(node_path_list, client_dir, node_path_to_cut, recursive, skip_unmodified_files, *client);
+    if (isInterruptionRequested())
+        return;
     // The node's answer alone does not say the files came: a download that left a file
     // missing is a failure, so that the caller does not go on to open or move a file that is
     // not there as if the download had succeeded.

@@ -1,7 +1,7 @@
 #pragma once
 // Downloads files of the worksheet's cloud node into a local folder and carries the caller's
 // values back to its completion handler. A listed file that the download did not produce
-// makes the job fail.
+// makes the job fail. A job asked to stop ends at its next check, neither succeeded nor failed.
 
 #include "commonwidgets/vtl_thread.h"
 #include "sheetjobs/job_finish.h"

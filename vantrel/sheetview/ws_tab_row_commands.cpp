@@ -9,6 +9,8 @@
 #include "sheetchrome/ws_tab_ui.h"
 #include "vantrelcore/expr/expr_engine.h"
 
+#include <tuple>
+
 namespace vantrel {
 
 using vantrelcore::ColViewStat;
@@ -61,6 +63,10 @@ std::pair<std::optional<QString>, QVariant> WSTab::_get_selected_cell_info() con
     const vantrelcore::DataFramePtr df = wsm->df();
     if (i == -1 || !df || i >= df->column_count())
         return {std::nullopt, QVariant()};
+    // The click stays recorded while steps change the rows: a row that the data no longer has
+    // is no cell at all, not an error for every command that asks.
+    if (table_cell_click_row_index < 0 || table_cell_click_row_index >= df->row_count())
+        return {std::nullopt, QVariant()};
     const QVariant value = df->cell(table_cell_click_row_index, i);
     return {df->column_name(i), is_missing(value) ? QVariant() : value};
 }
@@ -80,10 +86,15 @@ void WSTab::on_filter()
     const QStringList selected = get_selected_columns(false);
     QString column;
     QVariant value;
-    if (!selected.isEmpty() && table_cell_click_column_index > -1) {
-        const auto [name, cell] = _get_selected_cell_info();
-        column = name.value_or(QString());
-        value = cell.isValid() ? cell : QVariant(QStringLiteral("BLANK"));
+    std::optional<QString> cell_column;
+    QVariant cell_value;
+    if (!selected.isEmpty() && table_cell_click_column_index > -1)
+        std::tie(cell_column, cell_value) = _get_selected_cell_info();
+    // A click that names no cell of the data (its row or column is gone) presets like no click:
+    // "BLANK" stands for an empty cell of a column, never for a value without one.
+    if (cell_column) {
+        column = *cell_column;
+        value = cell_value.isValid() ? cell_value : QVariant(QStringLiteral("BLANK"));
     } else {
         // The first selected column in the data's column order, hidden or not.
         for (const ColViewStat &stat : wsm->col_view_stat_list())
