@@ -4460,6 +4460,41 @@ private Q_SLOTS:
         QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"3.25", "12.5", "15", "20"}));
     }
 
+    // Without an earlier sort the new one is one more step on the data as it stands; with one,
+    // the list without it is replayed from the loaded data. Either way the list ends the same.
+    void sort_runs_alone_unless_it_replaces_one_data()
+    {
+        QTest::addColumn<bool>("sorted_before");
+        QTest::newRow("no earlier sort") << false;
+        QTest::newRow("earlier sort") << true;
+    }
+    void sort_runs_alone_unless_it_replaces_one()
+    {
+        QFETCH(bool, sorted_before);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        if (sorted_before) {
+            select_columns(f, tab, {1});
+            trigger(tab, QStringLiteral("sort_asc"));
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+        }
+        const Step filter(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] > 1")}});
+        tab->_run_step(filter);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const Step load = tab->wsm->step_list().first();
+        QCOMPARE(steps_after_load(tab), sorted_before ? 2 : 1);
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_desc"));
+        const Step sort(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"qty"}}, {StepParam::ASCENDING_LIST, QVariantList{false}}});
+        QVERIFY(tab->step_thread);
+        QCOMPARE(tab->step_thread->reset_steps, sorted_before);
+        QCOMPARE(tab->step_thread->step_list, sorted_before ? (QList<Step>{filter, sort}) : QList<Step>{sort});
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(tab->wsm->step_list(), (QList<Step>{load, filter, sort}));
+        QCOMPARE(column_texts(tab->ui->table_view, 2), (QStringList{"7", "4", "3", "2"}));
+    }
+
     // The group-by dialog's empty answers: the group columns are checked first; Cancel says
     // nothing.
     void numeric_columns_by_type_data()

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "alertbox/msg_box.h"
@@ -172,14 +173,24 @@ void WSTab::on_sort_column(bool quick_sort, bool quick_sort_is_ascending)
         for (qsizetype i = 0; i < columns.size(); ++i)
             directions << quick_sort_is_ascending;
     }
+    const Step sort(StepType::SORT, {{StepParam::COLUMN_LIST, QVariant(columns)}, {StepParam::ASCENDING_LIST, directions}});
+    const QList<Step> recorded = wsm->step_list();
+    const bool sorted_before = std::any_of(recorded.cbegin(), recorded.cend(),
+                                           [](const Step &step) { return step.step_type == StepType::SORT; });
+    // Without an earlier sort the list stays as it is and the new sort runs on the data as it
+    // stands, like any other step.
+    if (!sorted_before) {
+        _run_step(sort);
+        return;
+    }
     // A new sort replaces the earlier ones; one without columns only takes them off. The list
     // without them, the new sort appended, is replayed from the loaded data: when the new sort
     // fails, the earlier ones stay off and the data shows the steps that ran.
     QList<Step> steps;
-    for (const Step &step : wsm->step_list())
+    for (const Step &step : recorded)
         if (step.step_type != StepType::SORT && !vantrelcore::is_load_step(step.step_type))
             steps << step;
-    steps << Step(StepType::SORT, {{StepParam::COLUMN_LIST, QVariant(columns)}, {StepParam::ASCENDING_LIST, directions}});
+    steps << sort;
     _run_step_list(steps, {.reset_steps = true});
 }
 
