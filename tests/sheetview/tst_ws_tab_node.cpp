@@ -1,6 +1,7 @@
 // A worksheet attached to a cloud node, against the scripted node request provider: a step
 // that only the node can run brings the node's data back; a failed node batch is reported and
 // the next batch resends the whole list.
+#include <QDateTime>
 #include <QFile>
 #include <QStatusBar>
 #include <QTableView>
@@ -9,7 +10,9 @@
 #include <QSemaphore>
 #include <atomic>
 
+#include "commonwidgets/vtl_status_bar.h"
 #include "runtimecontext/app_state.h"
+#include "shared/app_def.h"
 #include "modeldialogs/group_by_dialog.h"
 #include "sheetjobs/get_ws_state_thread.h"
 #include "sheetview_fixture.h"
@@ -575,6 +578,7 @@ private Q_SLOTS:
         tab->wsm->ws->sampling_settings.sample_size_node = node_rows;
         const qsizetype batches_before = f.scripted->requests_of_kind(vantrelcore::RunStepListRequest::KIND).size();
         QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
+        const QDateTime before = QDateTime::currentDateTime();
         if (command == QLatin1String("missing")) {
             select_columns(f, tab, {1});
             queue({QStringLiteral("Polynomial interpolation (needs to be sorted in natural order)")});
@@ -586,6 +590,15 @@ private Q_SLOTS:
                 press_ok(dialog);
             });
             trigger(tab, QStringLiteral("groupby_columns_analyze"));
+        }
+        if (waiting_told) {
+            // The waiting message stays for as long as a message of its length stays by itself.
+            const QDateTime after = QDateTime::currentDateTime();
+            const int shown_for =
+                int(QStringLiteral("Waiting for group by result from cloud node since it has more rows..").size())
+                * vantrel::AppDef::STATUS_DISPLAY_LETTER_PER_MSEC;
+            QVERIFY(f.state->statusbar->time_to_hide >= before.addMSecs(shown_for));
+            QVERIFY(f.state->statusbar->time_to_hide <= after.addMSecs(shown_for));
         }
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_VERIFY(!tab->step_node_thread || !tab->step_node_thread->isRunning());
