@@ -761,6 +761,39 @@ private Q_SLOTS:
         QCOMPARE(tab_chain(ui.target_combo, 8, chain), chain);
     }
 
+    // The whole Tab sequence of the build dialog, once round: the eight re-ordered widgets come
+    // first, every other stop follows in the order the form creates it, and OK and Cancel close it.
+    void trainer_tab_sequence()
+    {
+        Built b = build(QStringLiteral("trainer"));
+        vantrel::Ui_build_model_dialog &ui = *b.trainer;
+        QStringList stops;
+        QList<QWidget *> box_stops;
+        QWidget *widget = ui.target_combo;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus) {
+                if (ui.buttonBox->isAncestorOf(widget))
+                    box_stops << widget;
+                else
+                    stops << widget->objectName();
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget && widget != ui.target_combo);
+        QCOMPARE(stops, (QStringList{"target_combo", "model_name_edit", "modeling_type_combo", "training_samples_edit",
+                                     "excel_rows_edit", "limit_models_help_button", "target_help_button",
+                                     "modeling_type_help_button", "model_desc_text_edit", "advanced_button",
+                                     "fairness_help_button", "fairness_features_edit", "fairness_lookup_button",
+                                     "limit_models_edit", "limit_models_select_button", "training_samples_help_button",
+                                     "log_exp_check", "log_exp_name_edit", "use_gpu_check", "gpu_help_button",
+                                     "explain_help_button", "explain_check", "log_experiment_help_button", "build_full_check",
+                                     "build_excel_check", "build_excel_help_button", "build_full_help_button"}));
+        QCOMPARE(box_stops.size(), 2);
+        QWidget *after_last = ui.build_full_help_button->nextInFocusChain();
+        while (after_last && !(after_last->focusPolicy() & Qt::TabFocus))
+            after_last = after_last->nextInFocusChain();
+        QVERIFY(box_stops.contains(after_last));
+    }
+
     // The shell's layouts keep the toolkit's spacing and margins and give no item a stretch or an
     // alignment: the header, the main options and the rows below take only what their widgets ask.
     // The form's size limits, both ways: an unlisted bound keeps the widget class's own (0 for a
