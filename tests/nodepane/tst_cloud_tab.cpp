@@ -2928,6 +2928,7 @@ private Q_SLOTS:
         f.boxes.texts.clear();
         f.boxes.titles.clear();
         f.boxes.defaults.clear();
+        f.boxes.buttons.clear();
         f.boxes.answer = QMessageBox::StandardButton(answer);
         f.window->statusbar->clearMessage();
         f.cloud->clear_calls();
@@ -2936,9 +2937,11 @@ private Q_SLOTS:
         f.wait_idle();
         QCOMPARE(f.boxes.texts, box.isEmpty() ? QStringList() : QStringList{box});
         QCOMPARE(f.boxes.titles, title.isEmpty() ? QStringList() : QStringList{title});
-        // The question proposes the guide.
-        if (title == QLatin1String("Cloud node is not running"))
+        // The question offers Yes and No and proposes the guide.
+        if (title == QLatin1String("Cloud node is not running")) {
+            QCOMPARE(f.boxes.buttons.first(), QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
             QCOMPARE(f.boxes.defaults.first(), QMessageBox::Yes);
+        }
         QCOMPARE(f.opened.size(), guides);
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("replicate_node")));
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());

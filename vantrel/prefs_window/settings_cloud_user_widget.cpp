@@ -151,6 +151,9 @@ void SettingsCloudUserWidget::_set_cloud_combo_default_index()
     if (index < 0)
         return;
     {
+        // The blocker hands the selector back with its signals as it found them (live on every
+        // path that gets here), also when setting the index throws; forcing them on instead
+        // would undo a caller's own blocking.
         const QSignalBlocker blocker(ui.config_combobox);
         ui.config_combobox->setCurrentIndex(index);
     }
