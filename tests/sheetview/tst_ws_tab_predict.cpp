@@ -97,10 +97,14 @@ struct PredictFixture : NodeFixture {
 
     // Answers downloads of the Excel model with a workbook, or fails them.
     // `with_file` false: the node reports success but sends no file.
-    void serve_workbook(bool ok, QSemaphore *hold = nullptr, bool with_file = true)
+    // `entered`, when given, is released as each download reaches the node, before `hold` is
+    // waited for.
+    void serve_workbook(bool ok, QSemaphore *hold = nullptr, bool with_file = true, QSemaphore *entered = nullptr)
     {
         scripted->set_handler(vantrelcore::DownloadFilesRequest::KIND,
-                              [ok, hold, with_file](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                              [ok, hold, with_file, entered](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                  if (entered)
+                                      entered->release();
                                   if (hold)
                                       hold->acquire();
                                   const auto r = vantrelcore::DownloadFilesRequest::from_request(request);
@@ -570,7 +574,8 @@ private Q_SLOTS:
     {
         PredictFixture f;
         QSemaphore hold;
-        f.serve_workbook(true, &hold);
+        QSemaphore entered;
+        f.serve_workbook(true, &hold, true, &entered);
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const QString first_target = f.dir.filePath(QStringLiteral("first.xlsx"));
         const QString second_target = f.dir.filePath(QStringLiteral("second.xlsx"));
@@ -579,6 +584,10 @@ private Q_SLOTS:
         tab->_start_xl_model_download(NODE_MODEL_DIR, first_target);
         QPointer<vantrel::DownloadFilesThread> first = tab->download_files_thread;
         QVERIFY(first && first->isRunning());
+        // The first download is in its transfer when the newer one replaces it: a download
+        // replaced before it asks the node ends at once, and a finished thread reports no
+        // request to stop.
+        QTRY_VERIFY(entered.available() >= 1);
         tab->_start_xl_model_download(NODE_MODEL_DIR, second_target);
         QVERIFY(first && first->isInterruptionRequested());
         hold.release(2);
