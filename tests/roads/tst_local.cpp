@@ -150,6 +150,59 @@ private Q_SLOTS:
         QVERIFY2(steps.at(1).endsWith(QStringLiteral("Filter: col[price] >= 1000000.0")), qPrintable(steps.at(1)));
     }
 
+    // With a column picked, the cell menu's "Filter menu" and a filter that takes the clicked
+    // cell's row away; then Filter again from the menu: the Filter dialog opens (Escape leaves
+    // it) with no error box; Ctrl+Down then sorts the picked column on the filtered rows as one
+    // more step.
+    void filter_again_after_the_clicked_row_is_gone_then_sort()
+    {
+        RoadFixture f;
+        QTableView *table = orders_with_column_picked(f, 2);
+        QVERIFY(table);
+        const QModelIndex last = table->model()->index(4, 2);
+        QCOMPARE(last.data().toString(), QStringLiteral("4"));
+        const QPoint at = table->visualRect(last).center();
+        QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &right_click);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+        QAction *filter_menu = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Filter menu"))
+                filter_menu = action;
+        QVERIFY(filter_menu);
+        RoadFixture::when_dialog(QStringLiteral("FilterDialog"), [](QDialog *dialog) {
+            auto *text = dialog->findChild<QPlainTextEdit *>(QStringLiteral("filterTextEdit"));
+            text->clear();
+            QTest::keyClicks(text, QStringLiteral("col[qty] < 4"));
+            RoadFixture::press_ok(dialog);
+        });
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(filter_menu).center());
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(column_texts(table, 1), (QStringList{"Oslo", "Lima", "Nice"}));
+
+        bool filter_dialog_shown = false;
+        RoadFixture::when_dialog(QStringLiteral("FilterDialog"), [&](QDialog *dialog) {
+            filter_dialog_shown = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        f.pick_sheet_menu(QStringLiteral("filter_column"));
+        QTRY_VERIFY(filter_dialog_shown);
+        QVERIFY(f.wait_quiet());
+        QVERIFY2(!f.box_texts().join(QLatin1Char('|')).contains(QStringLiteral("error occurred")),
+                 qPrintable(f.box_texts().join(QLatin1Char('|'))));
+
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        RoadFixture::click_header(table, 2);
+        QTest::keyClick(f.window.get(), Qt::Key_Down, Qt::ControlModifier);
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(column_texts(table, 2), (QStringList{"1", "2", "3"}));
+        QCOMPARE(column_texts(table, 1), (QStringList{"Lima", "Nice", "Oslo"}));
+        QCOMPARE(f.shown_steps().size(), 3);
+        QVERIFY2(!f.box_titles().contains(QStringLiteral("Error")), qPrintable(f.box_titles().join(QLatin1Char('|'))));
+    }
+
     // The Filter dialog's value picker, as the user reaches it: the column chosen, "Is in List"
     // (which opens the picker at once) or "..." pressed, the worksheet's own values listed in
     // order, some ticked; OK writes them into the condition and the worksheet keeps their rows.
