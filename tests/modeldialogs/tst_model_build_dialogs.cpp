@@ -353,11 +353,12 @@ private Q_SLOTS:
         QVERIFY(dialog->ui.limit_models_help_button->toolTip().contains(QStringLiteral("Classification AutoML Algorithms:\n")));
     }
 
-    // Each press toggles the options, on the press itself, and the dialog fits each state.
+    // The dialog opens fitted to its closed options, not at the form's own size; each press
+    // toggles the options, on the press itself, and the dialog fits each state.
     void advanced_toggles_and_fits()
     {
         auto dialog = open_build();
-        dialog->adjustSize();
+        QCOMPARE(dialog->size(), dialog->sizeHint());
         const int closed_height = dialog->height();
         QVERIFY(dialog->ui.advanced_frame->isHidden());
         QTest::mousePress(dialog->ui.advanced_button, Qt::LeftButton);

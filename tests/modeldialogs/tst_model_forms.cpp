@@ -409,6 +409,38 @@ private Q_SLOTS:
         QCOMPARE(ui.param_scroll_widget_contents->pos(), QPoint(0, 0));
     }
 
+    // The predict form sets no tab order, so the focus chain follows the order in which the form
+    // creates its widgets: the path row before the location combo, the feature template inside
+    // the scroll area before the bottom row, OK and Cancel last.
+    void scoring_creation_and_tab_order()
+    {
+        Built b = build(QStringLiteral("scoring"));
+        ScoringLayout &ui = *b.scoring;
+        const QStringList created{"header_img_label", "model_path_label", "model_path_line_edit", "pick_model_path_tool_button",
+                                  "load_model_button", "model_location_combo", "model_location_label", "model_details_frame",
+                                  "parameters_seperator_line", "model_name_label", "model_description_label",
+                                  "predicted_label_name_label", "predicted_label_name_line_edit", "model_parameters_label",
+                                  "params_scroll_area", "param_scroll_widget_contents", "temp_param_combo", "temp_field_help",
+                                  "temp_field_name_label", "open_model_ws_button", "buttonBox"};
+        QCOMPARE(tab_chain(b.dialog.get(), int(created.size()), created), created);
+        QStringList stops;
+        QList<QWidget *> box_stops;
+        QWidget *widget = ui.model_path_line_edit;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus) {
+                if (ui.buttonBox->isAncestorOf(widget))
+                    box_stops << widget;
+                else if (!widget->objectName().isEmpty() && !stops.contains(widget->objectName()))
+                    stops << widget->objectName();
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget && widget != ui.model_path_line_edit);
+        QCOMPARE(stops, (QStringList{"model_path_line_edit", "pick_model_path_tool_button", "load_model_button",
+                                     "model_location_combo", "predicted_label_name_line_edit", "params_scroll_area",
+                                     "temp_param_combo", "open_model_ws_button"}));
+        QCOMPARE(box_stops.size(), 2);
+    }
+
     void trainresult_settings()
     {
         Built b = build(QStringLiteral("trainresult"));
