@@ -509,9 +509,12 @@ private Q_SLOTS:
         auto explored = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out/sales.csv"));
         choose(dialog->ui->output_data_combo, type_name(VTLConn::NODE_FILE));
         QVERIFY(!dialog->output_conn_conf());
+        const QVariantMap as_explored = explored->to_dict(false);
         when_modal(dialog.get(), [](QDialog *d) { d->hide(); });
         tab_manager->finish({.conn_conf = explored});
         QCOMPARE(dialog->output_conn_conf(), vantrelcore::ConnConfPtr(explored));
+        // Handed back as explored: the included-data sampling belongs to local files only.
+        QCOMPARE(dialog->output_conn_conf()->to_dict(false), as_explored);
         // The input placeholder gives none, whatever was explored for it before.
         dialog->_input_conn_conf = explored;
         QVERIFY(!dialog->input_conn_conf());
@@ -1235,6 +1238,24 @@ private Q_SLOTS:
                              .node = make_node(QStringLiteral("a"))});
         dialog->show();
         QVERIFY(!dialog->ui->warning_label->isVisible());
+    }
+
+    // On a node, a change of operation puts the destination back on its placeholder: a node
+    // destination explored for Export Data is not where a later Save writes the worksheet.
+    void an_operation_change_forgets_the_explored_destination()
+    {
+        auto dialog = open(SaveMode::SAVE, true);
+        choose(dialog->ui->operation_combo, QStringLiteral("Export Data"));
+        const auto explored = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out/sales.csv"));
+        explore_output(*dialog, VTLConn::NODE_FILE, explored);
+        QCOMPARE(dialog->output_conn_conf(), vantrelcore::ConnConfPtr(explored));
+        choose(dialog->ui->operation_combo, QStringLiteral("Save Worksheet"));
+        QCOMPARE(dialog->ui->output_data_combo->currentIndex(), 0);
+        QTest::keyClicks(dialog->ui->output_conn_edit, home.filePath(QStringLiteral("kept.vtl")));
+        const auto saved_to = dialog->output_conn_conf();
+        auto *local = dynamic_cast<vantrelcore::LocalFileConnConf *>(saved_to.get());
+        QVERIFY(local);
+        QCOMPARE(local->file_path(), home.filePath(QStringLiteral("kept.vtl")));
     }
 
     // A change of operation puts the input side back on its placeholder: an input chosen for

@@ -250,6 +250,22 @@ private Q_SLOTS:
         QCOMPARE(dialog.ui->notes_widget->isVisible(), !starts.isEmpty());
     }
 
+    // On a node, a right worksheet that needs no note puts away the note another one showed.
+    void a_worksheet_without_a_note_puts_the_note_away()
+    {
+        const JoinDialog::WsmList list{worksheet("left", {"id"}, {"id"}, 1, true),
+                                       worksheet("changed", {"id"}, {"id"}, 2),
+                                       worksheet("plain", {"id"}, {"id"}, 1)};
+        JoinDialog dialog(nullptr, &state, "left", list);
+        dialog.show();
+        dialog.ui->right_ws_combo->setCurrentIndex(1);
+        QVERIFY(dialog.ui->notes_widget->isVisible());
+        QVERIFY(!dialog.ui->notes_label->text().isEmpty());
+        dialog.ui->right_ws_combo->setCurrentIndex(2);
+        QCOMPARE(dialog.ui->notes_label->text(), QString());
+        QVERIFY(!dialog.ui->notes_widget->isVisible());
+    }
+
     // The worksheets are read when the right worksheet changes, not when the dialog opens; back
     // on the placeholder the note goes with the worksheet and only the placeholder key is left.
     void the_placeholder_takes_the_note_away()
