@@ -373,7 +373,7 @@ public:
     // (the command is not resumed after the move).
     bool _node_or_offer_upload();
     void _start_reconfigure_worksheet_thread(const ConnConfPtr &conn_conf,
-                                             const std::optional<vantrelcore::SamplingSettings> &sampling_settings,
+                                             const vantrelcore::SamplingSettings &sampling_settings,
                                              const CloudNodePtr &node = nullptr,
                                              const std::optional<QList<vantrelcore::Step>> &existing_steps = std::nullopt,
                                              const ReconfigureOptions &options = {});

@@ -160,7 +160,7 @@ void WSTab::_reconfigure_worksheet(const CloudNodePtr &new_node, const vantrelco
 }
 
 void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr &new_conn_conf,
-                                                const std::optional<vantrelcore::SamplingSettings> &settings,
+                                                const vantrelcore::SamplingSettings &sampling,
                                                 const CloudNodePtr &new_node,
                                                 const std::optional<QList<Step>> &existing_steps,
                                                 const ReconfigureOptions &options)
@@ -171,7 +171,6 @@ void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr &new_conn_conf
         alertbox->warning(QStringLiteral("This worksheet is already being reconfigured. Please wait until it completes."));
         return;
     }
-    const vantrelcore::SamplingSettings sampling = settings.value_or(vantrelcore::SamplingSettings());
     new_conn_conf->sampling_method = sampling.sampling_technique;
     new_conn_conf->sample_size_app = sampling.sample_size_app;
     new_conn_conf->sample_size = sampling.sample_size_node;

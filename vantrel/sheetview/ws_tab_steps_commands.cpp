@@ -68,9 +68,9 @@ void WSTab::_on_steps_dialog_ok(StepsDialog &dialog)
     if (!_ws_ready_check())
         return;
     if (dialog.load_step_changed) {
-        std::optional<vantrelcore::SamplingSettings> settings = sampling_settings();
-        if (dialog.sampling_settings && (!settings || *dialog.sampling_settings != *settings))
-            settings = *dialog.sampling_settings;
+        // The settings chosen with the new source; without any, the worksheet keeps its own.
+        const vantrelcore::SamplingSettings settings =
+            dialog.sampling_settings ? *dialog.sampling_settings : wsm->sampling_settings();
         const ConnConfPtr new_conf = dialog.updated_step_list.isEmpty()
             ? nullptr
             : vantrelcore::ConnConfFactory::create_or_get(dialog.updated_step_list.first().param(StepParam::CONN_CONF));
