@@ -911,18 +911,42 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->aws_secret_key_edit->text(), SECRET);
     }
 
-    // Keys made of blanks pass the check and reach the cloud as typed.
-    void blank_keys_pass()
+    // Keys, a new user's name or its e-mail address made of blanks pass the check and reach the
+    // cloud as typed.
+    void blank_fields_pass_data()
     {
+        QTest::addColumn<bool>("new_user");
+        QTest::newRow("keys") << false;
+        QTest::newRow("new user's name and address") << true;
+    }
+    void blank_fields_pass()
+    {
+        QFETCH(bool, new_user);
         cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        vantrelcore::CloudAuth created;
+        created.access_key = QStringLiteral("AKIANEWUSER");
+        created.secret_key = QStringLiteral("new-user-secret");
+        cloud->set_user_auth(created, OPResult::ok());
         auto dialog = make_dialog();
         QTest::keyClicks(dialog->ui->aws_access_key_edit, QStringLiteral("   "));
         QTest::keyClicks(dialog->ui->aws_secret_key_edit, QStringLiteral("  "));
+        if (new_user) {
+            QTest::mouseClick(dialog->ui->create_new_user_checkbox, Qt::LeftButton);
+            QTest::keyClicks(dialog->ui->username_edit, QStringLiteral("  "));
+            QTest::keyClicks(dialog->ui->email_edit, QStringLiteral(" "));
+        }
         pick_region(*dialog);
         click_ok(*dialog);
         QTRY_VERIFY(!dialog->is_working());
-        QCOMPARE(cloud->call_names(), QStringList{QStringLiteral("who_am_i")});
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const auto calls = cloud->calls();
+        if (new_user) {
+            QCOMPARE(cloud->call_names(), (QStringList{QStringLiteral("create_vtl_user"), QStringLiteral("create_user_auth")}));
+            QCOMPARE(calls.first().args.value(QStringLiteral("username")).toString(), QStringLiteral("  "));
+            QCOMPARE(calls.first().args.value(QStringLiteral("email")).toString(), QStringLiteral(" "));
+            return;
+        }
+        QCOMPARE(cloud->call_names(), QStringList{QStringLiteral("who_am_i")});
         const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
         QVERIFY(conf);
         QCOMPARE(conf->access_key, QStringLiteral("   "));

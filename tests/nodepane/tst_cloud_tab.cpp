@@ -3267,20 +3267,37 @@ private Q_SLOTS:
         QVERIFY(!f.tab->node_logs_thread);
     }
 
+    // The path reaches the terminal as one argument. On Windows the command interpreter reads
+    // it as part of its command line, so a path holding one of its command characters is refused
+    // (empty command) instead of being split into a second command.
     void terminal_commands_data()
     {
         QTest::addColumn<QString>("os");
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("command");
-        QTest::newRow("linux") << "linux"
-                               << QStringList{"gnome-terminal", "--", "bash", "-c", "\"$1\"; exec bash", "bash", "/p/it's here.sh"};
-        QTest::newRow("mac") << "mac" << QStringList{"open", "-a", "Terminal", "/p/it's here.sh"};
-        QTest::newRow("windows") << "windows" << QStringList{"cmd", "/c", "start", "cmd", "/k", "/p/it's here.sh"};
+        const QString plain = QStringLiteral("/p/it's here.sh");
+        QTest::newRow("linux") << "linux" << plain
+                               << QStringList{"gnome-terminal", "--", "bash", "-c", "\"$1\"; exec bash", "bash", plain};
+        QTest::newRow("mac") << "mac" << plain << QStringList{"open", "-a", "Terminal", plain};
+        QTest::newRow("windows") << "windows" << plain << QStringList{"cmd", "/c", "start", "cmd", "/k", plain};
+        QTest::newRow("linux, ampersand") << "linux" << "/p/a&b.sh"
+                                          << QStringList{"gnome-terminal", "--", "bash", "-c", "\"$1\"; exec bash", "bash", "/p/a&b.sh"};
+        QTest::newRow("windows, ampersand") << "windows" << "C:/Users/A&B/ssh.sh" << QStringList{};
+        QTest::newRow("windows, pipe") << "windows" << "C:/p|x/ssh.sh" << QStringList{};
+        QTest::newRow("windows, redirection") << "windows" << "C:/p>x/ssh.sh" << QStringList{};
+        QTest::newRow("windows, caret") << "windows" << "C:/p^x/ssh.sh" << QStringList{};
+        QTest::newRow("windows, variable") << "windows" << "C:/%TEMP%/ssh.sh" << QStringList{};
     }
     void terminal_commands()
     {
         QFETCH(QString, os);
+        QFETCH(QString, path);
         QFETCH(QStringList, command);
-        const auto [program, arguments] = CloudTab::terminal_command(os, QStringLiteral("/p/it's here.sh"));
+        if (command.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, CloudTab::terminal_command(os, path));
+            return;
+        }
+        const auto [program, arguments] = CloudTab::terminal_command(os, path);
         QCOMPARE(QStringList{program} + arguments, command);
     }
     void terminal_unknown_os_and_ssh()

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 
@@ -430,8 +431,18 @@ void CloudTab::_on_replicate_node_finished(ReplicateNodeThread *thread)
 
 std::pair<QString, QStringList> CloudTab::terminal_command(const QString &os_name, const QString &command_file)
 {
-    if (os_name == QStringLiteral("windows"))
+    if (os_name == QStringLiteral("windows")) {
+        // Both cmd instances read the path as part of their command line, and an argument list
+        // does not stop that: "&", "|", "<", ">" and "^" there would end the path and start
+        // another command, and "%" would expand variables. Such a path is refused rather than
+        // run as something else.
+        static const QRegularExpression interpreted(QStringLiteral("[&|<>^%]"));
+        if (command_file.contains(interpreted))
+            throw vantrelcore::VTLError(QStringLiteral("The terminal cannot run the connection file, its path holds a character that "
+                                                       "the command interpreter reads as a command: %1")
+                                            .arg(command_file));
         return {QStringLiteral("cmd"), {QStringLiteral("/c"), QStringLiteral("start"), QStringLiteral("cmd"), QStringLiteral("/k"), command_file}};
+    }
     if (os_name == QStringLiteral("mac"))
         return {QStringLiteral("open"), {QStringLiteral("-a"), QStringLiteral("Terminal"), command_file}};
     // The window goes on with an interactive shell once the session ends. The script is fixed:
