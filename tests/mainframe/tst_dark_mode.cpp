@@ -173,6 +173,8 @@ private Q_SLOTS:
         RecordingStarter starter;
         auto window = make_main_win(&starter, nullptr, dark);
         QCOMPARE(window->is_dark_mode, dark);
+        // Dialogs and tabs read the mode from the application state, which starts in it too.
+        QCOMPARE(window->runtimecontext->is_dark_mode, dark);
         QCOMPARE(window->icons, &icons_glbl);
         QCOMPARE(icons_glbl.is_dark_mode, dark);
         QCOMPARE(image_of(icons_glbl.txt_icon), dark ? dark_image : light_image);
