@@ -25,6 +25,8 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 using namespace vantrel;
@@ -76,6 +78,13 @@ QString signature(const QStringList &names)
         inputs.append(QJsonObject{{"name", n}, {"type", "double"}});
     return QString::fromUtf8(QJsonDocument(QJsonObject{{"inputs", QString::fromUtf8(QJsonDocument(inputs).toJson(QJsonDocument::Compact))}})
                                  .toJson(QJsonDocument::Compact));
+}
+
+// The text a tool tip shows: Qt reads a tip as markup whenever it looks like markup.
+QString tool_tip_as_shown(const QWidget *widget)
+{
+    const QString tip = widget->toolTip();
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
 }
 
 QStringList row_names(const PredictDialog &dialog)
@@ -280,7 +289,7 @@ private Q_SLOTS:
         }
         QCOMPARE(dialog->feature_label_list[1]->text(), QStringLiteral("5 : "));
         // The tool tip is the help text as written.
-        QCOMPARE(dialog->feature_label_list[0]->toolTip(), QStringLiteral("Age in years & months"));
+        QCOMPARE(tool_tip_as_shown(dialog->feature_label_list[0]), QStringLiteral("Age in years & months"));
         // The second feature has no help: no label, an empty tool tip, nothing in column 2.
         QVERIFY(dialog->feature_label_list[1]->toolTip().isEmpty());
         QVERIFY(!dialog->feature_help_label_list[1]);
@@ -991,6 +1000,22 @@ private Q_SLOTS:
         for (QLabel *label : {dialog->ui.model_name_label, dialog->ui.model_description_label, dialog->feature_label_list[0],
                               dialog->feature_help_label_list[0]})
             QVERIFY2(shows_text_as_it_stands(label), qPrintable(label->objectName()));
+        // The help in the name's tool tip reads as written too.
+        QCOMPARE(tool_tip_as_shown(dialog->feature_label_list[0]), QStringLiteral("<i>years</i> &amp; months"));
+    }
+
+    // A model whose features are numbered (a frame with numbered columns) lists them as numbers:
+    // each row shows the number's text and is matched through it.
+    void numbered_features()
+    {
+        std::unique_ptr<PredictDialog> dialog(open({"x", "5", "12.5", "age"}));
+        const QJsonObject conf{{"name", "numbered"},
+                               {"features_list", QJsonArray{5, 12.5, "age"}},
+                               {"model_dir", "models/numbered/1"}};
+        load_local(dialog.get(), write_file(dir, "numbered.conf", QString::fromUtf8(QJsonDocument(conf).toJson())));
+        QVERIFY2(fixture.boxes->texts.isEmpty(), qPrintable(fixture.boxes->texts.join('|')));
+        QCOMPARE(row_names(*dialog), (QStringList{"5 : ", "12.5 : ", "age : "}));
+        QCOMPARE(dialog->get_selected_features(), (QStringList{"5", "12.5", "age"}));
     }
 
     // The metadata job belongs to the window the dialog opened over: the dialog may go while the

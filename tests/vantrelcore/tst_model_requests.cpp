@@ -107,7 +107,9 @@ private Q_SLOTS:
         QTest::newRow("not an object") << "[1]" << "not a JSON object";
         QTest::newRow("no name") << QString(good).replace("\"Churn\"", "\" \"") << "names no model";
         QTest::newRow("no features") << R"({"name": "a", "features_list": [], "model_dir": "models/a/v1"})" << "lists no features";
-        QTest::newRow("features not texts") << R"({"name": "a", "features_list": [1], "model_dir": "models/a/v1"})" << "not a list of texts";
+        // Numbers are feature names too (read as their text, below); other values are not.
+        QTest::newRow("features not texts") << R"({"name": "a", "features_list": [true], "model_dir": "models/a/v1"})" << "not a list of texts";
+        QTest::newRow("feature of a list") << R"({"name": "a", "features_list": [["x"]], "model_dir": "models/a/v1"})" << "not a list of texts";
         QTest::newRow("twice") << R"({"name": "a", "features_list": ["x", "x"], "model_dir": "models/a/v1"})" << "listed twice";
         QTest::newRow("too many helps") << R"({"name": "a", "features_list": ["x"], "features_help_list": ["1", "2"], "model_dir": "models/a/v1"})"
                                         << "more feature help texts";

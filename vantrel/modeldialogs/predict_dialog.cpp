@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPixmap>
+#include <QTextDocument>
 #include <QUuid>
 
 namespace vantrel {
@@ -262,7 +263,11 @@ void PredictDialog::_display_features()
         // markup a label would otherwise guess from the text.
         label->setTextFormat(Qt::PlainText);
         label->setText(name + QStringLiteral(" : "));
-        label->setToolTip(help);
+        // A tool tip has no text format of its own: one that looks like markup is rendered as
+        // such, so help of that kind goes in escaped and reads as written.
+        label->setToolTip(Qt::mightBeRichText(help)
+                              ? QStringLiteral("<p style=\"white-space:pre-wrap\">") + help.toHtmlEscaped() + QStringLiteral("</p>")
+                              : help);
         feature_label_list << label;
         ui.params_grid_layout->addWidget(label, row, 0, 1, 1, Qt::AlignRight | Qt::AlignVCenter);
 

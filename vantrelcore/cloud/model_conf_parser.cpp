@@ -11,14 +11,21 @@ namespace vantrelcore {
 
 namespace {
 
-// A list of texts; false when the value holds anything else.
-bool text_list(const QJsonValue &value, QStringList &out)
+// A list of texts; false when the value holds anything else. With `numbers_as_text` a number
+// is taken too, as its text: a model trained on a frame whose columns are numbered names its
+// features 0, 1, 2 ..., and those rows show and match by that text.
+bool text_list(const QJsonValue &value, QStringList &out, bool numbers_as_text = false)
 {
     if (value.isUndefined() || value.isNull())
         return true;
     if (!value.isArray())
         return false;
     for (const QJsonValue &v : value.toArray()) {
+        if (numbers_as_text && v.isDouble()) {
+            // An integer stays without a fraction: 5, not 5.0.
+            out << v.toVariant().toString();
+            continue;
+        }
         if (!v.isString())
             return false;
         out << v.toString();
@@ -67,7 +74,7 @@ ModelConfParser::ModelConfParser(const QString &path, const QString &text) : pat
     contact = any_as_text(o.value(QStringLiteral("contact")));
     predicted_label_name = o.value(QStringLiteral("predicted_label_name")).toString();
     model_dir = o.value(QStringLiteral("model_dir")).toString();
-    if (!text_list(o.value(QStringLiteral("features_list")), features_list))
+    if (!text_list(o.value(QStringLiteral("features_list")), features_list, true))
         _parse_error = QStringLiteral("its features_list is not a list of texts");
     else if (!text_list(o.value(QStringLiteral("features_help_list")), features_help_list))
         _parse_error = QStringLiteral("its features_help_list is not a list of texts");
