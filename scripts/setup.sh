@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-webengine-dev qt6-httpserver-dev
   libqt6sql6-sqlite libsqlite3-dev qt6-qpa-plugins libgl-dev
   libzip-dev libzstd-dev zlib1g-dev libssl-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core locales
   python3 python3-pandas
   qt6-websockets-dev libqt6sql6-psql libqt6sql6-mysql postgresql
   python3-dask python3-distributed python3-boto3

@@ -4,9 +4,13 @@
 
 #include "shared/number_format_util.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 using vantrel::NumberFormatUtil;
@@ -44,6 +48,26 @@ std::string scripted_decimal_point()
     if (locale_query_name == QLatin1String("empty"))
         return "";
     return ".";
+}
+
+// Builds, into `dir`, a locale whose numeric conventions have "," as decimal point and "."
+// grouping three digits, and returns its name; empty when localedef cannot build it.
+QString build_comma_locale(const QTemporaryDir &dir)
+{
+    const QString name = QStringLiteral("xx_XX.UTF-8");
+    QFile source(dir.filePath(QStringLiteral("comma_numeric")));
+    if (!source.open(QIODevice::WriteOnly)
+        || source.write("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+                        "grouping 3;3\nEND LC_NUMERIC\n") < 0)
+        return {};
+    source.close();
+    QProcess localedef;
+    // -c: the source holds the numeric category only, which localedef warns about.
+    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-i"), source.fileName(),
+                                                  QStringLiteral("-f"), QStringLiteral("UTF-8"), dir.filePath(name)});
+    if (!localedef.waitForStarted() || !localedef.waitForFinished(-1))
+        return {};
+    return QFileInfo::exists(dir.filePath(name + QStringLiteral("/LC_NUMERIC"))) ? name : QString();
 }
 
 }  // namespace
@@ -153,25 +177,43 @@ private Q_SLOTS:
         QCOMPARE(qs(util.int_formatter().thousands_sep), QString());
     }
 
+    // The default constructor reads the C library's own numeric conventions. The comma locale
+    // is built for the test, so the read does not rely on the locales a machine has installed;
+    // its grouping of three digits with "." must not reach any text either.
     void reads_decimal_point_of_current_locale()
     {
         std::setlocale(LC_NUMERIC, "C");
-        const NumberFormatUtil util;
-        QCOMPARE(qs(util.decimal_point()), QStringLiteral("."));
-        QCOMPARE(qs(util.thousands_sep()), QString());
-        QCOMPARE(qs(util.format_float(2.5)), QStringLiteral("2.5"));
-        // Any installed locale with a comma shows it is read from the conventions.
-        for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
-            if (!std::setlocale(LC_NUMERIC, name))
-                continue;
-            const NumberFormatUtil comma;
-            std::setlocale(LC_NUMERIC, "C");
-            QCOMPARE(qs(comma.format_float(1234.5)), QStringLiteral("1234,5"));
-            return;
-        }
-        // Said out loud, so a machine without such a locale does not pass the read unseen;
-        // the separator's handling itself is covered by format_float's rows.
-        QSKIP("No installed locale with a comma decimal point to read the conventions from");
+        const NumberFormatUtil plain;
+        QCOMPARE(qs(plain.decimal_point()), QStringLiteral("."));
+        QCOMPARE(qs(plain.thousands_sep()), QString());
+        QCOMPARE(qs(plain.format_float(2.5)), QStringLiteral("2.5"));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString name = build_comma_locale(dir);
+        if (name.isEmpty())
+            QSKIP("localedef or its UTF-8 character map is missing (Debian package locales)");
+        const QByteArray saved_locpath = qgetenv("LOCPATH");
+        qputenv("LOCPATH", QFile::encodeName(dir.path()));
+        const bool switched = std::setlocale(LC_NUMERIC, name.toLatin1().constData()) != nullptr;
+        std::optional<NumberFormatUtil> comma;
+        if (switched)
+            comma.emplace();
+        std::setlocale(LC_NUMERIC, "C");
+        if (saved_locpath.isNull())
+            qunsetenv("LOCPATH");
+        else
+            qputenv("LOCPATH", saved_locpath);
+        QVERIFY2(switched, "the C library did not take the locale built for the test");
+
+        QCOMPARE(qs(comma->decimal_point()), QStringLiteral(","));
+        QCOMPARE(qs(comma->format_float(1234.5)), QStringLiteral("1234,5"));
+        QCOMPARE(qs(comma->format_float(1234567.891)), QStringLiteral("1234567,89"));
+        QCOMPARE(qs(comma->format_number(2.0)), QStringLiteral("2"));
+        QCOMPARE(qs(comma->format_int(1234567)), QStringLiteral("1234567"));
+        // Read once, at construction: the conventions are back to "C", the instance keeps its comma.
+        QCOMPARE(qs(comma->format_float(0.25)), QStringLiteral("0,25"));
+        QCOMPARE(qs(NumberFormatUtil().format_float(0.25)), QStringLiteral("0.25"));
     }
 
     // The default constructor takes its separator from the locale query, once: a later
