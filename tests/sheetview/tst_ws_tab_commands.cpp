@@ -732,6 +732,8 @@ private Q_SLOTS:
                        : how == QLatin1String("ask no") ? QMessageBox::No
                                                         : QMessageBox::NoButton;
         }
+        // A width the user gives a visible column just before showing the hidden ones stays.
+        view->setColumnWidth(3, 260);
         trigger(tab, QStringLiteral("toggle_visible_column"));
         if (how != QLatin1String("shift range")) {
             QCOMPARE(f.shown.size(), 1);
@@ -741,6 +743,7 @@ private Q_SLOTS:
             QCOMPARE(f.shown[0].default_button, QMessageBox::Yes);
         }
         QCOMPARE(header_texts(view).join(QLatin1Char(',')).remove(QChar(0x2191)), headers_after.join(QLatin1Char(',')));
+        QCOMPARE(view->columnWidth(3), 260);
         if (headers_after.contains(QStringLiteral("b"))) {
             QCOMPARE(view->columnWidth(1), 140);
             QCOMPARE(column_texts(view, 1), (QStringList{"7", "2"}));

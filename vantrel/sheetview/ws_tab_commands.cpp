@@ -94,6 +94,9 @@ void WSTab::on_toggle_visible_column()
                  .buttons = MsgBox::Yes | MsgBox::No,
                  .default_button = MsgBox::Yes});
             if (answer == MsgBox::Yes) {
+                // The widths the user has now, before the reset below puts the stored ones back.
+                store_column_widths();
+                list = wsm->col_view_stat_list();
                 for (ColViewStat &stat : list)
                     stat.is_hidden = false;
                 wsm->set_col_view_stat_list(list);
