@@ -1620,6 +1620,12 @@ private Q_SLOTS:
         QTest::newRow("previous with letters") << 10 << "ab" << -1 << "ab";
         QTest::newRow("next with letters") << 10 << "ab" << 1 << "ab";
         QTest::newRow("next with an empty field") << 10 << "" << 1 << "";
+        QTest::newRow("next from minus one") << 10 << "-1" << 1 << "0";
+        QTest::newRow("next with a sign and leading zeros") << 10 << "+007" << 1 << "8";
+        // Whole numbers at and past the 64-bit edge are numbers too, stepped exactly.
+        QTest::newRow("next at the largest 64-bit number") << 10 << "9223372036854775807" << 1 << "9223372036854775807";
+        QTest::newRow("previous past 64 bits") << 10 << "100000000000000000000" << -1 << "99999999999999999999";
+        QTest::newRow("next below 64 bits") << 10 << "-100000000000000000000" << 1 << "-99999999999999999999";
     }
     void row_buttons_stay_within_the_table()
     {
@@ -1809,6 +1815,12 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->testFormulaUsingRowLineEdit->text(), QStringLiteral("25"));
         const QString error = dialog->ui->testFormulaResultLabel->text();
         QVERIFY2(!error.startsWith(QLatin1String(" = ")) && error.contains(QLatin1String(": ")), qPrintable(error));
+        // A whole number longer than 64 bits is a row too: it goes to the evaluation, whose
+        // refusal is shown.
+        dialog->ui->testFormulaResultLabel->setText(QStringLiteral("kept"));
+        dialog->ui->testFormulaUsingRowLineEdit->setText(QStringLiteral("100000000000000000000"));
+        QVERIFY2(dialog->ui->testFormulaResultLabel->text().contains(QLatin1String("outside the table")),
+                 qPrintable(dialog->ui->testFormulaResultLabel->text()));
 
         choose("MATH", "ROUND");
         QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
@@ -1816,6 +1828,12 @@ private Q_SLOTS:
         type_param(0, QStringLiteral("1.5"));
         QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(1.5) = 2"));
         QCOMPARE(dialog->arr_used_udf, QStringList{QStringLiteral("def udf_kept(x):\n    return x\n")});
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("-100000000000000000000"));
+        QVERIFY2(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(1.5) =\n "))
+                     && dialog->ui->testFunctionResultLabel->text().contains(QLatin1String("outside the table")),
+                 qPrintable(dialog->ui->testFunctionResultLabel->text()));
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("0"));
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(1.5) = 2"));
 
         // No parameter takes a column: an empty row field is no row, and nothing changes.
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);

@@ -4,6 +4,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
+
+#include <limits>
 
 namespace vantrel {
 
@@ -11,17 +14,109 @@ using vantrelcore::DataPrepC;
 
 namespace {
 
-// A row number typed into a row field; none (and a log line) when the text is no whole number.
+// A row number typed into a row field: a decimal whole number of any length with an optional
+// sign, kept as its digits so that the previous and next buttons step every such number exactly,
+// also one that 64 bits cannot hold (and the largest one that they can, where adding one would
+// overflow).
+class RowNumber {
+public:
+    static std::optional<RowNumber> parse(const QString &text)
+    {
+        static const QRegularExpression whole(QStringLiteral("^([+-]?)([0-9]+)$"));
+        const QRegularExpressionMatch match = whole.match(text.trimmed());
+        if (!match.hasMatch())
+            return std::nullopt;
+        RowNumber number;
+        number._digits = match.captured(2);
+        while (number._digits.size() > 1 && number._digits.startsWith(QLatin1Char('0')))
+            number._digits.remove(0, 1);
+        number._negative = match.captured(1) == QLatin1String("-") && !number._is_zero();
+        return number;
+    }
+
+    // The number for the evaluation, which takes 64-bit rows. One beyond 64 bits becomes the
+    // nearest 64-bit number: no table has that many rows either, so the evaluation refuses it as
+    // it refuses any row past the end (its message names that 64-bit number), and the refusal is
+    // shown like every other error.
+    qint64 clamped() const
+    {
+        bool ok = false;
+        const qint64 value = text().toLongLong(&ok);
+        if (ok)
+            return value;
+        return _negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    }
+
+    bool positive() const { return !_negative && !_is_zero(); }
+    // Exact for every bound above the smallest 64-bit number; a row count is never below 0.
+    bool at_least(qint64 bound) const { return clamped() >= bound; }
+
+    RowNumber plus_one() const
+    {
+        RowNumber next = *this;
+        if (_negative) {
+            next._digits = _less_one(_digits);
+            next._negative = !next._is_zero();
+        } else {
+            next._digits = _more_one(_digits);
+        }
+        return next;
+    }
+    RowNumber minus_one() const
+    {
+        RowNumber previous = *this;
+        if (positive()) {
+            previous._digits = _less_one(_digits);
+        } else {
+            previous._digits = _more_one(_digits);
+            previous._negative = true;
+        }
+        return previous;
+    }
+
+    // Plain decimal form: no sign for positive numbers, no leading zeros.
+    QString text() const { return _negative ? QLatin1Char('-') + _digits : _digits; }
+
+private:
+    bool _is_zero() const { return _digits == QLatin1String("0"); }
+    static QString _more_one(QString digits)
+    {
+        for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+            if (digits[i] != QLatin1Char('9')) {
+                digits[i] = QChar(digits[i].unicode() + 1);
+                return digits;
+            }
+            digits[i] = QLatin1Char('0');
+        }
+        return QLatin1Char('1') + digits;
+    }
+    // `digits` is at least 1.
+    static QString _less_one(QString digits)
+    {
+        for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+            if (digits[i] != QLatin1Char('0')) {
+                digits[i] = QChar(digits[i].unicode() - 1);
+                break;
+            }
+            digits[i] = QLatin1Char('9');
+        }
+        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        return digits;
+    }
+
+    bool _negative = false;
+    QString _digits = QStringLiteral("0");  // without leading zeros
+};
+
+// The row number of a row field; none (and a log line) when the text is no whole number.
 // A field on its way to a number ("", "-") is normal while typing: reporting it as an uncaught
 // error would put up a box at every such keystroke, so the test just waits for a number.
-std::optional<qint64> parse_row(const QLineEdit *field, vantrelcore::Logger &logger)
+std::optional<RowNumber> parse_row(const QLineEdit *field, vantrelcore::Logger &logger)
 {
-    bool ok = false;
-    const qint64 row = field->text().trimmed().toLongLong(&ok);
-    if (!ok) {
+    std::optional<RowNumber> row = RowNumber::parse(field->text());
+    if (!row)
         logger.warning(QStringLiteral("Not a row number: '%1'").arg(field->text()));
-        return std::nullopt;
-    }
     return row;
 }
 
@@ -68,14 +163,18 @@ void FormulaDialog::_on_test_formula_checkbox_clicked()
 
 void FormulaDialog::_step_row(QLineEdit *row_edit, int step)
 {
-    const std::optional<qint64> row = parse_row(row_edit, logger);
-    if (!row)
-        return;
-    const qint64 current_row = *row;
-    if (step < 0 ? current_row <= 0 : current_row + 1 >= row_count)
+    const std::optional<RowNumber> current_row = parse_row(row_edit, logger);
+    if (!current_row)
         return;
     // The field's own change handler runs the test.
-    row_edit->setText(QString::number(current_row + step));
+    if (step < 0) {
+        if (current_row->positive())
+            row_edit->setText(current_row->minus_one().text());
+        return;
+    }
+    const RowNumber next_row = current_row->plus_one();
+    if (!next_row.at_least(row_count))
+        row_edit->setText(next_row.text());
 }
 
 void FormulaDialog::_on_prev_row_for_test_func_clicked() { _step_row(ui->testFunctionUsingRowLineEdit, -1); }
@@ -104,7 +203,7 @@ void FormulaDialog::_test_function()
         return;
     // Stands in the error text should building the call fail; building never raises today.
     QString function_code = QStringLiteral("NO_FUNC");
-    const std::optional<qint64> row_no = parse_row(ui->testFunctionUsingRowLineEdit, logger);
+    const std::optional<RowNumber> row_no = parse_row(ui->testFunctionUsingRowLineEdit, logger);
     if (!row_no)
         return;
     WarningFilterGuard filter;
@@ -116,7 +215,7 @@ void FormulaDialog::_test_function()
         }
         if (function_code.contains(QLatin1String("UDF_")))
             _add_used_udf_to_list(function_code);
-        const QVariant value = dpc->instant_eval(function_code, *df, *row_no, arr_used_udf);
+        const QVariant value = dpc->instant_eval(function_code, *df, row_no->clamped(), arr_used_udf);
         ui->testFunctionResultLabel->setText(function_code + QStringLiteral(" = ") + _get_val_formatted(value));
     } catch (const std::exception &error) {
         ui->testFunctionResultLabel->setText(function_code + QStringLiteral(" =\n ") + error_text(error));
@@ -132,14 +231,14 @@ void FormulaDialog::_test_formula()
         ui->testFormulaResultLabel->setText(QStringLiteral(" "));
         return;
     }
-    const std::optional<qint64> row_no = parse_row(ui->testFormulaUsingRowLineEdit, logger);
+    const std::optional<RowNumber> row_no = parse_row(ui->testFormulaUsingRowLineEdit, logger);
     if (!row_no)
         return;
     WarningFilterGuard filter;
     try {
         if (formula_code.contains(QLatin1String("UDF_")))
             _add_used_udf_to_list(formula_code);
-        const QVariant value = dpc->instant_eval(formula_code, *df, *row_no, arr_used_udf);
+        const QVariant value = dpc->instant_eval(formula_code, *df, row_no->clamped(), arr_used_udf);
         ui->testFormulaResultLabel->setText(QStringLiteral(" = %1").arg(_get_val_formatted(value)));
     } catch (const std::exception &error) {
         ui->testFormulaResultLabel->setText(error_text(error));
