@@ -203,6 +203,38 @@ private Q_SLOTS:
         QVERIFY2(!f.box_titles().contains(QStringLiteral("Error")), qPrintable(f.box_titles().join(QLatin1Char('|'))));
     }
 
+    // A column hidden, another widened by dragging its header's edge, then Show / Hide with no
+    // column picked: Yes to making every column visible brings the hidden one back and the
+    // widened one keeps the width the user gave it.
+    void show_all_columns_keeps_a_width_given_after_hiding()
+    {
+        RoadFixture f;
+        QTableView *table = orders_with_column_picked(f, 2);
+        QVERIFY(table);
+        f.pick_sheet_menu(QStringLiteral("toggle_visible_column"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(header_texts(table), (QStringList{"id", "city", "price"}));
+
+        QHeaderView *header = table->horizontalHeader();
+        const int before = header->sectionSize(1);
+        const int edge = header->sectionViewportPosition(1) + before - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge + 40, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge + 90, y));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 90, y));
+        const int widened = header->sectionSize(1);
+        QVERIFY2(widened > before + 50, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(widened)));
+
+        f.answers.insert(QStringLiteral("Make all columns visible?"), QMessageBox::Yes);
+        f.pick_sheet_menu(QStringLiteral("toggle_visible_column"));
+        QVERIFY(f.wait_quiet());
+        QVERIFY2(f.box_titles().contains(QStringLiteral("Make all columns visible?")), qPrintable(f.box_titles().join(QLatin1Char('|'))));
+        QCOMPARE(header_texts(table), (QStringList{"id", "city", "qty", "price"}));
+        QCOMPARE(header->sectionSize(1), widened);
+        QCOMPARE(column_texts(table, 2), (QStringList{"3", "1", "7", "2", "4"}));
+    }
+
     // The Filter dialog's value picker, as the user reaches it: the column chosen, "Is in List"
     // (which opens the picker at once) or "..." pressed, the worksheet's own values listed in
     // order, some ticked; OK writes them into the condition and the worksheet keeps their rows.
