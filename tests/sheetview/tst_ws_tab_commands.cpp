@@ -3271,6 +3271,51 @@ private Q_SLOTS:
         refused_for(QStringLiteral("count is not a whole number"));
     }
 
+    // A column asked for before its figures have come is named at once, and the figures of the
+    // column shown before are taken off the screen. A finished job whose figures cannot be shown
+    // hides the strip and starts no job of its own, so a failure cannot repeat itself.
+    void statistics_not_yet_computed_or_not_showable()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto shown_text = [&] { return f.state->statusbar->floating_status_label->text(); };
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QVERIFY(!shown_text().isEmpty());
+
+        QVERIFY(!tab->display_col_stats(QStringLiteral("price")));
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(shown_text(), QString());
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+
+        // qty on screen again from the cache, then a finished job brings figures without a summary.
+        select_columns(f, tab, {0});
+        select_columns(f, tab, {2});
+        QVERIFY(tab->col_stats_shown);
+        vantrel::ColStatsThread job(nullptr, f.state.get(), tab->wsm, QStringLiteral("qty"));
+        vantrelcore::ColStats broken;
+        broken.col_name = QStringLiteral("qty");
+        broken.stats = {{QStringLiteral("count"), 5}};
+        job.col_stats = broken;
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        tab->_col_stats_thread_finished(&job);
+        log.stop();
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(shown_text(), QString());
+        QCOMPARE(log.lines.filter(QStringLiteral("Cannot show histogram")).size(), 1);
+        // Any job started since has ended and its end has been handled: none was, so the
+        // figures are still the unshowable ones and nothing is on screen.
+        f.state->thread_manager->wait_for_running_threads(20000);
+        QCoreApplication::processEvents();
+        QVERIFY(!tab->col_stats_shown);
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QCOMPARE(tab->col_stats_cache_list.first().stats, broken.stats);
+    }
+
     void steps_dialog_removal_replays_the_rest()
     {
         SheetviewFixture f;
