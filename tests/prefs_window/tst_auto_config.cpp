@@ -58,6 +58,8 @@ private Q_SLOTS:
         QTest::newRow("crlf") << "[add_cloud_config]\r\naccess_key = abc\r\n" << "value:abc";
         QTest::newRow("comments") << "# note\n; note\n" + s + "  # indented note\naccess_key = abc" << "value:abc";
         QTest::newRow("text after header") << "[add_cloud_config] trailing\naccess_key = abc" << "value:abc";
+        QTest::newRow("indented header") << "   [add_cloud_config]\naccess_key = abc" << "value:abc";
+        QTest::newRow("header under a key continues it") << s + "secret_key = a\n  [other]\naccess_key = abc" << "value:abc";
         QTest::newRow("section in capitals") << "[ADD_CLOUD_CONFIG]\naccess_key = abc" << "no section";
         QTest::newRow("blanks inside brackets") << "[ add_cloud_config ]\naccess_key = abc" << "no section";
         QTest::newRow("DEFAULT alone") << "[DEFAULT]\naccess_key = abc" << "no section";

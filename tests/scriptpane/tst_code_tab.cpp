@@ -656,6 +656,38 @@ private Q_SLOTS:
                  qPrintable(tab->console_text_edit->toPlainText()));
     }
 
+    // Two code tabs on one worksheet keep their own sample, job and result table: testing in
+    // one leaves the other as it was opened.
+    void tabs_on_one_worksheet_are_independent()
+    {
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV), QStringLiteral("Sales"));
+        CodeTab *python = f.open_code_tab(sheet);
+        CodeTab *sql = f.open_code_tab(sheet, true);
+        QVERIFY(python && sql);
+        QVERIFY(python->sample_code.startsWith(QStringLiteral("def some_operation(df):")));
+        QCOMPARE(sql->sample_code, QStringLiteral("SELECT * FROM \"sales\""));
+        QVERIFY(!python->has_changes());
+        QVERIFY(!sql->has_changes());
+        QVERIFY(python->gridmodel && sql->gridmodel && python->gridmodel != sql->gridmodel);
+        const QStringList opened_titles = f.header_titles(sql->code_result_table_view);
+
+        QVERIFY(f.test_and_wait(python));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        QVERIFY(python->test_code_thread);
+        QVERIFY(!sql->test_code_thread);
+        QCOMPARE(f.header_titles(python->code_result_table_view).last(), QStringLiteral("price x 2"));
+        QCOMPARE(f.header_titles(sql->code_result_table_view), opened_titles);
+        QCOMPARE(sql->code_result_table_view->model(), static_cast<QAbstractItemModel *>(sql->gridmodel));
+        QVERIFY(!sql->console_text_edit->toPlainText().contains(QStringLiteral("Completed running code")));
+        QVERIFY(!sql->has_changes());
+
+        // An edit in one tab is a change of that tab only.
+        f.type_code(sql, QStringLiteral("SELECT 1"));
+        QVERIFY(sql->has_changes());
+        QVERIFY(!python->has_changes());
+    }
+
     // A result table that has rows but no columns is still a table: it replaces the one shown,
     // and the "no columns" warning, which is for results that are no table at all, stays away.
     void table_without_columns_is_shown()
