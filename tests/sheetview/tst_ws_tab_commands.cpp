@@ -145,6 +145,14 @@ WSTab *four_columns_with_the_middle_hidden(SheetviewFixture &f, bool visible_too
     return tab;
 }
 
+// The statistics jobs of the worksheets that have not ended and been handled yet: the thread
+// manager holds every job it started until its end has been handled. (Its list of running
+// jobs is no measure here: a job joins that list only once its own thread has begun.)
+qsizetype stats_jobs(const SheetviewFixture &f)
+{
+    return f.state->thread_manager->findChildren<vantrel::ColStatsThread *>().size();
+}
+
 }  // namespace
 
 class TestWSTabCommands : public QObject {
@@ -2927,7 +2935,7 @@ private Q_SLOTS:
         vantrel::MiniHist *hist = tab->ui->mini_hist;
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->col_stats_shown);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 5);
         // Other figures for qty (its real values sum to 17, not 3 x 2.5).
         QCOMPARE(tab->col_stats_cache_list.size(), 1);
@@ -2941,18 +2949,18 @@ private Q_SLOTS:
         QVERIFY(tab->ui->mini_hist_action->isVisible());
         QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 5);
         QCOMPARE(hist->right1ValueLabel->text(), QStringLiteral("3.4"));
-        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(stats_jobs(f), 0);
 
         select_columns(f, tab, {1});
         QTRY_COMPARE(tab->col_stats_cache_list.size(), 2);
         QTRY_VERIFY(tab->col_stats_shown);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
 
         // Another cached column: shown at once from the cache, with count x mean as its sum.
         select_columns(f, tab, {2});
         QVERIFY(tab->col_stats_shown);
-        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(stats_jobs(f), 0);
         QCOMPARE(tab->col_stats_cache_list.size(), 2);
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
         QCOMPARE(hist->vtl_stats_chart_view->hist_val_total_count, 3);
@@ -2962,7 +2970,7 @@ private Q_SLOTS:
         trigger(tab, QStringLiteral("sort_asc"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_VERIFY(tab->col_stats_shown);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         QCOMPARE(tab->col_stats_cache_list.size(), 1);
         QCOMPARE(tab->col_stats_cache_list.first().col_name, QStringLiteral("qty"));
         QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 5);
@@ -3006,7 +3014,7 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->col_stats_shown);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         const vantrelcore::ColStats computed = tab->col_stats_cache_list.first();
         const auto finish = [&](std::optional<qint64> count) {
             vantrel::ColStatsThread job(nullptr, f.state.get(), tab->wsm, QStringLiteral("qty"));
@@ -3045,7 +3053,7 @@ private Q_SLOTS:
         QCOMPARE(tab->wsm->df()->row_count(), 3);
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->col_stats_shown);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         QCOMPARE(tab->col_stats_cache_list.size(), 1);
         QCOMPARE(tab->col_stats_cache_list.first().stats.value(QStringLiteral("count")).toInt(), 3);
         QCOMPARE(tab->ui->mini_hist->vtl_stats_chart_view->hist_val_total_count, 3);
@@ -3061,7 +3069,7 @@ private Q_SLOTS:
         // The job has computed the figures; its end is handled only once events are processed.
         f.state->thread_manager->wait_for_running_threads(20000);
         tab->delete_();
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         QTRY_VERIFY(!tab->clean_up_thread || tab->clean_up_thread->isFinished());
         QCoreApplication::processEvents();
         QVERIFY(tab->col_stats_cache_list.isEmpty());
@@ -3107,7 +3115,7 @@ private Q_SLOTS:
             QVERIFY2(shown_text().startsWith(QStringLiteral(" Count: 3   |   Sum: 18   |   Std Dev: ")), qPrintable(shown_text()));
         } else {
             QCOMPARE(shown_text(), QString());
-            QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+            QTRY_COMPARE(stats_jobs(f), 0);
             QCoreApplication::processEvents();
             QVERIFY(!tab->ui->mini_hist_action->isVisible());
             QVERIFY(tab->col_stats_cache_list.isEmpty());
@@ -3122,7 +3130,7 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->ui->mini_hist_action->isVisible());
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         tab->remove_actions();
         tab->insert_actions();
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
@@ -3162,7 +3170,7 @@ private Q_SLOTS:
             QCOMPARE(hist->left1ValueLabel->text() == QLatin1String("True"), boolean);
             QCOMPARE(hist->left3ValueLabel->text() == QLatin1String("False"), boolean);
         } else {
-            QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+            QTRY_COMPARE(stats_jobs(f), 0);
             QCoreApplication::processEvents();
             QVERIFY(!tab->ui->mini_hist_action->isVisible());
             QVERIFY(tab->col_stats_cache_list.isEmpty());
@@ -3178,7 +3186,7 @@ private Q_SLOTS:
         select_columns(f, tab, {1});
         select_columns(f, tab, {0});
         QTRY_COMPARE(tab->col_stats_cache_list.size(), 1);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         QCoreApplication::processEvents();
         QVERIFY(!tab->col_stats_shown);
         QCOMPARE(tab->col_stats_cache_list.first().col_name, QStringLiteral("price"));
@@ -3196,7 +3204,7 @@ private Q_SLOTS:
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->col_stats_shown);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         // Two columns selected while qty is on screen (set in the view state, so that no
         // selection handler hides the strip first): the display is left as it is.
         const QString shown_before = f.state->statusbar->floating_status_label->text();
@@ -3236,7 +3244,7 @@ private Q_SLOTS:
                  qPrintable(histogram_lines.first()));
         QVERIFY2(histogram_lines.first().contains(QStringLiteral("VTLError: The statistics have no min")),
                  qPrintable(histogram_lines.first()));
-        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QCOMPARE(stats_jobs(f), 0);
 
         // Every key there, but a standard deviation that is no number: caught the same way,
         // the strip hidden and the second status area emptied.
@@ -3281,7 +3289,7 @@ private Q_SLOTS:
         const auto shown_text = [&] { return f.state->statusbar->floating_status_label->text(); };
         select_columns(f, tab, {2});
         QTRY_VERIFY(tab->col_stats_shown);
-        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QTRY_COMPARE(stats_jobs(f), 0);
         QVERIFY(!shown_text().isEmpty());
 
         QVERIFY(!tab->display_col_stats(QStringLiteral("price")));
