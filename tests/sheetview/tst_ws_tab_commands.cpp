@@ -3196,6 +3196,31 @@ private Q_SLOTS:
         QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
     }
 
+    // The column on screen hidden: its figures leave the status bar and the strip with it, as
+    // nothing is selected any more; shown again and selected, they come back from the cache.
+    void statistics_leave_with_their_hidden_column()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const auto shown_text = [&] { return f.state->statusbar->floating_status_label->text(); };
+        select_columns(f, tab, {1});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QVERIFY(!shown_text().isEmpty());
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY(!header_texts(tab->ui->table_view).contains(QStringLiteral("price")));
+        QVERIFY(!tab->col_stats_shown);
+        QVERIFY(!tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(shown_text(), QString());
+
+        f.answer = QMessageBox::Yes;
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        QVERIFY(header_texts(tab->ui->table_view).contains(QStringLiteral("price")));
+        QVERIFY(!tab->col_stats_shown);
+        select_columns(f, tab, {1});
+        QVERIFY(tab->col_stats_shown);
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("price"));
+    }
+
     // Figures that cannot be shown hide the strip, logged at debug level, and start no job;
     // asked without a name while two columns are selected, the display is left alone.
     void statistics_that_cannot_be_shown()

@@ -152,6 +152,9 @@ void WSTab::on_toggle_visible_column()
     refresh_model_view();
     restore_column_widths();
     ui->table_view->clearSelection();
+    // The command leaves no column selected: figures of the column on screen, which may now be
+    // hidden, would stay in the status bar and the strip for a column no longer selected.
+    _handle_col_stats_change();
 }
 
 void WSTab::_move_selected_columns(int direction)
