@@ -104,6 +104,16 @@ QStringList item_texts(QComboBox *combo)
 
 }  // namespace
 
+// A dialog whose slots are named after objects of the code export form, as an owner may name them.
+class SlotNamedDialog : public QDialog {
+    Q_OBJECT
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void on_buttonBox_accepted() { calls << QStringLiteral("accepted"); }
+    void on_buttonBox_rejected() { calls << QStringLiteral("rejected"); }
+};
+
 class TestForms : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -1080,6 +1090,30 @@ private Q_SLOTS:
         QCOMPARE(ui.title_label->text(),
                  QStringLiteral("Export code to quickly deploy to production, \nor to experiment further using another platform."));
         QVERIFY(!other_ui.jupyterCheckBox->isChecked() && other_ui.airflowCheckBox->isChecked());
+    }
+
+    // setupUi ends by connecting the dialog's slots named after the form's objects, once each.
+    void code_export_form_connects_slots_by_name_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("result");
+        QTest::newRow("OK") << int(QDialogButtonBox::Ok) << "accepted" << int(QDialog::Accepted);
+        QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel) << "rejected" << int(QDialog::Rejected);
+    }
+    void code_export_form_connects_slots_by_name()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, call);
+        QFETCH(int, result);
+        SlotNamedDialog dialog;
+        ScriptoutLayout ui;
+        ui.setupUi(&dialog);
+        dialog.setResult(-1);
+        dialog.show();
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+        QCOMPARE(dialog.calls, QStringList{call});
+        QCOMPARE(dialog.result(), result);
     }
 
     // A logo image that cannot be loaded leaves its push button without a picture, and the rest

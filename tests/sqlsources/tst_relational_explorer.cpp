@@ -422,7 +422,11 @@ private Q_SLOTS:
         QVERIFY(edits.size() > 1);
         for (QLineEdit *edit : edits)
             edit->clear();
+        // The failure is the caller's to report: the configuration writes no warning of its own.
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         const auto [visible_name, error] = f.explorer->update_conn_conf();
+        log.stop();
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('|'))));
         QCOMPARE(visible_name, QStringLiteral("Host"));
         QCOMPARE(error, QStringLiteral("Host is required."));
         QVERIFY(f.boxes.isEmpty());
@@ -508,6 +512,7 @@ private Q_SLOTS:
         f.explorer->display();
         f.fill_valid_form();
         QPushButton *button = f.explorer->widget->ui.test_connection_button;
+        const vantrelcore::ConnConfPtr first = f.explorer->conn_conf;
 
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!button->isEnabled());
@@ -516,6 +521,10 @@ private Q_SLOTS:
         QCOMPARE(f.boxes.first().title, QStringLiteral("Info"));  // an information box
         QVERIFY(button->isEnabled());
         QVERIFY(!f.explorer->test_relational_conn_thread);
+        // The tested configuration is the explorer's from now on.
+        QVERIFY(f.explorer->conn_conf != first);
+        QCOMPARE(std::dynamic_pointer_cast<vantrelcore::RelationalConnConf>(f.explorer->conn_conf)->text(QStringLiteral("host")),
+                 QStringLiteral("db.local"));
         const auto sent = f.scripted->requests_of_kind(vantrelcore::TestRelationalConnRequest::KIND);
         QCOMPARE(sent.size(), 1);
         const QVariantMap form = sent.first().fields.value(QStringLiteral("conn_conf")).toMap();
