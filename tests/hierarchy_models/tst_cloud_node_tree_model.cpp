@@ -158,6 +158,7 @@ private Q_SLOTS:
         QCOMPARE(cell(M::COLUMN_INDEX_DISK_FREE_PERCENTAGE), disk_free_pct_text);
         // The row is green (running and ready); only the free-disk cell may turn red.
         QCOMPARE(colour_of(M::COLUMN_INDEX_DISK_FREE_PERCENTAGE), disk_pct_red ? QColor(255, 0, 0) : QColor(0, 128, 0));
+        QCOMPARE(cell(M::COLUMN_INDEX_DISK_FREE_PERCENTAGE, Qt::ForegroundRole).value<QBrush>().style(), Qt::SolidPattern);
         QCOMPARE(colour_of(M::COLUMN_INDEX_FREE_MEM_PERCENTAGE), QColor(0, 128, 0));
         // The stored figures stay as given.
         const auto &e = *model->root_elements[0];
@@ -244,8 +245,10 @@ private Q_SLOTS:
             QCOMPARE(shown.value<QIcon>().cacheKey(), expected[icon].cacheKey());
         }
         QVERIFY(!cell(M::COLUMN_INDEX_NAME, Qt::DecorationRole).isValid());
-        for (int c = 0; c < M::COLUMN_COUNT; ++c)
+        for (int c = 0; c < M::COLUMN_COUNT; ++c) {
             QCOMPARE(colour_of(c), colour);
+            QCOMPARE(cell(c, Qt::ForegroundRole).value<QBrush>().style(), Qt::SolidPattern);
+        }
     }
 
     void counts_are_numbers_and_other_columns_texts()
@@ -265,8 +268,36 @@ private Q_SLOTS:
         QCOMPARE(cell(M::COLUMN_INDEX_GPU_CORES).typeId(), QMetaType::Int);
         QCOMPARE(cell(M::COLUMN_INDEX_GPU_CORES).toInt(), 1);
         QVERIFY(!cell(M::COLUMN_COUNT).isValid());
-        QVERIFY(!cell(0, Qt::ToolTipRole).isValid());
-        QVERIFY(!cell(0, Qt::TextAlignmentRole).isValid());
+    }
+
+    // Roles the model does not serve give nothing in any column, and an index that names no
+    // row gives nothing for any role, the served ones included.
+    void unserved_roles_and_invalid_indexes_give_nothing_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("invalid_index");
+        QTest::newRow("tool tip") << int(Qt::ToolTipRole) << false;
+        QTest::newRow("text alignment") << int(Qt::TextAlignmentRole) << false;
+        QTest::newRow("font") << int(Qt::FontRole) << false;
+        QTest::newRow("background") << int(Qt::BackgroundRole) << false;
+        QTest::newRow("check state") << int(Qt::CheckStateRole) << false;
+        QTest::newRow("size hint") << int(Qt::SizeHintRole) << false;
+        QTest::newRow("invalid index, display") << int(Qt::DisplayRole) << true;
+        QTest::newRow("invalid index, search text") << int(Qt::WhatsThisRole) << true;
+        QTest::newRow("invalid index, icon") << int(Qt::DecorationRole) << true;
+        QTest::newRow("invalid index, colour") << int(Qt::ForegroundRole) << true;
+    }
+    void unserved_roles_and_invalid_indexes_give_nothing()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, invalid_index);
+        build(base_args());
+        if (invalid_index) {
+            QVERIFY(!model->data(QModelIndex(), role).isValid());
+            return;
+        }
+        for (int c = 0; c < M::COLUMN_COUNT; ++c)
+            QVERIFY2(!cell(c, role).isValid(), qPrintable(QString::number(c)));
     }
 
     void uuid_search_text_finds_the_row()

@@ -471,7 +471,7 @@ private Q_SLOTS:
         f.tm->close_tab();
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Not Saved"));
-        QVERIFY(f.shown.first().text.contains(QStringLiteral("Worksheet is not saved.\n\nDo you still want to close it?")));
+        QCOMPARE(f.shown.first().text, QStringLiteral("Worksheet is not saved.\n\nDo you still want to close it?"));
         QCOMPARE(f.shown.first().default_button, QMessageBox::No);
         QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.tm->get_current_tab(), sheet);
@@ -509,8 +509,8 @@ private Q_SLOTS:
         f.tm->close_tab();
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Code not Applied"));
-        QVERIFY(f.shown.first().text.contains(
-            QStringLiteral("Your ") + language + QStringLiteral(" is not applied to the worksheet.\nAre you sure you want to close it?")));
+        QCOMPARE(f.shown.first().text,
+                 QStringLiteral("Your ") + language + QStringLiteral(" is not applied to the worksheet.\nAre you sure you want to close it?"));
         QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
         QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.tm->get_current_tab(), code_tab);
@@ -575,7 +575,7 @@ private Q_SLOTS:
         f.answer = QMessageBox::No;
         QVERIFY(!f.tm->close_all_tabs_with_confirmation());
         QCOMPARE(f.shown.size(), 1);
-        QVERIFY(f.shown.first().text.contains(QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?")));
+        QCOMPARE(f.shown.first().text, QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?"));
         QCOMPARE(f.shown.first().title, QStringLiteral("Not Saved"));
         QCOMPARE(f.shown.first().default_button, QMessageBox::No);
         QCOMPARE(f.shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
