@@ -561,6 +561,35 @@ private Q_SLOTS:
         QCOMPARE(request.column_list, std::optional<QStringList>(QStringList{"b", "a"}));
     }
 
+    // Export Data to a bucket or node file from a worksheet without a worker of its own (a
+    // local worksheet, or a node worksheet whose worker is gone): a failed export that says
+    // why, with nothing sent to any node.
+    void export_to_a_node_destination_without_a_worker_fails_data()
+    {
+        QTest::addColumn<bool>("on_node");
+        QTest::newRow("local worksheet") << false;
+        QTest::newRow("node worksheet, no worker") << true;
+    }
+    void export_to_a_node_destination_without_a_worker_fails()
+    {
+        QFETCH(bool, on_node);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        auto scripted = install_scripted();
+        std::shared_ptr<vantrelcore::WorksheetManager> wsm = loaded_wsm(dir);
+        if (on_node) {
+            wsm = node_wsm(make_node());
+            wsm->webs_client.reset();
+        }
+        ExportDataThread job(nullptr, state, wsm, std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("/out.csv")), {},
+                             {.success_msg = "Data export started", .error_msg = "Error occurred during Data Export"});
+        QVERIFY(run_job(&job));
+        QVERIFY(!job.op_result.success);
+        QCOMPARE(job.op_result.msg, QStringLiteral("Error occurred during Data Export"));
+        QVERIFY2(job.op_result.details.contains(QStringLiteral("This worksheet has no worker on a cloud node to export the data")),
+                 qPrintable(job.op_result.details));
+        QVERIFY(scripted->requests().isEmpty());
+    }
+
     void apply_steps_data()
     {
         QTest::addColumn<QString>("scenario");
