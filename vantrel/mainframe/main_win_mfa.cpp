@@ -24,7 +24,8 @@ vantrelcore::CloudConfManager *cloud_conf_manager_of(runtimecontext::AppState *s
 }
 
 // Characters that Unicode gives a numeric value although it files them as letters rather than
-// in a number category: ideographic numerals. Sorted, for a binary search.
+// in a number category: the ideographic numerals of Unicode 14, the version Qt 6.4 classes
+// characters by. Sorted, for a binary search.
 constexpr char32_t NUMERIC_LETTERS[] = {
     0x3405,  0x3483,  0x382A,  0x3B4D,  0x4E00,  0x4E03,  0x4E07,  0x4E09,  0x4E5D,  0x4E8C,  0x4E94,
     0x4E96,  0x4EBF,  0x4EC0,  0x4EDF,  0x4EE8,  0x4F0D,  0x4F70,  0x5104,  0x5146,  0x5169,  0x516B,
