@@ -182,14 +182,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("system_opens");  // whether the desktop opens the saved file
         QTest::addColumn<bool>("long_log");  // a log past the limit, shown cut with its header
-        QTest::newRow("OK") << false << "" << "" << true << false;
-        QTest::newRow("save, cancel") << true << "" << "" << true << false;
-        QTest::newRow("save") << true << "saved.log" << "saved.log" << true << false;
-        QTest::newRow("save without suffix") << true << "saved_plain" << "saved_plain.log" << true << false;
+        QTest::addColumn<bool>("existing");  // a file is already at the written path
+        // The answer to the question whether to replace it; NoButton: no question is expected.
+        QTest::addColumn<QMessageBox::StandardButton>("replace");
+        const auto none = QMessageBox::NoButton;
+        QTest::newRow("OK") << false << "" << "" << true << false << false << none;
+        QTest::newRow("save, cancel") << true << "" << "" << true << false << false << none;
+        // The file dialog asked about the name it was given: no second question.
+        QTest::newRow("save over an existing file") << true << "saved.log" << "saved.log" << true << false << true << none;
+        QTest::newRow("save without suffix") << true << "saved_plain" << "saved_plain.log" << true << false << false << none;
+        // The suffix names another file than the dialog asked about: it is replaced only when the
+        // user agrees.
+        QTest::newRow("without suffix over a saved log, replace")
+            << true << "again" << "again.log" << true << false << true << QMessageBox::Yes;
+        QTest::newRow("without suffix over a saved log, keep")
+            << true << "kept" << "kept.log" << true << false << true << QMessageBox::No;
         // Saved all the same; no error and no confirmation.
-        QTest::newRow("save, the desktop cannot open it") << true << "unopened.log" << "unopened.log" << false << false;
+        QTest::newRow("save, the desktop cannot open it")
+            << true << "unopened.log" << "unopened.log" << false << false << false << none;
         // What is saved is what was shown: the header and the tail, not the whole log.
-        QTest::newRow("save a cut log") << true << "cut.log" << "cut.log" << true << true;
+        QTest::newRow("save a cut log") << true << "cut.log" << "cut.log" << true << true << false << none;
     }
     void viewer_shows_and_saves()
     {
@@ -198,6 +210,8 @@ private Q_SLOTS:
         QFETCH(QString, written);
         QFETCH(bool, system_opens);
         QFETCH(bool, long_log);
+        QFETCH(bool, existing);
+        QFETCH(QMessageBox::StandardButton, replace);
         vantrelcore::Logger &logger = vantrelcore::log_manager_glbl.get_logger();
         const QString old_path = logger.log_path();
         const QString log_path = dir.filePath(QStringLiteral("viewer.log"));
@@ -225,12 +239,21 @@ private Q_SLOTS:
             shown_title = title;
             return save_clicked;
         }});
-        if (!written.isEmpty()) {
-            // A file already there is replaced by the shown text.
+        const QByteArray older = QByteArray("a log saved earlier\n");
+        if (!written.isEmpty())
+            QFile::remove(dir.filePath(written));
+        if (existing) {
             QFile old(dir.filePath(written));
             QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write(QByteArray("an older and much longer text that must not survive the save\n").repeated(10));
+            old.write(older);
         }
+        QString question;
+        boxes.answer = [&question, replace](QMessageBox &box) {
+            if (!box.standardButtons().testFlag(QMessageBox::No))
+                return QMessageBox::Ok;
+            question = box.windowTitle() + QLatin1Char('|') + box.text();
+            return replace == QMessageBox::NoButton ? QMessageBox::No : replace;
+        };
         QStringList debug_lines;
         QList<vantrelcore::LogLevel> save_clicked_levels;
         qsizetype asked_before = 0;
@@ -273,8 +296,21 @@ private Q_SLOTS:
         QVERIFY(shown_text.contains(QStringLiteral("line for the viewer")));
         QCOMPARE(shown_text.startsWith(QStringLiteral("Truncated top of log, displaying bottom 25 KBytes only.\n")),
                  long_log);
-        if (written.isEmpty()) {
+        boxes.answer = nullptr;
+        QCOMPARE(question, replace == QMessageBox::NoButton
+                               ? QString()
+                               : QStringLiteral("Replace file?|") + dir.filePath(written)
+                                     + QStringLiteral(" already exists.\n\nWould you like to replace it?"));
+        if (replace != QMessageBox::NoButton)
+            boxes.seen.removeFirst();
+        if (written.isEmpty() || replace == QMessageBox::No) {
             QVERIFY(opened.isEmpty());
+            QVERIFY(boxes.seen.isEmpty());
+            if (!written.isEmpty()) {
+                QFile kept(dir.filePath(written));
+                QVERIFY(kept.open(QIODevice::ReadOnly));
+                QCOMPARE(kept.readAll(), older);
+            }
             return;
         }
         QFile saved(dir.filePath(written));

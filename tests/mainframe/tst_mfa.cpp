@@ -135,8 +135,8 @@ private Q_SLOTS:
         QCOMPARE(request.parent, window.get());
         QCOMPARE(request.title, QStringLiteral("Multi-factor Authentication"));
         QCOMPARE(request.label, QStringLiteral("Enter an MFA code to complete sign-in.\nMFA Code:"));
-        // Typed like a password: the code is a secret while it is valid.
-        QCOMPARE(request.echo_mode, QLineEdit::Password);
+        // The typed code stays visible.
+        QCOMPARE(request.echo_mode, QLineEdit::Normal);
         QCOMPARE(request.value.toString(), QString());
         wait_for_request_end();
         logger.set_listener({});
@@ -160,6 +160,8 @@ private Q_SLOTS:
         QTest::newRow("seven digits") << "1234567";
         QTest::newRow("a letter") << "12a456";
         QTest::newRow("leading blank") << " 12345";
+        // An ideograph without a numeric value among ideographic numerals.
+        QTest::newRow("a plain ideograph") << QString::fromUtf8("一二三四五日");
     }
     void rejected_codes_ask_again()
     {
@@ -293,14 +295,27 @@ private Q_SLOTS:
         QVERIFY(boxes.seen.isEmpty());
     }
 
-    void full_width_digits_are_a_code()
+    // Any six characters that Unicode counts as numeric make a code, handed on as typed: digits
+    // of other scripts, and numerals that Unicode files as letters, inside the basic plane or
+    // beyond it (one character each, though two UTF-16 units).
+    void numeric_characters_make_a_code_data()
     {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("full-width digits") << QString::fromUtf8("\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94\xef\xbc\x95\xef\xbc\x96");
+        QTest::newRow("ideographic numerals") << QString::fromUtf8("一二三四五六");
+        QTest::newRow("numerals beyond the basic plane")
+            << QString::fromUcs4(U"\U00020001\U00020064\U000200E2\U00020121\U0002092A\U00020983");
+    }
+    void numeric_characters_make_a_code()
+    {
+        QFETCH(QString, code);
         configure(DEVICE, QString());
         provider->push_success(std::make_shared<SecurityToken>());
-        const QString code = QString::fromUtf8("\xef\xbc\x91\xef\xbc\x92\xef\xbc\x93\xef\xbc\x94\xef\xbc\x95\xef\xbc\x96");
         Prompt::queue_answer({.value = code});
+        Prompt::queue_answer({.accepted = false});  // only reached if the code were rejected
         window->_execute_mfa_if_needed();
         wait_for_request_end();
+        QCOMPARE(mfa_prompts(), 1);
         QCOMPARE(provider->requests().size(), 1);
         QCOMPARE(provider->requests().first().mfa_token, code);
         // No region configured: the default region.

@@ -149,8 +149,21 @@ void MainWin::_on_app_log()
     if (path.isEmpty())
         return;
     // The saved file is handed to the desktop: it must be a log file.
-    if (!path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive))
+    if (!path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive)) {
         path += QStringLiteral(".log");
+        // The file dialog asked about replacing the name it was given, not this one: a log
+        // already saved under the longer name is not replaced without asking.
+        if (QFileInfo::exists(path)) {
+            MsgBox alertbox(this);
+            const auto answer =
+                alertbox.question({.msg = path + QStringLiteral(" already exists.\n\nWould you like to replace it?"),
+                                   .title = QStringLiteral("Replace file?"),
+                                   .buttons = MsgBox::Yes | MsgBox::No,
+                                   .default_button = MsgBox::No});
+            if (answer != MsgBox::Yes)
+                return;
+        }
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(logs.toUtf8()) < 0 || !vantrelcore::SaveFileUtil::commit(out))
         throw VTLError(QStringLiteral("Could not save the application log to ") + path + QStringLiteral(": ") +
