@@ -78,6 +78,54 @@ private Q_SLOTS:
         QCOMPARE(dialog.widget_animator->runtimecontext, state);
     }
 
+    // A dialog larger than the screen's free area opens inside it, shrunk to it but never below
+    // its minimum size; one that fits keeps its size and place.
+    void dialogs_open_within_the_screen_data()
+    {
+        QTest::addColumn<QSize>("extra");     // over the free area's size
+        QTest::addColumn<QSize>("minimum");   // over the free area's size; (-1, -1): none
+        QTest::addColumn<QPoint>("offset");   // from the free area's top left
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("fits") << QSize(-400, -300) << QSize(-1, -1) << QPoint(30, 20) << true;
+        QTest::newRow("wider and taller") << QSize(600, 300) << QSize(-1, -1) << QPoint(50, 40) << false;
+        QTest::newRow("wider only") << QSize(200, -300) << QSize(-1, -1) << QPoint(0, 0) << false;
+        QTest::newRow("placed past the right") << QSize(-400, -300) << QSize(-1, -1) << QPoint(700, 0) << false;
+        QTest::newRow("minimum wider than the screen") << QSize(300, -300) << QSize(100, -500) << QPoint(0, 0) << false;
+    }
+    void dialogs_open_within_the_screen()
+    {
+        QFETCH(QSize, extra);
+        QFETCH(QSize, minimum);
+        QFETCH(QPoint, offset);
+        QFETCH(bool, fits);
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        ProbeDialog dialog(state);
+        if (minimum != QSize(-1, -1))
+            dialog.setMinimumSize(free.width() + minimum.width(), free.height() + minimum.height());
+        const QSize asked(free.width() + extra.width(), free.height() + extra.height());
+        dialog.resize(asked);
+        dialog.move(free.topLeft() + offset);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (fits) {
+            QCOMPARE(dialog.size(), asked);
+            QCOMPARE(dialog.frameGeometry().topLeft(), free.topLeft() + offset);
+            return;
+        }
+        const QSize expected = asked.boundedTo(free.size() - (dialog.frameGeometry().size() - dialog.size()))
+                                   .expandedTo(dialog.minimumSize());
+        QCOMPARE(dialog.size(), expected);
+        if (expected.width() <= free.width() && expected.height() <= free.height())
+            QVERIFY2(free.contains(dialog.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(dialog.frameGeometry().x())
+                                    .arg(dialog.frameGeometry().y())
+                                    .arg(dialog.frameGeometry().width())
+                                    .arg(dialog.frameGeometry().height())));
+        else
+            QCOMPARE(dialog.frameGeometry().topLeft(), free.topLeft());
+    }
+
     // A box raised by a dialog is the dialog's child, so that it stays over the dialog.
     void boxes_open_over_the_dialog()
     {

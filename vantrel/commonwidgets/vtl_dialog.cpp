@@ -4,6 +4,10 @@
 #include "runtimecontext/app_state.h"
 
 #include <QComboBox>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -19,6 +23,29 @@ VTLDialog::VTLDialog(QWidget *parent, runtimecontext::AppState *runtimecontext)
 }
 
 VTLDialog::~VTLDialog() = default;
+
+void VTLDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Some forms are larger than a small screen (the activity log is 1370 x 668): opened as
+    // they are, their buttons lie off the screen where no click reaches them. Such a dialog is
+    // fitted to the screen's free area, never below its minimum size; one that fits is left
+    // as it is.
+    const QScreen *shown_on = screen();
+    if (!shown_on || event->spontaneous())
+        return;
+    const QRect free = shown_on->availableGeometry();
+    const QSize frame_extra = frameGeometry().size() - size();
+    const QSize fitted = size().boundedTo(free.size() - frame_extra).expandedTo(minimumSize());
+    if (fitted != size())
+        resize(fitted);
+    const QRect frame = frameGeometry();
+    QPoint top_left = frame.topLeft();
+    top_left.setX(std::max(free.left(), std::min(top_left.x(), free.right() + 1 - frame.width())));
+    top_left.setY(std::max(free.top(), std::min(top_left.y(), free.bottom() + 1 - frame.height())));
+    if (top_left != frame.topLeft())
+        move(top_left);
+}
 
 void VTLDialog::init()
 {

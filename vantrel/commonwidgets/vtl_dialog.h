@@ -78,6 +78,8 @@ public:
 protected:
     // Hook run by init(); empty in the base.
     virtual void _create_widgets();
+    // A dialog larger than the free area of its screen is shrunk to it and moved into it.
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool _initialised = false;
