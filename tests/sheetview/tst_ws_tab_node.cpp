@@ -898,6 +898,22 @@ private Q_SLOTS:
                  qPrintable(f.box_titles().join(QLatin1Char('|'))));
         QVERIFY(!tab->_has_loadable_original_conn_conf());
         QTRY_VERIFY(!tab->refresh_memory_stat_thread);
+
+        // Sampling and a worksheet id written into the load step's copy leave it the same
+        // source; another file on the node is another source, which can be loaded afresh.
+        const auto set_load_source = [tab](const vantrelcore::ConnConfPtr &source) {
+            tab->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(source);
+        };
+        const vantrelcore::ConnConfPtr sampled = load_source->clone();
+        sampled->sampling_method = QStringLiteral("TOP");
+        sampled->sample_size = 5;
+        sampled->sample_size_app = 3;
+        sampled->ws_uuid = QStringLiteral("another-worksheet");
+        set_load_source(sampled);
+        QCOMPARE(tab->_original_conn_conf().get(), sampled.get());
+        QVERIFY(!tab->_has_loadable_original_conn_conf());
+        set_load_source(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/other.csv")));
+        QVERIFY(tab->_has_loadable_original_conn_conf());
     }
 
     // A load that succeeds without rows shows no table and runs no steps, yet still tells the

@@ -303,8 +303,10 @@ ConnConfPtr WSTab::_original_conn_conf() const
 bool WSTab::_has_loadable_original_conn_conf() const
 {
     const ConnConfPtr original = _original_conn_conf();
-    // The load step keeps its own copy of the source: the same source is not another one.
-    if (!original || original == conn_conf || (conn_conf && original->to_dict(true) == conn_conf->to_dict(true)))
+    // The load step keeps its own copy of the source: the same source is not another one. The
+    // configurations' own equality tells sources apart; the sampling written into a copy and
+    // the worksheet it belongs to do not make it another source.
+    if (!original || original == conn_conf || (conn_conf && *original == *conn_conf))
         return false;
     return original->conn_type != vantrelcore::VTLConn::LOCAL_FILE
         && original->conn_type != vantrelcore::VTLConn::IN_MEMORY;
