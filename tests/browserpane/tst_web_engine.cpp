@@ -318,7 +318,8 @@ private Q_SLOTS:
         QCOMPARE(started.count(), 1);
     }
 
-    // The Help tab shows our documentation's start page from the built-in server.
+    // The Help tab shows our documentation's start page from the built-in server; opened in
+    // the embedded browser it stays in the state it was built with.
     void help_root()
     {
         qunsetenv("VANTREL_DOCS_URL");
@@ -326,8 +327,10 @@ private Q_SLOTS:
         auto *tab = f.make<HelpTab>(4, QStringLiteral("Docs"), f.state.get());
         QVERIFY(tab->has_web_view());
         QVERIFY(tab->web_url.startsWith(QLatin1String("http://127.0.0.1:")));
+        QCOMPARE(tab->state(), TabState::UNKNOWN);
         show_tab(tab);
         QVERIFY(open_and_load(tab));
+        QCOMPARE(tab->state(), TabState::UNKNOWN);
         QVERIFY(tab->label_working->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Vantrel AI Documentation"), 60000);
         QCOMPARE(view_of(tab)->url().toString(), vantrelcore::VTLDocsPageUrl::root());

@@ -1605,9 +1605,9 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->count(), 0);
     }
 
-    // The Docs and Tutorial tabs the manager makes are READY (the tab framework's default), while
-    // one built without a state stays UNKNOWN; the development switch reaches the tab's address.
-    void documentation_tabs_are_made_ready_data()
+    // The Docs and Tutorial tabs the manager makes keep their own UNKNOWN state, not the tab
+    // framework's READY; the development switch reaches the tab's address.
+    void documentation_tabs_keep_their_state_data()
     {
         QTest::addColumn<bool>("help");
         QTest::addColumn<bool>("development");
@@ -1618,7 +1618,7 @@ private Q_SLOTS:
         QTest::newRow("tutorial") << false << false << "Tutorial" << vantrelcore::VTLDocsPageUrl::tutorial_start();
         QTest::newRow("tutorial, development") << false << true << "Tutorial" << "http://127.0.0.1:8000/tutorial/start/";
     }
-    void documentation_tabs_are_made_ready()
+    void documentation_tabs_keep_their_state()
     {
         QFETCH(bool, help);
         QFETCH(bool, development);
@@ -1650,14 +1650,10 @@ private Q_SLOTS:
             f.signals->on_open_tutorial(development);
         QCOMPARE(made.size(), 1);
         QCOMPARE(std::get<0>(made.first()), name);
-        QCOMPARE(std::get<1>(made.first()), TabState::READY);
+        QCOMPARE(std::get<1>(made.first()), TabState::UNKNOWN);
         QCOMPARE(std::get<2>(made.first()), address);
         // Without the embedded browser the address went to the system's browser.
         QCOMPARE(launched, QStringList{address});
-        const auto plain = help ? std::unique_ptr<Tab>(Tab::create<HelpTab>(50, name, f.state.get()))
-                                : std::unique_ptr<Tab>(Tab::create<TutorialTab>(50, name, f.state.get()));
-        QCOMPARE(plain->state(), TabState::UNKNOWN);
-        plain->delete_();
     }
 
     void documentation_is_found_by_kind()

@@ -110,7 +110,7 @@ private Q_SLOTS:
     }
 
     // Picking "(+) Create New" goes back to the default, whose details the labels then show,
-    // and opens the add-cloud-user dialog; with no default the entry stays current.
+    // and then opens the add-cloud-user dialog; with no default the entry stays current.
     void create_new_data()
     {
         QTest::addColumn<int>("default_index");
@@ -129,8 +129,12 @@ private Q_SLOTS:
         Page p(f);
         p.ui().config_combobox->setCurrentIndex(1);
         QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
+        // The selector is back on the default before the dialog opens, not after it closed.
+        std::optional<int> current_while_open;
+        f.dialog_act = [&] { current_while_open = p.ui().config_combobox->currentIndex(); };
         QSignalSpy moves(p.ui().config_combobox, &QComboBox::currentIndexChanged);
         p.ui().config_combobox->setCurrentIndex(3);
+        QCOMPARE(current_while_open, std::optional<int>(current_after));
         // Only the pick itself is signalled: the way back to the default is made with the
         // selector's signals blocked, so its reaction does not run a second time.
         QCOMPARE(moves.count(), 1);

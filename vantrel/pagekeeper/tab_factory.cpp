@@ -31,17 +31,13 @@ TabFactory TabFactory::defaults()
         return Tab::create<WebPageTab>(a.tab_id, a.tab_name, a.runtimecontext, a.web_url);
     };
     f.create_ext_svc_tab = [](const ExtSvcTab::Args &a) { return Tab::create<ExtSvcTab>(a); };
-    // The Docs and Tutorial tabs are made READY, the tab framework's own default, not the
-    // UNKNOWN that HelpTab and TutorialTab take when built without a state: their pages are fixed
-    // and need no work of the tab before they can be read (the page's own load is shown by its
-    // loading label), so the tab is idle from the start. Nothing in the window waits on the
-    // state of a page tab; a tab built directly keeps its own UNKNOWN.
+    // The Docs and Tutorial tabs keep the state their classes take when built without one.
     f.create_help_tab = [](const DocTabArgs &a) {
-        return Tab::create<HelpTab>(a.tab_id, a.tab_name, a.runtimecontext, a.tool_tip, TabState::READY,
+        return Tab::create<HelpTab>(a.tab_id, a.tab_name, a.runtimecontext, a.tool_tip, TabState::UNKNOWN,
                                     a.use_development_server);
     };
     f.create_tutorial_tab = [](const DocTabArgs &a) {
-        return Tab::create<TutorialTab>(a.tab_id, a.tab_name, a.runtimecontext, a.tool_tip, TabState::READY,
+        return Tab::create<TutorialTab>(a.tab_id, a.tab_name, a.runtimecontext, a.tool_tip, TabState::UNKNOWN,
                                         a.use_development_server);
     };
     f.create_file_transfer_tab = [](const FileTransferTabArgs &a) {
