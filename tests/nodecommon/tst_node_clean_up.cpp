@@ -8,6 +8,9 @@
 #include "vantrelcore/log_manager.h"
 
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
 
 using namespace vantrelcore;
 using vantrel::NodeCleanUp;
@@ -22,6 +25,38 @@ std::shared_ptr<CloudNode> node(const QString &name, bool ready, const QStringLi
     n->worker_id_list = workers;
     return n;
 }
+
+// A node provider that, while a kill request is under way, rewrites the listed nodes in place
+// as a refresh job does, and notes whether another thread could take the list's lock meanwhile.
+class RewritingProvider : public ScriptedNodeRequestProvider {
+public:
+    std::shared_ptr<CloudManager> manager;
+    QString name_seen;
+    QStringList workers_seen;
+    bool lock_free = false;
+
+    OPResult kill_workers(const CloudNode &node, const QStringList &worker_id_list) override
+    {
+        std::unique_ptr<QThread> probe(QThread::create([this] {
+            if (manager->lock().tryLock()) {
+                lock_free = true;
+                manager->lock().unlock();
+            }
+        }));
+        probe->start();
+        probe->wait();
+        {
+            QMutexLocker lock(&manager->lock());
+            for (const auto &listed : std::as_const(manager->node_list)) {
+                listed->name = QStringLiteral("renamed");
+                listed->worker_id_list = {QStringLiteral("other")};
+            }
+        }
+        name_seen = node.name;
+        workers_seen = worker_id_list;
+        return ScriptedNodeRequestProvider::kill_workers(node, worker_id_list);
+    }
+};
 
 }  // namespace
 
@@ -87,6 +122,24 @@ private Q_SLOTS:
                  qPrintable(gamma_lines.first()));
         for (const auto &e : std::as_const(entries))
             QVERIFY2(!e.second.contains(QStringLiteral("of alpha.")) && !e.second.contains(QStringLiteral("of delta.")), qPrintable(e.second));
+    }
+
+    // A refresh that rewrites a listed node while its kill request is under way changes
+    // nothing of that request, and is not held up by it.
+    void request_works_on_the_node_as_read()
+    {
+        auto provider = std::make_shared<RewritingProvider>();
+        APIManager::set_provider(provider);
+        QTemporaryDir dir;
+        CoreConf conf(dir.path());
+        provider->manager = std::make_shared<CloudManager>(&conf);
+        provider->manager->node_list = {node(QStringLiteral("alpha"), true, {QStringLiteral("w1"), QStringLiteral("w2")})};
+        NodeCleanUp(provider->manager).clean_up_workers();
+        QCOMPARE(provider->name_seen, QStringLiteral("alpha"));
+        QCOMPARE(provider->workers_seen, (QStringList{QStringLiteral("w1"), QStringLiteral("w2")}));
+        QVERIFY(provider->lock_free);
+        QCOMPARE(provider->requests().size(), 1);
+        QCOMPARE(provider->requests().first().node_name, QStringLiteral("alpha"));
     }
 
     void no_nodes_no_requests()

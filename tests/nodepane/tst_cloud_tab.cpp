@@ -145,6 +145,29 @@ public:
     }
 };
 
+// A cloud that, while a replication is under way, rewrites the listed nodes in place as a
+// refresh job does, and notes the names of the two nodes the request carries after that.
+class RewritingReplicationCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::shared_ptr<vantrelcore::CloudManager> manager;
+    QMutex seen_mutex;
+    QStringList seen;
+    std::optional<OPResult> replicate_node(const CloudNode &source_node, const CloudNode &target_node) override
+    {
+        {
+            QMutexLocker lock(&manager->lock());
+            for (const auto &listed : std::as_const(manager->node_list))
+                listed->name = QStringLiteral("renamed");
+        }
+        {
+            QMutexLocker lock(&seen_mutex);
+            seen = QStringList{source_node.name, target_node.name};
+        }
+        return ScriptedCloudProvider::replicate_node(source_node, target_node);
+    }
+};
+
 // A cloud whose readiness wait always answers "not ready", whatever its node list shows.
 class NotReadyAnswerCloud : public vantrelcore::ScriptedCloudProvider {
 public:
@@ -2878,6 +2901,30 @@ private Q_SLOTS:
             QVERIFY(f.boxes.details.first().isEmpty());
         else
             QVERIFY2(f.boxes.details.first().contains(details), qPrintable(f.boxes.details.first()));
+    }
+
+    // A refresh that rewrites the listed nodes while the copy runs changes nothing of the
+    // request: it carries the two nodes as they were chosen.
+    void replication_works_on_the_nodes_as_chosen()
+    {
+        CloudTabFixture f;
+        auto rewriting = f.use_cloud<RewritingReplicationCloud>();
+        rewriting->manager = f.state->cloud_manager;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source")));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("target")));
+        f.cloud->set_replicate_result(OPResult::ok());
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("source"));
+        f.boxes.texts.clear();
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("target (i-2)")});
+        f.trigger(QStringLiteral("replicate"));
+        f.wait_idle();
+        {
+            QMutexLocker lock(&rewriting->seen_mutex);
+            QCOMPARE(rewriting->seen, (QStringList{QStringLiteral("source"), QStringLiteral("target")}));
+        }
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Replicating finished successfully")});
     }
 
     // Requests that end before a job: each shows at most its one box and copies nothing.

@@ -2,6 +2,8 @@
 
 #include "vantrelcore/cloud/api_manager.h"
 
+#include <QMutexLocker>
+
 namespace vantrel {
 
 NodeCleanUp::NodeCleanUp(std::shared_ptr<vantrelcore::CloudManager> manager)
@@ -16,15 +18,26 @@ void NodeCleanUp::clean_up_workers()
     // A copy taken under the list's lock: a refresh job may still replace the list while the
     // requests block.
     const QList<std::shared_ptr<vantrelcore::CloudNode>> nodes = cloud_manager->snapshot();
-    for (const auto &node : nodes) {
-        if (!node || !node->ready || node->worker_id_list.isEmpty())
+    for (const auto &listed : nodes) {
+        if (!listed)
             continue;
-        const QString failed = QStringLiteral("Could not kill workers of ") + node->name
+        // The jobs are ended only after this clean-up, so a refresh may still rewrite the
+        // listed nodes in place (under the list's lock) while the requests go out: each node is
+        // read from a copy taken under that lock, and the lock is not held while a request
+        // blocks, so the refresh is not held up by it.
+        vantrelcore::CloudNode node;
+        {
+            QMutexLocker lock(&cloud_manager->lock());
+            node = *listed;
+        }
+        if (!node.ready || node.worker_id_list.isEmpty())
+            continue;
+        const QString failed = QStringLiteral("Could not kill workers of ") + node.name
                                + QStringLiteral(". Consider resetting cloud node");
         try {
-            logger.debug(QStringLiteral("Killing %1 workers of %2").arg(node->worker_id_list.size()).arg(node->name));
+            logger.debug(QStringLiteral("Killing %1 workers of %2").arg(node.worker_id_list.size()).arg(node.name));
             vantrelcore::APIManager api_manager(cloud_manager);
-            const vantrelcore::OPResult result = api_manager.kill_workers(*node, node->worker_id_list);
+            const vantrelcore::OPResult result = api_manager.kill_workers(node, node.worker_id_list);
             if (!result.success)
                 logger.info(failed);
         } catch (...) {

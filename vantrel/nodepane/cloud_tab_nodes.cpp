@@ -383,12 +383,13 @@ void CloudTab::_on_replicate()
 std::shared_ptr<CloudNode> CloudTab::_select_target_node_for_replication(const std::shared_ptr<CloudNode> &source_node)
 {
     QStringList texts;
-    QList<std::shared_ptr<CloudNode>> candidates;
+    // The candidates' instance ids, read with their texts under the lock.
+    QStringList instance_ids;
     for (const auto &node : api_manager->cloud_manager->snapshot()) {
         QMutexLocker lock(&api_manager->cloud_manager->lock());
         if (node && node->ready && node != source_node) {
             texts << node->name + QStringLiteral(" (") + node->instance_id + QLatin1Char(')');
-            candidates << node;
+            instance_ids << node->instance_id;
         }
     }
     if (texts.isEmpty()) {
@@ -398,7 +399,7 @@ std::shared_ptr<CloudNode> CloudTab::_select_target_node_for_replication(const s
     }
     bool ok = false;
     const QString chosen = Prompt::getItem(tab_widget, QStringLiteral("Select target cloud node for replication"),
-                                           QStringLiteral("Source Cloud Node : ") + source_node->name +
+                                           QStringLiteral("Source Cloud Node : ") + _fields_of(*source_node).name +
                                                QStringLiteral(" \nTarget Cloud Node : "),
                                            texts, 0, false, &ok);
     if (!ok)
@@ -407,7 +408,7 @@ std::shared_ptr<CloudNode> CloudTab::_select_target_node_for_replication(const s
     const qsizetype index = texts.indexOf(chosen);
     if (index < 0)
         return nullptr;
-    return runtimecontext->cloud_manager->find_node_by_instance_id(candidates.at(index)->instance_id);
+    return runtimecontext->cloud_manager->find_node_by_instance_id(instance_ids.at(index));
 }
 
 void CloudTab::_on_replicate_node_finished(ReplicateNodeThread *thread)

@@ -5,6 +5,9 @@
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 
 #include <QDeadlineTimer>
+#include <QMutexLocker>
+
+#include <optional>
 
 namespace vantrel {
 
@@ -117,8 +120,20 @@ ReplicateNodeThread::ReplicateNodeThread(QObject *parent, runtimecontext::AppSta
 
 void ReplicateNodeThread::_run()
 {
+    // A refresh job rewrites the listed nodes in place, under the node list's lock, while this
+    // copy runs: the request works on copies of the two nodes taken under that lock.
+    CloudNode source;
+    CloudNode target;
+    {
+        const auto &manager = api_manager->cloud_manager;
+        std::optional<QMutexLocker<QRecursiveMutex>> lock;
+        if (manager)
+            lock.emplace(&manager->lock());
+        source = *source_node;
+        target = *target_node;
+    }
     try {
-        replicate_result = api_manager->replicate_node(*source_node, *target_node);
+        replicate_result = api_manager->replicate_node(source, target);
     } catch (...) {
         // The failure the finish handler reports, with the exception in its details; the base
         // still logs it and fails the job.
