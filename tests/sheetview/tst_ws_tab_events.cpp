@@ -1080,8 +1080,9 @@ private Q_SLOTS:
     }
 
     // The selection remembered before a run is restored once: the refresh that ends the run
-    // selects the column again, a later refresh (the node's data arriving, say) leaves none
-    // selected. The stored widths come back at every refresh.
+    // selects the column again and, the column being the only one, shows its statistics again;
+    // a later refresh (the node's data arriving, say) leaves none selected. The stored widths
+    // come back at every refresh.
     void the_remembered_selection_is_restored_once()
     {
         SheetviewFixture f;
@@ -1090,10 +1091,19 @@ private Q_SLOTS:
         QTableView *view = tab->ui->table_view;
         view->setColumnWidth(2, 230);
         select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
         tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        // The run puts the statistics away with the data they described.
+        QVERIFY(!tab->col_stats_shown);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
         QCOMPARE(view->columnWidth(2), 230);
+        QTRY_VERIFY(tab->col_stats_shown);
+        QVERIFY(tab->ui->mini_hist_action->isVisible());
+        QCOMPARE(tab->last_hist_col_name, QStringLiteral("qty"));
+        // The figures are those of the filtered data: four rows are left.
+        QTRY_VERIFY2(f.state->statusbar->floating_status_label->text().startsWith(QStringLiteral(" Count: 4 ")),
+                     qPrintable(f.state->statusbar->floating_status_label->text()));
 
         tab->_update_tab();
         QVERIFY(tab->get_selected_columns(false).isEmpty());
