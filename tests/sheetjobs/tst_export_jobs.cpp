@@ -792,6 +792,7 @@ private Q_SLOTS:
         QTest::newRow("connection breaks at the second node") << "connection" << true << "Connection to b refused";
         QTest::newRow("a worksheet without a node") << "no node" << true << "has no worker";
         QTest::newRow("no default cloud user configuration") << "no configuration" << false << "no default cloud user configuration";
+        QTest::newRow("an empty worksheet slot") << "no worksheet" << true << "is missing";
     }
 
     // A fault inside the run ends the job with the error it was given; what was gathered
@@ -819,6 +820,8 @@ private Q_SLOTS:
             scripted->set_throws(QStringLiteral("b"));
         else if (fault == QLatin1String("no node"))
             wsm_list[1] = std::make_shared<WorksheetManager>();
+        else if (fault == QLatin1String("no worksheet"))
+            wsm_list[1] = nullptr;
         ExportCodeThread job(nullptr, state, wsm_list, {"PANDAS"}, {"JUPYTER"}, "sales", {},
                              {.error_msg = QStringLiteral("Could not export code.")});
         QVERIFY(run_job(&job));

@@ -81,6 +81,10 @@ std::optional<QVariantMap> ExportCodeThread::_get_instance_settings() const
 
 void ExportCodeThread::_run_for_wsm(const std::shared_ptr<vantrelcore::WorksheetManager> &wsm)
 {
+    // An empty slot in the list is a fault of the caller: it ends the job with its error result
+    // like any other fault in the run, rather than taking the program down.
+    if (!wsm)
+        throw VTLError(QStringLiteral("A worksheet of the code export is missing"));
     const QString app_user_name = os_user_name();
     const std::optional<QVariantMap> export_data_step_dict = step_dict(wsm->ws->export_data_step);
     const std::optional<QVariantMap> build_model_step_dict = step_dict(wsm->ws->build_model_step);
