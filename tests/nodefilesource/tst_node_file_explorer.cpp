@@ -542,6 +542,29 @@ private Q_SLOTS:
         QCOMPARE(save.key, QStringLiteral("untouched"));
     }
 
+    // An index without a tree entry is no entry: the selection, the key, the preview and the
+    // tree stay as they were, and nothing is listed, previewed or quick-loaded.
+    void an_index_without_an_entry_changes_nothing()
+    {
+        Fixture f;
+        f.show_listed();
+        f.click(QStringLiteral("a.csv"));
+        f.wait_idle();
+        const int listed = f.sent(LIST);
+        const int previewed = f.sent(PREVIEW);
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        f.explorer->_on_tree_view_item_click(QModelIndex());
+        f.explorer->_on_tree_view_item_double_click(QModelIndex());
+        Q_EMIT f.explorer->navigate_tree_view->expanded(QModelIndex());
+        f.wait_idle();
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("a.csv"));
+        QCOMPARE(f.key, QStringLiteral("a.csv"));
+        QVERIFY(f.preview->widget->df);
+        QCOMPARE(f.quick_loads, 0);
+        QCOMPARE(f.sent(LIST), listed);
+        QCOMPARE(f.sent(PREVIEW), previewed);
+    }
+
     // Every click selects, sends its key and empties the preview table, a placeholder row too
     // (with an empty key and no preview); every opening fits the first three columns; a new
     // top level (also one given an empty parent) closes the folders and has no current row;

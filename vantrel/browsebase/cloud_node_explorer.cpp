@@ -64,6 +64,10 @@ void CloudNodeExplorer::_resize_columns_to_navigate_tree_view_contents()
     navigate_tree_view->resizeColumnToContents(VTLDirectoryTreeModel::COLUMN_INDEX_SIZE);
 }
 
+// Every valid index of the tree carries a tree node. An index without one (an invalid index, as
+// a view may hand out while its model is being replaced) is not asserted on: the handlers take
+// it for no entry and leave the selection, the key and the tree as they were, rather than stop
+// the application over a stray signal.
 VTLDirectoryTreeElementPtr CloudNodeExplorer::_element_at(const QModelIndex &index)
 {
     auto *node = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(index));
