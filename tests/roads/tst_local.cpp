@@ -235,6 +235,36 @@ private Q_SLOTS:
         QCOMPARE(column_texts(table, 2), (QStringList{"3", "1", "7", "2", "4"}));
     }
 
+    // File > Application Log on a screen smaller than the viewer's form: the viewer opens inside
+    // the screen, with its OK and Save buttons where a click reaches them.
+    void application_log_opens_within_a_small_screen()
+    {
+        RoadFixture f;
+        f.start();
+        QRect free;
+        QRect frame;
+        QStringList buttons_off_screen;
+        bool shown = false;
+        RoadFixture::when_dialog(QStringLiteral("ActivityLogDialog"), [&](QDialog *dialog) {
+            shown = true;
+            free = dialog->screen()->availableGeometry();
+            frame = dialog->frameGeometry();
+            auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            for (QAbstractButton *button : box->buttons()) {
+                const QRect on_screen(button->mapToGlobal(QPoint(0, 0)), button->size());
+                if (!free.contains(on_screen))
+                    buttons_off_screen << button->text();
+            }
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        f.pick_file_menu(QStringLiteral("app_log"));
+        QTRY_VERIFY(shown);
+        QVERIFY2(free.width() < 1370, "the screen is not smaller than the viewer's form");
+        QVERIFY2(free.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QVERIFY2(buttons_off_screen.isEmpty(), qPrintable(buttons_off_screen.join(QLatin1Char(' '))));
+        QVERIFY(f.wait_quiet());
+    }
+
     // The Filter dialog's value picker, as the user reaches it: the column chosen, "Is in List"
     // (which opens the picker at once) or "..." pressed, the worksheet's own values listed in
     // order, some ticked; OK writes them into the condition and the worksheet keeps their rows.
