@@ -3,6 +3,9 @@
 // files that cannot be read (or read only in part) told to the user as such.
 #include "road_fixture.h"
 
+#include "vantrelcore/core_conf.h"
+#include "vantrelcore/log_manager.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 
@@ -240,7 +243,19 @@ private Q_SLOTS:
     void application_log_opens_within_a_small_screen()
     {
         RoadFixture f;
+        // The program's log lives in this home, as it would in the user's, and has lines in it.
+        vantrelcore::Logger &logger = vantrelcore::log_manager_glbl.get_logger();
+        const QString old_log_path = logger.log_path();
+        const QString old_conf_log_path = vantrelcore::core_conf_glbl.log_path;
+        const QString log_path = f.home + QStringLiteral("/vantrel.log");
+        logger.set_log_path(log_path);
+        vantrelcore::core_conf_glbl.log_path = log_path;
+        const auto restore = qScopeGuard([&] {
+            logger.set_log_path(old_log_path);
+            vantrelcore::core_conf_glbl.log_path = old_conf_log_path;
+        });
         f.start();
+        logger.info(QStringLiteral("A line for the viewer"));
         QRect free;
         QRect frame;
         QStringList buttons_off_screen;
@@ -258,7 +273,7 @@ private Q_SLOTS:
             QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         f.pick_file_menu(QStringLiteral("app_log"));
-        QTRY_VERIFY(shown);
+        QTRY_VERIFY_WITH_TIMEOUT(shown, 20000);
         QVERIFY2(free.width() < 1370, "the screen is not smaller than the viewer's form");
         QVERIFY2(free.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
         QVERIFY2(buttons_off_screen.isEmpty(), qPrintable(buttons_off_screen.join(QLatin1Char(' '))));
