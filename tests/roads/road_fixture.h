@@ -8,6 +8,9 @@
 
 #include <QtTest>
 
+#include <optional>
+#include <utility>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -50,7 +53,9 @@
 #include "support/view_texts.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/local_node_provider.h"
+#include "vantrelcore/core_conf.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/util.h"
 
 namespace roads {
@@ -139,6 +144,10 @@ public:
             vantrelcore::APIManager::set_provider(nullptr);
         }
         vantrelcore::CoreDef::DEBUG = saved_debug;
+        if (saved_log_paths) {
+            vantrelcore::log_manager_glbl.get_logger().set_log_path(saved_log_paths->first);
+            vantrelcore::core_conf_glbl.log_path = saved_log_paths->second;
+        }
         for (const auto &[name, value] : saved_env) {
             if (value.isNull())
                 qunsetenv(name);
@@ -160,6 +169,20 @@ public:
         // The user starts once the window has finished starting (its delayed start tasks ran).
         QTRY_VERIFY_WITH_TIMEOUT(!window->delayed_start_timer->isActive(), 20000);
         QVERIFY(wait_quiet());
+    }
+
+    // The program's log kept in this home, as it would be in the user's (the logger took its
+    // path from the real home when the program started); back as it was when the fixture goes.
+    // Returns the log's path.
+    QString keep_log_in_home()
+    {
+        vantrelcore::Logger &logger = vantrelcore::log_manager_glbl.get_logger();
+        if (!saved_log_paths)
+            saved_log_paths.emplace(logger.log_path(), vantrelcore::core_conf_glbl.log_path);
+        const QString log_path = home + QStringLiteral("/vantrel.log");
+        logger.set_log_path(log_path);
+        vantrelcore::core_conf_glbl.log_path = log_path;
+        return log_path;
     }
 
     // ---- Files the user has.
@@ -466,6 +489,7 @@ public:
 private:
     QList<std::pair<const char *, QByteArray>> saved_env;
     bool saved_debug = false;
+    std::optional<std::pair<QString, QString>> saved_log_paths;
 };
 
 }  // namespace roads

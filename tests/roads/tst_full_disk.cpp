@@ -5,8 +5,6 @@
 #include "support/file_size_limit.h"
 
 #include "eventhub/signal_registry.h"
-#include "vantrelcore/core_conf.h"
-#include "vantrelcore/log_manager.h"
 
 using roads::ORDERS_CSV;
 using roads::RoadFixture;
@@ -41,12 +39,7 @@ private Q_SLOTS:
         f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
         const QString target = f.write_sample(file_name, OLD_CONTENT);
         // The program's log lives in this home, as it would in the user's.
-        vantrelcore::Logger &logger = vantrelcore::log_manager_glbl.get_logger();
-        const QString old_log_path = logger.log_path();
-        const QString old_conf_log_path = vantrelcore::core_conf_glbl.log_path;
-        const QString log_path = f.home + QStringLiteral("/vantrel.log");
-        logger.set_log_path(log_path);
-        vantrelcore::core_conf_glbl.log_path = log_path;
+        f.keep_log_in_home();
         // What reaches the handler of unexpected errors is what the user is shown in a box.
         QStringList reported;
         vantrel::SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
@@ -58,8 +51,6 @@ private Q_SLOTS:
         });
         const auto restore = qScopeGuard([&] {
             vantrel::SignalRegistry::set_exception_hook({});
-            logger.set_log_path(old_log_path);
-            vantrelcore::core_conf_glbl.log_path = old_conf_log_path;
         });
         f.start();
         QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));

@@ -3,9 +3,6 @@
 // files that cannot be read (or read only in part) told to the user as such.
 #include "road_fixture.h"
 
-#include "vantrelcore/core_conf.h"
-#include "vantrelcore/log_manager.h"
-
 #include <QContextMenuEvent>
 #include <QMenu>
 
@@ -243,19 +240,10 @@ private Q_SLOTS:
     void application_log_opens_within_a_small_screen()
     {
         RoadFixture f;
-        // The program's log lives in this home, as it would in the user's, and has lines in it.
-        vantrelcore::Logger &logger = vantrelcore::log_manager_glbl.get_logger();
-        const QString old_log_path = logger.log_path();
-        const QString old_conf_log_path = vantrelcore::core_conf_glbl.log_path;
-        const QString log_path = f.home + QStringLiteral("/vantrel.log");
-        logger.set_log_path(log_path);
-        vantrelcore::core_conf_glbl.log_path = log_path;
-        const auto restore = qScopeGuard([&] {
-            logger.set_log_path(old_log_path);
-            vantrelcore::core_conf_glbl.log_path = old_conf_log_path;
-        });
+        // The program's log has lines in it.
+        f.keep_log_in_home();
         f.start();
-        logger.info(QStringLiteral("A line for the viewer"));
+        vantrelcore::log_manager_glbl.get_logger().info(QStringLiteral("A line for the viewer"));
         QRect free;
         QRect frame;
         QStringList buttons_off_screen;
