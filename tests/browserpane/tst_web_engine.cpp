@@ -1,6 +1,7 @@
 // The web page tabs with the embedded browser: a page and our documentation's start page from
 // servers on 127.0.0.1, and one real download the page asks for, saved where the user chose.
 // Runs offscreen without the GPU and without the engine's sandbox.
+#include "support/job_ended.h"
 #include <QApplication>
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -264,7 +265,7 @@ private Q_SLOTS:
             if (a->menu() == page_menu)
                 page_menus << a->text();
         QCOMPARE(page_menus, QStringList{menu_title});
-        QTRY_VERIFY_WITH_TIMEOUT(tab->create_tunnel_for_ext_svc_thread->isFinished(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(tab->create_tunnel_for_ext_svc_thread), 60000);
     }
 
     // Once the first page is there, showing another address loads it in the same view and keeps

@@ -1,6 +1,7 @@
 // The web page tabs without the embedded browser (the probe answers no): where addresses go,
 // the documentation addresses and our documentation server, the download guards through a
 // small request, and the node service page's start arguments, port and failures.
+#include "support/job_ended.h"
 #include <atomic>
 #include <stdexcept>
 #include <utility>
@@ -641,7 +642,7 @@ private Q_SLOTS:
                                                       .tab_name = QStringLiteral("svc"),
                                                       .runtimecontext = f.state.get()});
         QCOMPARE(tab->additional_start_args.value_or(QStringLiteral("<none>")), expected);
-        QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
+        QTRY_VERIFY(testsupport::job_ended(tab->create_tunnel_for_ext_svc_thread));
         // The job hands the same arguments to the node, and asks for one service per node.
         const auto requests = provider->requests_of_kind(StartKnownServiceRequest::KIND);
         QCOMPARE(requests.size(), 1);
@@ -688,7 +689,7 @@ private Q_SLOTS:
         // Without the engine there are no commands, so the title menu is empty.
         QVERIFY(tab->get_tab_name_right_click_actions().second->isEmpty());
         QCOMPARE(tab->create_tunnel_for_ext_svc_thread->svc_name, svc);
-        QTRY_VERIFY(tab->create_tunnel_for_ext_svc_thread->isFinished());
+        QTRY_VERIFY(testsupport::job_ended(tab->create_tunnel_for_ext_svc_thread));
     }
 
     // Every web page tab asks the icon set for its header picture each time: once the set is
@@ -739,7 +740,7 @@ private Q_SLOTS:
         QVERIFY(expected().cacheKey() != before);
         QCOMPARE(tab->icon()->cacheKey(), expected().cacheKey());
         if (service)
-            QTRY_VERIFY(service->create_tunnel_for_ext_svc_thread->isFinished());
+            QTRY_VERIFY(testsupport::job_ended(service->create_tunnel_for_ext_svc_thread));
     }
 
     // While any web page tab has focus the main window hides the same eight commands, paste and
@@ -775,7 +776,7 @@ private Q_SLOTS:
         QCOMPARE(tab->get_mainframe_actions_to_hide(), expected);
         QCOMPARE(WebPageTab::mainframe_actions_to_hide(), expected);
         if (service)
-            QTRY_VERIFY(service->create_tunnel_for_ext_svc_thread->isFinished());
+            QTRY_VERIFY(testsupport::job_ended(service->create_tunnel_for_ext_svc_thread));
     }
 
     // Closing a node service page while its tunnel is still being made stops the job; the page
@@ -821,7 +822,7 @@ private Q_SLOTS:
         QVERIFY(stopped.load());
         delete tab->tab_widget;
         delete tab;
-        QTRY_VERIFY(!job || job->isFinished());
+        QTRY_VERIFY(!job || testsupport::job_ended(job));
         QCoreApplication::sendPostedEvents();
         QVERIFY(f.boxes.isEmpty());
         QVERIFY(f.launched.isEmpty());

@@ -1,6 +1,7 @@
 // The file transfer tab as a user meets it: the form, the header icon, the listing with its
 // totals, a failed preparation, progress from another thread, a real local run to the close
 // state, a failed run, the target paths and the progress bars.
+#include "support/job_ended.h"
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -99,7 +100,7 @@ struct TransferFixture : TabFixture {
         FileTransferTab *tab = make(def);
         if (!tab->open())
             return nullptr;
-        if (!QTest::qWaitFor([tab] { return tab->get_ready_thread->isFinished() && !tab->get_ready_thread->isRunning(); }))
+        if (!QTest::qWaitFor([tab] { return testsupport::job_ended(tab->get_ready_thread) && !tab->get_ready_thread->isRunning(); }))
             return nullptr;
         QCoreApplication::processEvents();
         return tab;
@@ -436,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(tab->open());
         QVERIFY(!tab->ui->start_transfer_button->isEnabled());
         QVERIFY(!tab->file_model());
-        QVERIFY(QTest::qWaitFor([tab] { return tab->get_ready_thread->isFinished(); }));
+        QVERIFY(QTest::qWaitFor([tab] { return testsupport::job_ended(tab->get_ready_thread); }));
         QTRY_VERIFY(tab->file_model());
         QVERIFY(f.boxes.isEmpty());
         // The preparation's success is told in the status bar, not in a box.
@@ -616,7 +617,7 @@ private Q_SLOTS:
         QCOMPARE(tab->file_model()->find_by_file_path(empty).siblingAtColumn(3).data().toDouble(), 100.0);
         QTRY_COMPARE(tab->ui->start_transfer_button->text(), QStringLiteral("File transfer completed - close tab"));
         // The finish handler can run a moment before the thread has wound down.
-        QTRY_VERIFY(tab->transfer_thread->isFinished());
+        QTRY_VERIFY(testsupport::job_ended(tab->transfer_thread));
         QVERIFY(f.boxes.isEmpty());
         // Both jobs belong to the tab's page, so they go with the tab.
         QCOMPARE(tab->get_ready_thread->parent(), static_cast<QObject *>(tab->tab_widget.data()));
@@ -734,7 +735,7 @@ private Q_SLOTS:
         QVERIFY(stopped.load());
         delete tab->tab_widget;
         delete tab;
-        QTRY_VERIFY(!job || job->isFinished());
+        QTRY_VERIFY(!job || testsupport::job_ended(job));
         QCoreApplication::sendPostedEvents();
         QVERIFY2(f.boxes.isEmpty(), qPrintable(f.boxes.join('|')));
     }

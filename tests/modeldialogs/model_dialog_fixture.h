@@ -7,6 +7,7 @@
 #include "alertbox/prompt.h"
 #include "runtimecontext/app_state.h"
 #include "support/box_answers.h"
+#include "support/job_ended.h"
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
@@ -58,9 +59,9 @@ bool wait_handled(QPointer<Job> &slot, int timeout_ms = 20000)
 {
     QPointer<Job> job = slot;
     QDeadlineTimer deadline(timeout_ms);
-    while (job && !job->isFinished() && !deadline.hasExpired())
+    while (job && !testsupport::job_ended(job) && !deadline.hasExpired())
         QTest::qWait(5);
-    if (job && !job->isFinished())
+    if (job && !testsupport::job_ended(job))
         return false;
     // The finish handlers are queued to this thread.
     for (int i = 0; i < 5; ++i)

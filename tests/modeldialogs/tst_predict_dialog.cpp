@@ -1,6 +1,7 @@
 // The predict dialog driven as a user: the three locations, the size rule, loading a local
 // model file and a registered model (answered by the scripted provider), the feature rows with
 // their pre-matched columns, the path pickers, the model worksheet and OK.
+#include "support/job_ended.h"
 #include "dialog_driving.h"
 #include "model_dialog_fixture.h"
 #include "support/label_texts.h"
@@ -561,7 +562,7 @@ private Q_SLOTS:
         const std::optional<QString> uri = uri_given ? std::optional<QString>(QStringLiteral("models:/churn/2")) : std::nullopt;
         GetModelMetaThread job(nullptr, fixture.state.get(), fixture.wsm, uri, QStringLiteral("sqlite:///mlflow.db"));
         job.start();
-        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(&job) && !fixture.state->thread_manager->is_registered(&job), 20000);
         QCOMPARE(job.op_result.success, success);
         // A failure is the worker's own result, its message and details included.
         if (!success) {
@@ -594,7 +595,7 @@ private Q_SLOTS:
         GetModelMetaThread job(nullptr, fixture.state.get(), fixture.wsm, QStringLiteral("models:/churn/2"), std::nullopt);
         testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         job.start();
-        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(&job) && !fixture.state->thread_manager->is_registered(&job), 20000);
         log.stop();
         QVERIFY(!job.op_result.success);
         // The failure is logged at error level, with the exception's information.
@@ -634,7 +635,7 @@ private Q_SLOTS:
                                QStringLiteral("done"), QStringLiteral("Could not fetch the model's metadata"));
         testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         job.start();
-        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(&job) && !fixture.state->thread_manager->is_registered(&job), 20000);
         log.stop();
         QVERIFY(!job.op_result.success);
         QVERIFY(job.op_result.error);

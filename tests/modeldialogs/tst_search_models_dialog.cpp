@@ -1,6 +1,7 @@
 // The model search dialog against the scripted provider: what a search sends, the result rows
 // and their version texts, choosing a model and its version, one search per Return, and a
 // newer search dropping the older one's outcome.
+#include "support/job_ended.h"
 #include "dialog_driving.h"
 #include "model_dialog_fixture.h"
 #include "support/log_capture.h"
@@ -169,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(job.max_results, 100);
         testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         job.start();
-        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(&job) && !fixture.state->thread_manager->is_registered(&job), 20000);
         log.stop();
         // Only a request that could not be sent or answered is logged as an error; the
         // worker's own failure is the owner's to report.
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(job.max_results, expected_max);
         QVERIFY(!job.model_search_results);
         job.start();
-        QTRY_VERIFY_WITH_TIMEOUT(job.isFinished() && !fixture.state->thread_manager->is_registered(&job), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(&job) && !fixture.state->thread_manager->is_registered(&job), 20000);
         QVERIFY(job.op_result.success);
         const SearchModelsRequest sent = last_sent();
         QCOMPARE(sent.mlflow_tracking_uri, tracking_uri);

@@ -2,6 +2,7 @@
 // "loading" meanwhile and what went wrong on failure; ids that could name another file are never
 // sent, a page is put together from every chunk, and what the page names (scripts, files, links
 // other than web pages) stays inert.
+#include "support/job_ended.h"
 #include <QtTest>
 
 #include <QTextBrowser>
@@ -67,7 +68,7 @@ struct ProfileFixture : TabFixture {
     }
     QTextBrowser *browser() const { return tab->tab_widget->findChild<QTextBrowser *>(QStringLiteral("profile_text_browser")); }
     QString shown() const { return browser() ? browser()->toPlainText() : QString(); }
-    bool fetched() const { return tab->fetch_profile_thread && tab->fetch_profile_thread->isFinished(); }
+    bool fetched() const { return tab->fetch_profile_thread && testsupport::job_ended(tab->fetch_profile_thread); }
 
     // Clicks the middle of the first place the page shows `text`.
     void click_text(const QString &text) const

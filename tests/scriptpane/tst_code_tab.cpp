@@ -1,6 +1,7 @@
 // The code tab as a user meets it: its two modes, the samples it opens with, a real local test
 // in the Python child, the refusals, the node test through the scripted provider, Apply and
 // Cancel, and column names taken from the result table.
+#include "support/job_ended.h"
 #include <QAbstractItemModelTester>
 #include <QMenu>
 #include <QMenuBar>
@@ -1027,7 +1028,7 @@ private Q_SLOTS:
         QPointer<TestCodeThread> job = tab->test_code_thread;
         tab->delete_();
         QVERIFY(sheet->ready());
-        QVERIFY(QTest::qWaitFor([&job] { return !job || job->isFinished(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&job] { return !job || testsupport::job_ended(job); }, 60000));
     }
 
     // Closing the worksheet while a test of its code runs stops the test: the test reads that
@@ -1043,13 +1044,13 @@ private Q_SLOTS:
         QPointer<TestCodeThread> job = tab->test_code_thread;
         QVERIFY(job && job->isRunning());
         sheet->delete_();
-        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->clean_up_thread || sheet->clean_up_thread->isFinished(); },
+        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->clean_up_thread || testsupport::job_ended(sheet->clean_up_thread); },
                                 20000));
         delete sheet->tab_widget;
         delete sheet;
         QVERIFY(!tab->parent_sheetview);
         // Well before the code's two minutes are up.
-        QVERIFY(QTest::qWaitFor([&job] { return !job || job->isFinished(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&job] { return !job || testsupport::job_ended(job); }, 60000));
         QVERIFY(QTest::qWaitFor([tab] { return !tab->is_testing(); }, 60000));
     }
 
@@ -1070,7 +1071,7 @@ private Q_SLOTS:
         CodeTab *tab = f.open_code_tab(sheet, is_sql);
         const int sheet_id = sheet->tab_id;
         sheet->delete_();
-        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->clean_up_thread || sheet->clean_up_thread->isFinished(); },
+        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->clean_up_thread || testsupport::job_ended(sheet->clean_up_thread); },
                                 20000));
         delete sheet->tab_widget;
         delete sheet;

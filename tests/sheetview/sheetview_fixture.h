@@ -2,6 +2,7 @@
 // A worksheet tab on a small main window: the application state, recorded message boxes and
 // file prompts, and helpers that wait for the tab's jobs.
 
+#include "support/job_ended.h"
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -52,7 +53,7 @@ struct SheetviewFixture : TabFixture {
             if (!tab)
                 continue;
             tab->delete_();
-            (void)QTest::qWaitFor([&] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); }, 5000);
+            (void)QTest::qWaitFor([&] { return !tab->clean_up_thread || testsupport::job_ended(tab->clean_up_thread); }, 5000);
             delete tab->tab_widget;
             delete tab;
         }

@@ -1,6 +1,7 @@
 // The worksheet tab: loading a CSV file, column selection by click, Shift and Ctrl, steps, undo
 // and redo, the busy refusal, the action table, saving (in its job) and reopening, unreadable
 // sources and closing with unsaved work.
+#include "support/job_ended.h"
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -1257,7 +1258,7 @@ private Q_SLOTS:
         QVERIFY(wsm->df());
         const int shown_before = int(f.shown.size());
         held.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!job || job->isFinished(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!job || testsupport::job_ended(job), 20000);
         const vantrelcore::WorksheetFileContent saved = vantrelcore::WorksheetFile::read(target);
         QCOMPARE(saved.step_dicts.size(), 2);
         QVERIFY(saved.df);
@@ -1488,7 +1489,7 @@ private Q_SLOTS:
         QCOMPARE(log.lines, QStringList{QStringLiteral("Could not remove the auto-save copy ") + copy});
         QVERIFY(!tab->wsm->df());
         QVERIFY(f.shown.isEmpty());
-        QVERIFY(QTest::qWaitFor([tab] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); }, 5000));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->clean_up_thread || testsupport::job_ended(tab->clean_up_thread); }, 5000));
         delete tab->tab_widget;
         delete tab;
     }

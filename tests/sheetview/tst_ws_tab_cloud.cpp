@@ -2,6 +2,7 @@
 // decisions, the carried steps, the node warnings, the profiling question, the activity log's
 // files, the code export's choices and pages, the run order of joined worksheets and the wait
 // for Airflow.
+#include "support/job_ended.h"
 #include "ws_tab_driving.h"
 
 #include "eventhub/signal_registry.h"
@@ -1462,7 +1463,7 @@ private Q_SLOTS:
         f.shown.clear();
         f.answer = QMessageBox::StandardButton(answer);
         trigger(tab, QStringLiteral("profile"));
-        QVERIFY(QTest::qWaitFor([tab] { return tab->create_profile_thread && tab->create_profile_thread->isFinished(); }, 20000));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->create_profile_thread && testsupport::job_ended(tab->create_profile_thread); }, 20000));
         QVERIFY(QTest::qWaitFor([&profiles] { return !profiles.isEmpty(); }, 5000));
         QCOMPARE(profiles, QStringList{QStringLiteral("sales profile")});
         const QList<vantrelcore::ScriptedNodeRequestProvider::Request> sent =
@@ -1592,7 +1593,7 @@ private Q_SLOTS:
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.shown.clear();
         trigger(tab, QStringLiteral("profile"));
-        QVERIFY(QTest::qWaitFor([tab] { return tab->create_profile_thread && tab->create_profile_thread->isFinished(); }, 20000));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->create_profile_thread && testsupport::job_ended(tab->create_profile_thread); }, 20000));
         QVERIFY(QTest::qWaitFor([tab] {
             const auto log = tab->wsm->activity_log_list();
             return !log.isEmpty() && log.last().log_type == vantrelcore::ActivityLog::TYPE_SYS_ERROR;
@@ -1819,7 +1820,7 @@ private Q_SLOTS:
             press_ok(dialog);
         });
         trigger(tab, QStringLiteral("export_code"));
-        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); }, 20000));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && testsupport::job_ended(tab->export_code_thread); }, 20000));
         QCoreApplication::processEvents();
         const auto sent = f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND);
         QCOMPARE(sent.size(), 1);
@@ -1984,7 +1985,7 @@ private Q_SLOTS:
             press_ok(dialog);
         });
         trigger(tab, QStringLiteral("export_code"));
-        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); }, 20000));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && testsupport::job_ended(tab->export_code_thread); }, 20000));
         QCOMPARE(ticked_at_open, QStringList{engine_at_open});
         QStringList sent_engines;
         for (const auto &request : f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND)) {
@@ -2095,7 +2096,7 @@ private Q_SLOTS:
         CloudFixture f;
         auto [joined, tab] = joined_export_on_node(f, box);
         trigger(tab, QStringLiteral("export_code"));
-        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); }, 20000));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && testsupport::job_ended(tab->export_code_thread); }, 20000));
         const vantrel::ExportCodeThread &job = *tab->export_code_thread;
         QCOMPARE(int(job.wsm_list.size()), taking_part);
         QCOMPARE(job.wsm_list.last(), tab->wsm);
@@ -2124,7 +2125,7 @@ private Q_SLOTS:
         auto [joined, tab] = joined_export_on_node(f, box);
         testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
         trigger(tab, QStringLiteral("export_code"));
-        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && tab->export_code_thread->isFinished(); },
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && testsupport::job_ended(tab->export_code_thread); },
                                 20000));
         capture.stop();
         const QStringList flow_lines = capture.lines.filter(QStringLiteral("dependency graph"));
@@ -2506,7 +2507,7 @@ private Q_SLOTS:
         tab->_open_airflow(QStringLiteral("sales_flow"));
         f.shown.clear();
         tab->delete_();
-        QVERIFY(QTest::qWaitFor([tab] { return !tab->clean_up_thread || tab->clean_up_thread->isFinished(); }, 5000));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->clean_up_thread || testsupport::job_ended(tab->clean_up_thread); }, 5000));
         f.tabs.removeAll(tab);
         delete tab->tab_widget;
         delete tab;

@@ -1,6 +1,7 @@
 // The worksheet's data-preparation commands, driven as a user would: columns selected by header
 // clicks, the command's action triggered, its input boxes and dialogs answered; then the step
 // recorded and the data after the run.
+#include "support/job_ended.h"
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QApplication>
@@ -2100,7 +2101,7 @@ private Q_SLOTS:
         WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
         QCOMPARE(f.state->get_active_wsm_list(), (runtimecontext::AppState::WsmList{left->wsm, right->wsm}));
         right->delete_();
-        QTRY_VERIFY_WITH_TIMEOUT(right->deleted && (!right->clean_up_thread || right->clean_up_thread->isFinished()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(right->deleted && (!right->clean_up_thread || testsupport::job_ended(right->clean_up_thread)), 10000);
         QCOMPARE(f.state->get_active_wsm_list(), runtimecontext::AppState::WsmList{left->wsm});
         // With one worksheet left, a join has nothing to join with.
         trigger(left, QStringLiteral("join"));
@@ -2173,7 +2174,7 @@ private Q_SLOTS:
         QCOMPARE(joined.mid(0, 2), (QStringList{"NO", "IT"}));
         // With the right worksheet closed, an undo replays the join from the start: same rows.
         right->delete_();
-        QTRY_VERIFY_WITH_TIMEOUT(right->deleted && (!right->clean_up_thread || right->clean_up_thread->isFinished()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(right->deleted && (!right->clean_up_thread || testsupport::job_ended(right->clean_up_thread)), 10000);
         select_columns(f, left, {2});
         trigger(left, QStringLiteral("sort_desc"));
         QVERIFY(SheetviewFixture::wait_idle(left));
@@ -2820,7 +2821,7 @@ private Q_SLOTS:
         const auto data = tab->wsm->ws->df;
         tab->wsm->ws->df.reset();
         trigger(tab, QStringLiteral("stats"));
-        QTRY_VERIFY(tab->quick_stat_thread && tab->quick_stat_thread->isFinished());
+        QTRY_VERIFY(tab->quick_stat_thread && testsupport::job_ended(tab->quick_stat_thread));
         QTRY_VERIFY(tab->ready());
         tab->wsm->ws->df = data;
         QCOMPARE(opened, 0);
@@ -3070,7 +3071,7 @@ private Q_SLOTS:
         f.state->thread_manager->wait_for_running_threads(20000);
         tab->delete_();
         QTRY_COMPARE(stats_jobs(f), 0);
-        QTRY_VERIFY(!tab->clean_up_thread || tab->clean_up_thread->isFinished());
+        QTRY_VERIFY(!tab->clean_up_thread || testsupport::job_ended(tab->clean_up_thread));
         QCoreApplication::processEvents();
         QVERIFY(tab->col_stats_cache_list.isEmpty());
         QVERIFY(!tab->col_stats_shown);
@@ -4002,7 +4003,7 @@ private Q_SLOTS:
         QCOMPARE(tab->quick_pivot_thread->column_name ? QVariant(*tab->quick_pivot_thread->column_name) : QVariant(),
                  column_name);
         QVERIFY(SheetviewFixture::wait_idle(tab));
-        QTRY_VERIFY(tab->quick_pivot_thread->isFinished());
+        QTRY_VERIFY(testsupport::job_ended(tab->quick_pivot_thread));
         QCoreApplication::processEvents();
         QVERIFY(tab->ready());
         QCOMPARE(tabs_opened, opened ? 1 : 0);

@@ -1,6 +1,7 @@
 // A worksheet attached to a cloud node, against the scripted node request provider: a step
 // that only the node can run brings the node's data back; a failed node batch is reported and
 // the next batch resends the whole list.
+#include "support/job_ended.h"
 #include <QDateTime>
 #include <QFile>
 #include <QStatusBar>
@@ -356,7 +357,7 @@ private Q_SLOTS:
         tab->_run_step(filter_step(QStringLiteral("col[qty] > 1")));
         const QPointer<vantrel::StepThread> local_job = tab->step_thread.data();
         QVERIFY(local_job);
-        QTRY_VERIFY_WITH_TIMEOUT(local_job->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(local_job), 10000);
 
         gate->release();
         QTRY_COMPARE_WITH_TIMEOUT(batches->load(), 2, 10000);
@@ -399,7 +400,7 @@ private Q_SLOTS:
         tab->_run_step(filter_step(QStringLiteral("col[price] > 5")), false, QStringLiteral("Filtered prices"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         vantrel::StepOnNodeThread *job = tab->step_node_thread;
-        QTRY_VERIFY(job && job->isFinished());
+        QTRY_VERIFY(job && testsupport::job_ended(job));
         // As the runner leaves the tab while the local run of the next list goes on.
         tab->set_ready(false);
         QVERIFY(job->on_finished_handler);
@@ -440,7 +441,7 @@ private Q_SLOTS:
         tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         vantrel::StepOnNodeThread *job = tab->step_node_thread;
-        QTRY_VERIFY(job && job->isFinished());
+        QTRY_VERIFY(job && testsupport::job_ended(job));
         QTRY_COMPARE(f.shown.size(), 1);
         QCOMPARE(batches->load(), 1);
 
@@ -459,7 +460,7 @@ private Q_SLOTS:
         gate->release();
         tab->_run_step(filter_step(QStringLiteral("col[qty] > 2")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
-        QTRY_VERIFY(job->isFinished());
+        QTRY_VERIFY(testsupport::job_ended(job));
         QCOMPARE(batches->load(), 2);
         QCOMPARE(f.scripted->requests_of_kind(kind).size(), 2);
         {
@@ -522,7 +523,7 @@ private Q_SLOTS:
             tab->_run_step_list(QList<Step>(loaded) << filter, {.reset_steps = true});
         else
             tab->_run_step(filter);
-        QTRY_VERIFY(tab->step_thread && tab->step_thread->isFinished() && !tab->_local_run_going);
+        QTRY_VERIFY(tab->step_thread && testsupport::job_ended(tab->step_thread) && !tab->_local_run_going);
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
         if (node_ends_first) {
             // The tab as it stands while the local run of the list still goes.
@@ -682,7 +683,7 @@ private Q_SLOTS:
         QVERIFY(!tab->step_thread);
         QVERIFY(!tab->ready());
         QVERIFY(!undo->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(tab->step_node_thread && tab->step_node_thread->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->step_node_thread && testsupport::job_ended(tab->step_node_thread), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(f.shown.size(), 1, 10000);
         QVERIFY2(f.shown.first().text.contains(QStringLiteral("Could not run steps on cloud node")),
                  qPrintable(f.shown.first().text));
@@ -1082,7 +1083,7 @@ private Q_SLOTS:
             .apply_steps_mode = apply_steps});
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Communicating with the cloud node to export data.."));
         QVERIFY(!tab->ready());
-        QVERIFY(QTest::qWaitFor([tab] { return tab->export_data_thread && tab->export_data_thread->isFinished(); }, 20000));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->export_data_thread && testsupport::job_ended(tab->export_data_thread); }, 20000));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QTRY_COMPARE(f.shown.size(), boxes.size());
         for (qsizetype i = 0; i < boxes.size(); ++i)
@@ -1270,7 +1271,7 @@ private Q_SLOTS:
         for (const QString &path : {QStringLiteral("first.csv"), QStringLiteral("second.csv")}) {
             export_to(path);
             QCOMPARE(step_path(), path);
-            QVERIFY(QTest::qWaitFor([tab] { return tab->export_data_thread->isFinished(); }, 20000));
+            QVERIFY(QTest::qWaitFor([tab] { return testsupport::job_ended(tab->export_data_thread); }, 20000));
             QVERIFY(SheetviewFixture::wait_idle(tab));
         }
         QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ExportDataRequest::KIND).size(), 2);
@@ -1302,7 +1303,7 @@ private Q_SLOTS:
             .output_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("out/exported.csv")),
             .save_mode = false,
             .export_data_mode = true});
-        QVERIFY(QTest::qWaitFor([tab] { return tab->export_data_thread && tab->export_data_thread->isFinished(); }, 20000));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->export_data_thread && testsupport::job_ended(tab->export_data_thread); }, 20000));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(tab->get_ws_state_thread);
         QCOMPARE(tab->get_ws_state_thread->success_msg, QStringLiteral("Completed exporting data."));

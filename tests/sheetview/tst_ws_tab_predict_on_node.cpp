@@ -2,6 +2,7 @@
 // started by the test, models built with scikit-learn): a small classification model built
 // and registered on the node is picked in the predict dialog, the prediction column shows in
 // the worksheet, and the model's Excel workbook lands at the chosen path with its rows.
+#include "support/job_ended.h"
 #include "node/local_node_fixture.h"
 #include "sheetview_fixture.h"
 #include "ws_tab_driving.h"
@@ -100,7 +101,7 @@ private Q_SLOTS:
         });
         trigger(tab, QStringLiteral("predict"));
         QVERIFY(loaded);
-        QVERIFY(QTest::qWaitFor([tab] { return tab->step_node_thread && tab->step_node_thread->isFinished(); }, 120000));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->step_node_thread && testsupport::job_ended(tab->step_node_thread); }, 120000));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('|')));
         QCOMPARE(header_texts(tab->ui->table_view), QStringList({"age", "income", "city", "churn", "churn_hat"}));

@@ -1,6 +1,7 @@
 // A worksheet on a real local test node (vantrel-node started by the test): Export Data and
 // Apply Steps run through the save dialog and leave the expected rows in node files, and the
 // cloud worker configuration dialog shows the node's figures and its worker's process id.
+#include "support/job_ended.h"
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
@@ -80,7 +81,7 @@ private:
 
     static bool wait_export(WSTab *tab)
     {
-        return QTest::qWaitFor([tab] { return tab->export_data_thread && tab->export_data_thread->isFinished(); }, 60000)
+        return QTest::qWaitFor([tab] { return tab->export_data_thread && testsupport::job_ended(tab->export_data_thread); }, 60000)
             && SheetviewFixture::wait_idle(tab);
     }
 

@@ -1,6 +1,7 @@
 // The database explorers against the scripted node provider: their boxes per explore mode, the
 // sample queries, reading and validating the form, the connection test, the query run and its
 // errors, and destination table names that must never reach SQL text.
+#include "support/job_ended.h"
 #include <QtTest>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -571,7 +572,7 @@ private Q_SLOTS:
         f.explorer.reset();
         QVERIFY(job && job->isInterruptionRequested());
         release->release();
-        QTRY_VERIFY(!job || job->isFinished());
+        QTRY_VERIFY(!job || testsupport::job_ended(job));
         QCoreApplication::processEvents();
         QVERIFY(f.boxes.isEmpty());
     }
