@@ -2349,10 +2349,11 @@ private Q_SLOTS:
         QCOMPARE(f.box_texts().last(), QStringLiteral("An error occurred:\n\nPlease select a worksheet to join with."));
     }
 
-    // A worksheet whose name was set longer than its tab can show (as a rename does): the join's
-    // messages name it in full, not as its tab shows it. (A cross join needs no left key column,
-    // which the dialog offers only for the worksheet it finds under the name it is given.)
-    void join_messages_name_the_left_worksheet_in_full()
+    // A worksheet whose name was set longer than its tab can show (as a rename does): the dialog
+    // finds it under its full name, so its columns are the left keys, with the selected one
+    // preset, and it is not offered as a worksheet to join with; the join's messages name it in
+    // full, not as its tab shows it.
+    void join_of_a_worksheet_named_longer_than_its_tab()
     {
         SheetviewFixture f;
         const QString long_name = QStringLiteral("quarterly_sales_of_every_region_2024");
@@ -2361,22 +2362,37 @@ private Q_SLOTS:
         left->set_tab_name(long_name);
         QCOMPARE(left->tab_name(), QStringLiteral("quarterly_sales_of..egion_2024"));
         QCOMPARE(left->wsm->tab_name, long_name);
-        f.answer = QMessageBox::Yes;
-        when_shown<vantrel::JoinDialog>([](vantrel::JoinDialog *dialog) {
-            const int towns = dialog->ui->right_ws_combo->findData(QStringLiteral("towns"));
-            QVERIFY(towns > 0);
-            dialog->ui->right_ws_combo->setCurrentIndex(towns);
-            set_combo(dialog->ui->join_technique_combo, QStringLiteral("Cross (Cartesian)"));
+        select_columns(f, left, {0});
+        QString preset;
+        QStringList left_keys;
+        QVariantList offered;
+        when_shown<vantrel::JoinDialog>([&](vantrel::JoinDialog *dialog) {
+            preset = dialog->ui->left_col_combo->currentData().toString();
+            for (int i = 0; i < dialog->ui->left_col_combo->count(); ++i)
+                left_keys << dialog->ui->left_col_combo->itemData(i).toString();
+            for (int i = 0; i < dialog->ui->right_ws_combo->count(); ++i)
+                offered << dialog->ui->right_ws_combo->itemData(i);
+            dialog->ui->right_ws_combo->setCurrentIndex(dialog->ui->right_ws_combo->findData(QStringLiteral("towns")));
+            set_combo(dialog->ui->right_col_combo, QStringLiteral("city"));
+            set_combo(dialog->ui->join_technique_combo, QStringLiteral("Inner (Intersection)"));
             press_ok(dialog);
         });
         trigger(left, QStringLiteral("join"));
-        QCOMPARE(f.box_titles(), QStringList{"Cross Join?"});
+        QCOMPARE(preset, QStringLiteral("city"));
+        QCOMPARE(left_keys, (QStringList{"", "city", "price", "qty"}));
+        QCOMPARE(offered, (QVariantList{QVariant(), QStringLiteral("towns")}));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Starting join ") + long_name + QStringLiteral(" with towns"));
         QVERIFY(left->step_thread);
         QCOMPARE(left->step_thread->success_msg, QStringLiteral("Join ") + long_name + QStringLiteral(" with towns finished."));
         QVERIFY(SheetviewFixture::wait_idle(left));
-        QCOMPARE(left->wsm->step_list().last().step_type, StepType::JOIN);
-        QCOMPARE(left->wsm->step_list().last().param(StepParam::RIGHT_WS_NAME).toString(), QStringLiteral("towns"));
+        const Step step = left->wsm->step_list().last();
+        QCOMPARE(step.step_type, StepType::JOIN);
+        QCOMPARE(step.param(StepParam::LEFT_KEY_COLUMN_NAME).toString(), QStringLiteral("city"));
+        QCOMPARE(step.param(StepParam::RIGHT_KEY_COLUMN_NAME).toString(), QStringLiteral("city"));
+        QCOMPARE(step.param(StepParam::JOIN_TECHNIQUE).toString(), QStringLiteral("inner"));
+        QCOMPARE(step.param(StepParam::RIGHT_WS_NAME).toString(), QStringLiteral("towns"));
+        QCOMPARE(header_texts(left->ui->table_view).last(), QStringLiteral("country"));
     }
 
     // A right worksheet whose recorded source is empty names no source: the search passes over

@@ -148,7 +148,10 @@ void WSTab::on_join()
         return;
     }
     const QStringList selected = get_selected_columns(false);
-    JoinDialog dialog(mainframe(), runtimecontext, tab_name(), wsm_list,
+    // The dialog finds the left worksheet by the worksheet's own name: the tab may show that name
+    // shortened, and under the shortened name the dialog would offer no left key columns and list
+    // this worksheet among those to join with.
+    JoinDialog dialog(mainframe(), runtimecontext, wsm->tab_name, wsm_list,
                       selected.isEmpty() ? std::nullopt : std::optional<QString>(selected.first()));
     dialog.init();
     if (!dialog.exec())
