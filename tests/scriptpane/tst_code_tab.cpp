@@ -1129,6 +1129,9 @@ private Q_SLOTS:
         f.type_code(tab, code);
         QTest::mouseClick(tab->test_button, Qt::LeftButton);
         QVERIFY(tab->is_testing());
+        // The running test marks the worksheet busy, never the code tab itself.
+        QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
+        QVERIFY(!sheet->ready());
         QVERIFY(!tab->apply_button->isEnabled());
         QCOMPARE(command_reads(QStringLiteral("Stop Test"), stops, true), QString());
         QTest::mouseClick(tab->apply_button, Qt::LeftButton);

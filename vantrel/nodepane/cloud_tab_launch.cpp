@@ -226,6 +226,9 @@ void CloudTab::_on_wait_for_node_after_launch_finished(WaitNodeUntilReadyThread 
     }
     if (!ready)
         return;
+    // A wait asked for without a name still tells the user: the sentence then ends after its
+    // colon, as the not-ready sentence of the job does, rather than failing on the missing name
+    // or naming the node "None".
     alertbox->information({.msg = QStringLiteral("Your cloud node is ready: ") + thread->node_name.value_or(QString()),
                            .title = QStringLiteral("Cloud node ready")});
     show_status_bar(QStringLiteral("Please note that fresh cloud nodes need to warm up for a few minutes before they reach peak performance."));
