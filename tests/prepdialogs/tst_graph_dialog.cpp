@@ -396,7 +396,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->arr_selected_columns, (QStringList{QStringLiteral("age"), QStringLiteral("income")}));
     }
 
-    // Kinds and layers that only something outside the dialog can bring are reported.
+    // Kinds and layers that only something outside the dialog can bring raise an error, which
+    // the button's handler shows as the handler of uncaught errors would: type name and text.
     void foreign_kinds_are_reported()
     {
         BoxRecorder recorder;
@@ -404,21 +405,45 @@ private Q_SLOTS:
         dialog->ui.graphTypeComboBox->addItem(QStringLiteral("Pie"));
         choose(dialog->ui.graphTypeComboBox, QStringLiteral("Pie"));
         choose(dialog->ui.xAxisComboBox, QStringLiteral("age"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, dialog->add_layer());
+        QVERIFY(recorder.boxes.isEmpty());
         QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
-        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nUnknown graph type: Pie")});
+        QCOMPARE(recorder.texts(),
+                 QStringList{QStringLiteral("A system error occurred:\n\nAttributeError: Unknown graph type: Pie")});
         QVERIFY(dialog->arr_layer.isEmpty());
+        QVERIFY(dialog->isVisible());
 
         recorder.boxes.clear();
         dialog->arr_layer << GraphDialog::Layer{{QStringLiteral("type"), QStringLiteral("pie")},
                                                 {QStringLiteral("x"), QStringLiteral("age")}};
         choose(dialog->ui.graphTypeComboBox, QStringLiteral("Histogram"));
         QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
-        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nUnknown chart type pie")});
+        QCOMPARE(recorder.texts(),
+                 QStringList{QStringLiteral("A system error occurred:\n\nAttributeError: Unknown chart type pie")});
         // The new layer was added before the list failed; the failure ends the add there, so
         // the inputs are not reset, and the foreign layer's line stays without a text.
         QCOMPARE(dialog->arr_layer.size(), 2);
         QCOMPARE(dialog->ui.xAxisComboBox->currentText(), QStringLiteral("age"));
         QCOMPARE(list_lines(*dialog), QStringList{QString()});
+
+        // Deleting rebuilds the list as well: a foreign layer left in it is reported the same way.
+        recorder.boxes.clear();
+        dialog->arr_layer.clear();
+        choose(dialog->ui.graphTypeComboBox, QStringLiteral("Histogram"));
+        for (const QString &column : {QStringLiteral("age"), QStringLiteral("income")}) {
+            choose(dialog->ui.xAxisComboBox, column);
+            QTest::mouseClick(dialog->ui.addLayerPushButton, Qt::LeftButton);
+        }
+        QVERIFY(recorder.boxes.isEmpty());
+        dialog->arr_layer << GraphDialog::Layer{{QStringLiteral("type"), QStringLiteral("pie")},
+                                                {QStringLiteral("x"), QStringLiteral("age")}};
+        testsupport::click_row(dialog->ui.layersListWidget, 0);
+        QTest::mouseClick(dialog->ui.deleteLayerPushButton, Qt::LeftButton);
+        QCOMPARE(recorder.texts(),
+                 QStringList{QStringLiteral("A system error occurred:\n\nAttributeError: Unknown chart type pie")});
+        QCOMPARE(dialog->arr_layer.size(), 2);
+        QCOMPARE(list_lines(*dialog), (QStringList{QStringLiteral("Histogram (X: income)"), QString()}));
+        QVERIFY(dialog->isVisible());
     }
 
     void tip_opens_the_line_properties_page()

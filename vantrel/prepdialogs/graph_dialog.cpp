@@ -1,9 +1,11 @@
 #include "prepdialogs/graph_dialog.h"
 
 #include <functional>
+#include <stdexcept>
 
 #include "glyphstore/icon_manager.h"
 #include "shared/app_def.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/util.h"
 
 #include <QItemSelectionModel>
@@ -12,6 +14,13 @@
 namespace vantrel {
 
 namespace {
+
+// A graph kind or layer type that is none of the six: only the chooser's items or layers put in
+// from outside the dialog can bring one.
+class AttributeError : public std::runtime_error {
+public:
+    explicit AttributeError(const QString &msg) : std::runtime_error(msg.toStdString()) {}
+};
 
 // The line-properties page of the plotting library, which names the features a layer may carry.
 const QString LINE_PROPERTIES_URL =
@@ -128,12 +137,8 @@ void GraphDialog::add_layer()
         return;
     }
     const GraphKind *kind = kind_by_text(graph_type);
-    if (!kind) {
-        // Only a kind put into the chooser from outside gets here; reported as the handler of
-        // uncaught errors would, and nothing is added.
-        alertbox->error(QStringLiteral("Unknown graph type: %1").arg(graph_type));
-        return;
-    }
+    if (!kind)
+        throw AttributeError(QStringLiteral("Unknown graph type: %1").arg(graph_type));
     QString y;
     QString size;
     QString color;
@@ -177,8 +182,7 @@ void GraphDialog::add_layer()
     }
 
     arr_layer << layer;
-    if (!_update_layers_list())
-        return;
+    _update_layers_list();
     ui.xAxisComboBox->setCurrentText(SELECT_COLUMN);
     ui.yAxisComboBox->setCurrentText(SELECT_COLUMN);
     ui.sizeComboBox->setCurrentText(SELECT_COLUMN_OPTIONAL);
@@ -186,7 +190,21 @@ void GraphDialog::add_layer()
     ui.additionalFeaturesTextEdit->clear();
 }
 
-void GraphDialog::_on_add_layer_button() { add_layer(); }
+void GraphDialog::_on_add_layer_button()
+{
+    try {
+        add_layer();
+    } catch (const std::exception &e) {
+        _report(e);
+    }
+}
+
+void GraphDialog::_report(const std::exception &error)
+{
+    // Shown as the handler of uncaught errors shows it ("type name: text"), but here, so that
+    // the error ends only the handler and the dialog stays open.
+    alertbox->error(vantrelcore::Err::type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+}
 
 void GraphDialog::_on_graph_type_changed() { _update_widget_visibility(); }
 
@@ -201,7 +219,11 @@ void GraphDialog::_on_delete_layer()
     }
     arr_layer.removeAt(row);
     ui.layersListWidget->clearSelection();
-    _update_layers_list();
+    try {
+        _update_layers_list();
+    } catch (const std::exception &e) {
+        _report(e);
+    }
 }
 
 void GraphDialog::_on_tip_button()
@@ -226,20 +248,16 @@ void GraphDialog::_update_widget_visibility()
     adjustSize();
 }
 
-bool GraphDialog::_update_layers_list()
+void GraphDialog::_update_layers_list()
 {
     ui.layersListWidget->clear();
     for (const Layer &layer : arr_layer) {
         auto *item = new QListWidgetItem(ui.layersListWidget);
         const QString code = pair_value(layer, 0);
         const GraphKind *kind = kind_by_code(code);
-        if (!kind) {
-            // Only layers put into arr_layer from outside can have other codes. Reported as the
-            // handler of uncaught errors would, rather than thrown through Qt's event handling;
-            // the item made for the layer stays without a text.
-            alertbox->error(QStringLiteral("Unknown chart type %1").arg(code));
-            return false;
-        }
+        // The item made for the layer stays in the list without a text.
+        if (!kind)
+            throw AttributeError(QStringLiteral("Unknown chart type %1").arg(code));
         QString text = QLatin1String(kind->text) + QStringLiteral(" (X: ") + pair_value(layer, 1);
         if (kind->needs_y)
             text += QStringLiteral(", Y: ") + pair_value(layer, 2);
@@ -255,7 +273,6 @@ bool GraphDialog::_update_layers_list()
         item->setText(text);
         item->setIcon(std::invoke(kind->icon, icons));
     }
-    return true;
 }
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <exception>
 
 class TestGraphDialog;
 
@@ -24,7 +25,8 @@ public:
     GraphDialog(QWidget *parent, runtimecontext::AppState *runtimecontext, const QString &parent_tab_name,
                 const QStringList &arr_column, const QStringList &arr_type, const QStringList &arr_selected_columns);
 
-    // Turns the current inputs into one layer, or tells the user why it cannot.
+    // Turns the current inputs into one layer, or tells the user why it cannot. A graph kind
+    // that is none of the six raises an error (after the X check, before anything is added).
     void add_layer();
     // True while the advanced options are open (the arrow points down).
     bool advanced_options_on() const;
@@ -45,9 +47,9 @@ private:
     void _on_delete_layer();
     static void _on_tip_button();
     void _update_widget_visibility();
-    // False once it has reported a layer of a kind it does not know: like the error it stands
-    // for, that ends whatever called the rebuild.
-    bool _update_layers_list();
+    // Raises on a layer of a type it does not know, which ends whatever called the rebuild.
+    void _update_layers_list();
+    void _report(const std::exception &error);
 
     // The tests call the tip handler on the class itself, with no dialog built, as it is meant
     // to be usable.
