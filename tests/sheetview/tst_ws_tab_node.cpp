@@ -2,6 +2,7 @@
 // that only the node can run brings the node's data back; a failed node batch is reported and
 // the next batch resends the whole list.
 #include "support/job_ended.h"
+#include "support/log_capture.h"
 #include <QDateTime>
 #include <QFile>
 #include <QStatusBar>
@@ -375,12 +376,19 @@ private Q_SLOTS:
     {
         NodeFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QStringList ends;
+        testsupport::LogCapture log(ends, vantrelcore::LogLevel::DEBUG_LEVEL);
         tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         const QString kind = vantrelcore::RunStepListRequest::KIND;
-        QCOMPARE(f.scripted->requests_of_kind(kind).size(), 1);
         vantrel::StepOnNodeThread *job = tab->step_node_thread;
-        QVERIFY(job && job->isFinished());
+        QVERIFY(job);
+        // The run's own end has reached the tab, with nothing left in the queue: the list
+        // appended below is one the job's last look missed.
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(job), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(QStringLiteral("Finished running step on node")), 1, 10000);
+        QCOMPARE(f.scripted->requests_of_kind(kind).size(), 1);
+        QVERIFY(!job->isRunning());
         // What the runner does while the job still runs: append the list and start nothing.
         job->add_request({filter_step(QStringLiteral("col[qty] > 1"))}, false, false, {});
         // Then the job's finish reaches the tab.
@@ -388,6 +396,10 @@ private Q_SLOTS:
         job->on_finished_handler();
         QTRY_COMPARE_WITH_TIMEOUT(f.scripted->requests_of_kind(kind).size(), 2, 10000);
         QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(job), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(QStringLiteral("Finished running step on node")), 3, 10000);
+        // The late list went out as a batch of its own, and nothing more was sent.
+        QCOMPARE(f.scripted->requests_of_kind(kind).size(), 2);
         QVERIFY(f.shown.isEmpty());
     }
 
