@@ -13,6 +13,7 @@
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
 #include "disksource/local_file_explorer.h"
+#include "disksource/local_preview_thread.h"
 #include "eventhub/signal_registry.h"
 #include "foldbox/collapsible_box.h"
 #include "glyphstore/icon_manager.h"
@@ -336,6 +337,15 @@ private Q_SLOTS:
         f.state.thread_manager->wait_for_running_threads(30000);
         QCoreApplication::processEvents();
         QVERIFY(!f.preview->widget->df);
+        // On a readable file whose path the click left in the key field as well: the double-click
+        // starts no preview job of its own.
+        f.key = f.data_dir + "/houses.csv";
+        const auto preview_jobs = [&f] { return f.state.thread_manager->findChildren<LocalPreviewThread *>().size(); };
+        const qsizetype jobs_before = preview_jobs();
+        f.explorer->_on_tree_view_item_double_click(f.index_of(f.data_dir + "/houses.csv"));
+        QCOMPARE(f.quick_loads, 3);
+        QCOMPARE(f.explorer->selected_tree_element->key, f.data_dir + "/houses.csv");
+        QCOMPARE(preview_jobs(), jobs_before);
     }
 
     // A file longer than its preview hands the preview section the rows read as the sample, the
@@ -527,6 +537,15 @@ private Q_SLOTS:
                            VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
             QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
         QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
+        // A folder listed before is not read again, but opening it again still fits the columns.
+        view->collapse(f.index_of(f.data_dir));
+        for (int column = 0; column < 4; ++column)
+            view->setColumnWidth(column, 7);
+        view->expand(f.index_of(f.data_dir));
+        for (int column : {VTLDirectoryTreeModel::COLUMN_INDEX_NAME, VTLDirectoryTreeModel::COLUMN_INDEX_LAST_MODIFIED,
+                           VTLDirectoryTreeModel::COLUMN_INDEX_SIZE})
+            QVERIFY2(view->columnWidth(column) > 7, qPrintable(QString::number(column)));
+        QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
 
         f.click(f.data_dir + "/houses.csv", true);
         QCOMPARE(f.quick_loads, 1);
@@ -653,6 +672,26 @@ private Q_SLOTS:
         QCOMPARE(log.lines.filter(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/archive").size(), 1);
         QCOMPARE(log.levels_of(QStringLiteral("Deleted file/folder: ") + f.data_dir + "/archive"),
                  QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
+    }
+
+    // A file's row deletes that one entry and nothing under it: a path that has become a folder
+    // since it was listed (replaced behind the tree's back) is refused by the disk, keeps what it
+    // holds and keeps its row.
+    void deleting_a_file_row_takes_nothing_under_it()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        const QString path = f.data_dir + "/houses.csv";
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        testsupport::write_file(path + "/kept.csv", "a\n1\n");
+        f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(path));
+        f.explorer->on_delete();
+        QCOMPARE(f.boxes.size(), 2);  // the question, then the refusal
+        QVERIFY2(!f.boxes.first().contains(QStringLiteral("all files and folders under:")), qPrintable(f.boxes.first()));
+        QVERIFY2(f.boxes.last().contains(QStringLiteral("Couldn't delete : ") + path), qPrintable(f.boxes.last()));
+        QVERIFY(QFileInfo::exists(path + "/kept.csv"));
+        QVERIFY(f.index_of(path).isValid());
     }
 
     // A new top level fits the name, date and size columns to what it lists; the row-count
