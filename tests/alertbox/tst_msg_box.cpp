@@ -396,37 +396,62 @@ private Q_SLOTS:
         QCOMPARE(shown.last().title, QStringLiteral("Question"));
     }
 
-    void question_in_real_modal_loop_data()
+    // In a real modal loop: a question shows the buttons it was given, or Qt's single OK button,
+    // and answers with the one clicked; every other kind of box shows the single OK button.
+    void real_modal_loop_data()
     {
+        QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("with_buttons");
         QTest::addColumn<int>("click");
-        QTest::newRow("no buttons: one OK") << false << int(QMessageBox::Ok);
-        QTest::newRow("yes/no, click no") << true << int(QMessageBox::No);
-        QTest::newRow("yes/no, click yes") << true << int(QMessageBox::Yes);
+        QTest::newRow("question without buttons: one OK") << 4 << false << int(QMessageBox::Ok);
+        QTest::newRow("question yes/no, click no") << 4 << true << int(QMessageBox::No);
+        QTest::newRow("question yes/no, click yes") << 4 << true << int(QMessageBox::Yes);
+        QTest::newRow("information: one OK") << 0 << false << int(QMessageBox::Ok);
+        QTest::newRow("success: one OK") << 1 << false << int(QMessageBox::Ok);
+        QTest::newRow("error: one OK") << 2 << false << int(QMessageBox::Ok);
+        QTest::newRow("warning: one OK") << 3 << false << int(QMessageBox::Ok);
     }
-    void question_in_real_modal_loop()
+    void real_modal_loop()
     {
+        QFETCH(int, kind);
         QFETCH(bool, with_buttons);
         QFETCH(int, click);
         MsgBox::set_test_handler({});
         QWidget owner;
         MsgBox box(&owner);
         QList<QAbstractButton *> seen_buttons;
+        QWidget *seen_parent = nullptr;
+        bool clicked = false;
+        // Checked once the box is gone: a failed check in here would leave the box open.
         QTimer::singleShot(0, this, [&] {
             auto *shown_box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(shown_box);
-            QCOMPARE(shown_box->parentWidget(), &owner);
+            if (!shown_box)
+                return;
+            seen_parent = shown_box->parentWidget();
             seen_buttons = shown_box->buttons();
-            QAbstractButton *button = shown_box->button(static_cast<QMessageBox::StandardButton>(click));
-            QVERIFY(button);
-            QTest::mouseClick(button, Qt::LeftButton);
+            if (QAbstractButton *button = shown_box->button(static_cast<QMessageBox::StandardButton>(click))) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                clicked = true;
+            } else {
+                shown_box->done(QMessageBox::Cancel);
+            }
         });
+        const QString msg = QStringLiteral("Go?");
         std::optional<QMessageBox::StandardButton> answer;
-        if (with_buttons)
-            answer = box.question({.msg = QStringLiteral("Go?"), .buttons = MsgBox::Yes | MsgBox::No});
-        else
-            answer = box.question(QStringLiteral("Go?"));
-        QCOMPARE(answer, std::optional<QMessageBox::StandardButton>(static_cast<QMessageBox::StandardButton>(click)));
+        switch (kind) {
+        case 0: box.information(msg); break;
+        case 1: box.success(msg); break;
+        case 2: box.error(msg); break;
+        case 3: box.warning(msg); break;
+        default:
+            answer = with_buttons ? box.question({.msg = msg, .buttons = MsgBox::Yes | MsgBox::No})
+                                  : box.question(msg);
+            QCOMPARE(answer,
+                     std::optional<QMessageBox::StandardButton>(static_cast<QMessageBox::StandardButton>(click)));
+            break;
+        }
+        QCOMPARE(seen_parent, &owner);
+        QVERIFY(clicked);
         QCOMPARE(seen_buttons.size(), with_buttons ? 2 : 1);
     }
 

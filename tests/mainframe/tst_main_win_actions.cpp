@@ -995,7 +995,8 @@ private Q_SLOTS:
         QVERIFY(window->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly).isEmpty());
     }
 
-    // On a worksheet, one press of Backspace or Delete deletes the selected columns once.
+    // On a worksheet, one press of Backspace or Delete deletes the selected columns once; with
+    // the Explore tab current again the worksheet, still open, is left alone.
     void delete_keys_on_a_worksheet_data()
     {
         QTest::addColumn<int>("key");
@@ -1020,6 +1021,16 @@ private Q_SLOTS:
         QCOMPARE(sheet->deletes, 1);
         QTest::keyClick(window.get(), Qt::Key(key));
         QCOMPARE(sheet->deletes, 2);
+
+        QTabBar *bar = window->tab_holder->tabBar();
+        const int explore_index = window->tab_holder->indexOf(window->pagekeeper->single_explore_tab->tab_widget);
+        QVERIFY(explore_index >= 0);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(explore_index).center());
+        QCOMPARE(window->pagekeeper->get_current_tab(), static_cast<Tab *>(window->pagekeeper->single_explore_tab));
+        const int boxes_before = int(boxes.seen.size());
+        QTest::keyClick(window.get(), Qt::Key(key));
+        QCOMPARE(sheet->deletes, 2);
+        QCOMPARE(int(boxes.seen.size()), boxes_before);
     }
 
     // Delete pressed while the worksheet is busy: the worksheet itself answers with its busy

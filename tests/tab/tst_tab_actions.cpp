@@ -774,6 +774,12 @@ private Q_SLOTS:
                  QStringList({"action_explore", "action_tab_5__back", "action_placeholder_for_tabs",
                               "action_settings"}));
         QVERIFY(!placeholder->back_toolbar_action->isVisible());
+        // Made before the window appears, the page still does not show once it does.
+        QVERIFY(!fx.window->isVisible());
+        fx.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.window.get()));
+        QVERIFY(fx.window->tab_holder->isVisible());
+        QVERIFY(!placeholder->tab_widget->isVisible());
 
         // Deleting the placeholder stops no job and changes nothing in the toolbar.
         placeholder->delete_();
