@@ -373,9 +373,11 @@ public:
         click_row(tree, row);
         QCOMPARE(shown<QLineEdit>(QStringLiteral("selected_key_line_edit"))->text(), samples + QLatin1Char('/') + name);
         if (wait_for_preview)
-            QTRY_VERIFY_WITH_TIMEOUT(shown<QTableView>(QStringLiteral("table_view"))
-                                         && shown<QTableView>(QStringLiteral("table_view"))->model()->rowCount() > 0,
-                                     20000);
+            QTRY_VERIFY_WITH_TIMEOUT([this] {
+                // The preview table is given its model once the file has been read.
+                const QTableView *preview = shown<QTableView>(QStringLiteral("table_view"));
+                return preview && preview->model() && preview->model()->rowCount() > 0;
+            }(), 20000);
     }
     // Picks a connection type in the Explore tab's list, by its text.
     void pick_conn_type(const QString &text) const
