@@ -131,14 +131,17 @@ private Q_SLOTS:
         testsupport::LocalNodeFixture node_fixture;
         const QString local_path = dir.filePath(QStringLiteral("sales.csv"));
         ConnConfPtr conn_conf;
-        QByteArray expected = SALES_CSV;
+        // A local file goes up byte for byte: its Windows line endings and quoted texts, which
+        // a rewrite through the CSV writer would change, arrive as they were.
+        const QByteArray local_bytes = "region,year,amount\r\n\"North\",2019,10\r\nSouth,2019,20\r\n"
+                                       "\"North\",2020,30\r\nSouth,2020,\r\n";
         if (in_memory) {
             auto wsm = loaded_wsm(dir);
             conn_conf = std::make_shared<vantrelcore::InMemoryConnConf>(wsm->df());
         } else {
             QFile f(local_path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(expected);
+            f.write(local_bytes);
             f.close();
             conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(local_path);
         }
@@ -161,9 +164,14 @@ private Q_SLOTS:
 
         QFile uploaded(on_node);
         QVERIFY(uploaded.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = uploaded.readAll().trimmed().split('\n');
-        QCOMPARE(lines.first().trimmed(), QByteArray("region,year,amount"));
-        QCOMPARE(lines.size(), 5);
+        const QByteArray uploaded_bytes = uploaded.readAll();
+        if (in_memory) {
+            const QList<QByteArray> lines = uploaded_bytes.trimmed().split('\n');
+            QCOMPARE(lines.first().trimmed(), QByteArray("region,year,amount"));
+            QCOMPARE(lines.size(), 5);
+        } else {
+            QCOMPARE(uploaded_bytes, local_bytes);
+        }
         // The temporary copy of in-memory data is gone; a local file stays.
         QCOMPARE(temp_files_named(file_name), QStringList());
         if (!in_memory)
