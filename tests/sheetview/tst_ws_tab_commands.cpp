@@ -1329,48 +1329,53 @@ private Q_SLOTS:
 
     void value_change_reads_the_typed_text_by_column_type_data()
     {
-        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("type_name");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("new_value");
-        QTest::newRow("integer column") << 2 << " 1_000 " << QVariant(qint64(1000));
+        QTest::newRow("integer column") << QStringLiteral("int64") << " 1_000 " << QVariant(qint64(1000));
         // Only a single underscore between two digits joins them; any other makes no number.
-        QTest::newRow("underscores between groups") << 2 << "1_000_000" << QVariant(qint64(1000000));
-        QTest::newRow("double underscore") << 2 << "1__000" << QVariant(QStringLiteral("1__000"));
-        QTest::newRow("leading underscore") << 2 << "_1000" << QVariant(QStringLiteral("_1000"));
-        QTest::newRow("trailing underscore") << 2 << "1000_" << QVariant(QStringLiteral("1000_"));
-        QTest::newRow("underscore before the point") << 1 << "1_.5" << QVariant(QStringLiteral("1_.5"));
-        QTest::newRow("decimal column") << 1 << "2.5" << QVariant(2.5);
-        QTest::newRow("whole decimal") << 1 << "4.2e1" << QVariant(qint64(42));
-        QTest::newRow("not a number") << 1 << "n/a" << QVariant(QStringLiteral("n/a"));
-        QTest::newRow("text column keeps text") << 0 << "007" << QVariant(QStringLiteral("007"));
-        QTest::newRow("emptied") << 0 << "" << QVariant();
-        QTest::newRow("42") << 2 << "42" << QVariant(qint64(42));
-        QTest::newRow("42 between blanks") << 2 << " 42 " << QVariant(qint64(42));
-        QTest::newRow("42.0") << 1 << "42.0" << QVariant(qint64(42));
-        QTest::newRow("thousands comma") << 2 << "1,000" << QVariant(QStringLiteral("1,000"));
-        QTest::newRow("abc") << 2 << "abc" << QVariant(QStringLiteral("abc"));
-        QTest::newRow("inf") << 1 << "inf" << QVariant(QStringLiteral("inf"));
-        QTest::newRow("nan") << 1 << "nan" << QVariant(QStringLiteral("nan"));
+        QTest::newRow("underscores between groups") << QStringLiteral("int64") << "1_000_000" << QVariant(qint64(1000000));
+        QTest::newRow("double underscore") << QStringLiteral("int64") << "1__000" << QVariant(QStringLiteral("1__000"));
+        QTest::newRow("leading underscore") << QStringLiteral("int64") << "_1000" << QVariant(QStringLiteral("_1000"));
+        QTest::newRow("trailing underscore") << QStringLiteral("int64") << "1000_" << QVariant(QStringLiteral("1000_"));
+        QTest::newRow("underscore before the point") << QStringLiteral("float64") << "1_.5" << QVariant(QStringLiteral("1_.5"));
+        QTest::newRow("decimal column") << QStringLiteral("float64") << "2.5" << QVariant(2.5);
+        QTest::newRow("whole decimal") << QStringLiteral("float64") << "4.2e1" << QVariant(qint64(42));
+        QTest::newRow("not a number") << QStringLiteral("float64") << "n/a" << QVariant(QStringLiteral("n/a"));
+        QTest::newRow("text column keeps text") << QStringLiteral("object") << "007" << QVariant(QStringLiteral("007"));
+        QTest::newRow("emptied") << QStringLiteral("object") << "" << QVariant();
+        QTest::newRow("42") << QStringLiteral("int64") << "42" << QVariant(qint64(42));
+        QTest::newRow("42 between blanks") << QStringLiteral("int64") << " 42 " << QVariant(qint64(42));
+        QTest::newRow("42.0") << QStringLiteral("float64") << "42.0" << QVariant(qint64(42));
+        QTest::newRow("thousands comma") << QStringLiteral("int64") << "1,000" << QVariant(QStringLiteral("1,000"));
+        QTest::newRow("abc") << QStringLiteral("int64") << "abc" << QVariant(QStringLiteral("abc"));
+        QTest::newRow("inf") << QStringLiteral("float64") << "inf" << QVariant(QStringLiteral("inf"));
+        QTest::newRow("nan") << QStringLiteral("float64") << "nan" << QVariant(QStringLiteral("nan"));
         // Whole, but beyond what a 64-bit integer holds: the double, not a wrapped integer.
-        QTest::newRow("beyond 64-bit integers") << 2 << "12345678901234567890" << QVariant(12345678901234567890.0);
-        QTest::newRow("negative beyond 64-bit integers") << 2 << "-1e19" << QVariant(-1e19);
+        QTest::newRow("beyond 64-bit integers") << QStringLiteral("int64") << "12345678901234567890" << QVariant(12345678901234567890.0);
+        QTest::newRow("negative beyond 64-bit integers") << QStringLiteral("int64") << "-1e19" << QVariant(-1e19);
         // Whole numbers close to the ends of the 64-bit range still fit one: integers.
         QTest::newRow("near the top of 64-bit integers")
-            << 2 << "9_210_000_000_000_000_000" << QVariant(qint64(9210000000000000000LL));
+            << QStringLiteral("int64") << "9_210_000_000_000_000_000" << QVariant(qint64(9210000000000000000LL));
         QTest::newRow("near the bottom of 64-bit integers")
-            << 1 << "-9.21e18" << QVariant(qint64(-9210000000000000000LL));
-        QTest::newRow("lowest 64-bit integer") << 2 << "-9223372036854775808"
+            << QStringLiteral("float64") << "-9.21e18" << QVariant(qint64(-9210000000000000000LL));
+        QTest::newRow("lowest 64-bit integer") << QStringLiteral("int64") << "-9223372036854775808"
                                                << QVariant(std::numeric_limits<qint64>::min());
         // 2^63 itself is one past the largest: the double goes on.
-        QTest::newRow("one past the largest 64-bit integer") << 2 << "9223372036854775808"
+        QTest::newRow("one past the largest 64-bit integer") << QStringLiteral("int64") << "9223372036854775808"
                                                              << QVariant(9223372036854775808.0);
+        // Columns of other kinds take only their own texts when the step runs: digits stay text.
+        QTest::newRow("true/false column") << QStringLiteral("bool") << "1" << QVariant(QStringLiteral("1"));
+        QTest::newRow("date column") << QStringLiteral("datetime64[ns]") << "20210304" << QVariant(QStringLiteral("20210304"));
+        QTest::newRow("category column") << QStringLiteral("category") << "42" << QVariant(QStringLiteral("42"));
+        QTest::newRow("unsigned column") << QStringLiteral("uint8") << "42" << QVariant(qint64(42));
     }
     void value_change_reads_the_typed_text_by_column_type()
     {
-        QFETCH(int, column);
+        QFETCH(QString, type_name);
         QFETCH(QString, typed);
         QFETCH(QVariant, new_value);
-        const QVariant read = WSTab::_new_value_for_column(typed, column == 0 ? "object" : column == 1 ? "float64" : "int64");
+        const QVariant read = WSTab::_new_value_for_column(typed, type_name);
         QCOMPARE(read, new_value);
         // Qt compares numbers of different types by value (42.0 equals 42): the type is what
         // tells an integer from a double.
