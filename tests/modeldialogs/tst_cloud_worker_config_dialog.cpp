@@ -18,6 +18,7 @@
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/conn/vtl_conn.h"
 #include "vantrelcore/sampling/sampling_settings.h"
 
 #include <QLabel>
@@ -41,6 +42,14 @@ std::shared_ptr<vantrelcore::CloudNode> make_node(const QString &name, bool read
     node->instance_type_def.cpu_cores = 4;
     node->instance_type_def.memory_gb = 16;
     return node;
+}
+
+// The picture the data source row shows for a connection type.
+QImage type_icon(vantrelcore::VTLConn conn_type)
+{
+    return QPixmap(vantrelcore::VTLConnIcons::get_icon_path(conn_type))
+        .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .toImage();
 }
 
 const QStringList WATCHED{"data_source_group_box", "sampling_settings_groupbox", "cloud_node_settings_group_box", "reload_button",
@@ -675,6 +684,8 @@ private Q_SLOTS:
         const auto original = dialog->conn_conf;
         const auto original_settings = dialog->_sampling_settings;
         const QString rows_before = dialog->sampling_settings_widget->ui.read_rows_app_line_edit->text();
+        const QImage icon_before = dialog->ui->conn_img_label->pixmap().toImage();
+        QCOMPARE(icon_before, type_icon(vantrelcore::VTLConn::NODE_FILE));
         QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(tab_manager->tasks.size(), 1);
@@ -709,12 +720,14 @@ private Q_SLOTS:
         bool details_open = !details_open_after;
         int sampling_widgets = 0;
         QString shown_rows;
+        QImage shown_icon;
         vantrelcore::SamplingSettingsPtr kept_settings;
         vantrelcore::SamplingSettingsPtr shown_settings;
         vantrelcore::ConnConfPtr dialog_conn_conf_after;
         when_modal(dialog, [&](QDialog *) {
             dialog_conn_conf_after = dialog->conn_conf;
             source_text = dialog->ui->data_source_label->text();
+            shown_icon = dialog->ui->conn_img_label->pixmap().toImage();
             node_text = dialog->ui->cloud_nodes_combo->currentText();
             details_open = dialog->is_node_details_visible();
             sampling_widgets = dialog->ui->sampling_settings_vertical_layout->count();
@@ -735,9 +748,14 @@ private Q_SLOTS:
         if (picked == QLatin1String("cancelled") || picked == QLatin1String("nothing")) {
             QCOMPARE(dialog_conn_conf_after, original);
             QCOMPARE(source_text, original->friendly_long_desc());
+            QCOMPARE(shown_icon, icon_before);
             QCOMPARE(kept_settings, original_settings);
         } else {
             QCOMPARE(source_text, result->friendly_long_desc());
+            // The row's picture follows the new source's type.
+            QCOMPARE(shown_icon, type_icon(result->conn_type));
+            if (result->conn_type != vantrelcore::VTLConn::NODE_FILE)
+                QVERIFY(shown_icon != icon_before);
             // Taken as the answer gives them, none included; the widget shows given ones.
             QCOMPARE(kept_settings, result_settings);
             QCOMPARE(shown_settings, result_settings ? result_settings : original_settings);
@@ -751,7 +769,8 @@ private Q_SLOTS:
 
     // The user picks a new source, comes back and picks again before accepting: the dialog,
     // already let go of by the worksheet, lives through both trips and accepts once with the
-    // second source. Its node list is the one it was opened with, though the cloud's changed.
+    // second source. Its node list is the one it was opened with, though the cloud's changed. The
+    // second trip starts from the type of the source picked on the first.
     void data_source_picked_twice()
     {
         const auto a = make_node(QStringLiteral("A"));
@@ -773,7 +792,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
         dialog->release();
 
-        const auto first = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/first.csv"));
+        const auto first = std::make_shared<vantrelcore::S3ConnConf>();
         const auto second = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/second.csv"));
         QStringList first_return, second_return;
         QString shown_first, shown_second;
@@ -787,7 +806,8 @@ private Q_SLOTS:
         QVERIFY(guard);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(tab_manager->tasks.size(), 2);
-        QCOMPARE(tab_manager->tasks.last()->default_conn_type, std::optional<vantrelcore::VTLConn>(vantrelcore::VTLConn::NODE_FILE));
+        QCOMPARE(tab_manager->tasks.first()->default_conn_type, std::optional<vantrelcore::VTLConn>(vantrelcore::VTLConn::NODE_FILE));
+        QCOMPARE(tab_manager->tasks.last()->default_conn_type, std::optional<vantrelcore::VTLConn>(vantrelcore::VTLConn::S3));
         QVERIFY(accepted.isEmpty());
 
         when_modal(dialog, [&](QDialog *) {
