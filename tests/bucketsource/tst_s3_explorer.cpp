@@ -62,6 +62,19 @@ QVariantMap stored(const QString &user, const QString &account, bool with_keys =
     return entry;
 }
 
+// A host widget with slots named after the form's objects and their signals, as a widget built
+// on the form may declare them.
+class NamedSlotsHost : public QWidget {
+    Q_OBJECT
+
+public:
+    QStringList calls;
+
+public Q_SLOTS:
+    void on_browse_bucket_button_clicked() { calls << QStringLiteral("browse clicked"); }
+    void on_bucket_combo_currentIndexChanged(int index) { calls << QStringLiteral("bucket %1").arg(index); }
+};
+
 struct Fixture {
     explicit Fixture(ExploreMode mode = ExploreMode::LOAD, QList<QVariantMap> configs = {}, int default_index = -1)
         : conf(conf_dir.path())
@@ -238,6 +251,18 @@ private Q_SLOTS:
         QCOMPARE(host.layout(), ui.widget_vertical_Layout);
         ui.retranslateUi(&host);
         QCOMPARE(ui.cloud_config_label->text(), QStringLiteral("Cloud Config:"));
+    }
+
+    // The form connects the host's slots that follow Qt's naming; it connects nothing else.
+    void the_form_connects_the_hosts_slots_by_name()
+    {
+        NamedSlotsHost host;
+        vantrel::Ui_S3WidgetBase ui;
+        ui.setupUi(&host);
+        host.show();
+        QTest::mouseClick(ui.browse_bucket_button, Qt::LeftButton);
+        ui.bucket_combo->setCurrentIndex(1);
+        QCOMPARE(host.calls, (QStringList{QStringLiteral("browse clicked"), QStringLiteral("bucket 1")}));
     }
 
     // The widget the form is built on keeps its task and no keys yet; arguments behind the

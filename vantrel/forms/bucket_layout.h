@@ -7,7 +7,13 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the form's widget its name whatever name it had before
-// (the form compiler would keep a name given earlier). The form compiler also keeps the grid's
+// (the form compiler would keep a name given earlier). uic names each object as soon as it is
+// made, before its size policy and texts, and adds the bucket combo's two items (the empty one
+// and "Click load, or type bucket address") before it makes the combo editable and sets its
+// current text, where a hand-written build would make it editable, empty its text and then
+// append empty items named by index: nothing reads a name or the combo while the form is built,
+// and either way the combo ends editable on item 0 with an empty text, so the form stays as the
+// form compiler writes it. The form compiler also keeps the grid's
 // spacer as a member (horizontalSpacer) where a hand-written form would make it local: nothing
 // reads it, and the grid owns it either way.
 class Ui_S3WidgetBase : public ::Ui_S3WidgetBase {
