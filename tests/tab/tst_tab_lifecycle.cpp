@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QSemaphore>
 
@@ -82,6 +83,37 @@ public:
     NamedJob *apply_thread = nullptr;
 };
 
+// Notes what each construction hook finds when it runs: a subclass builds its page content on
+// the base's page, its commands may use that content, and their placement sees them set up.
+class HookOrderTab : public SampleTab {
+public:
+    using SampleTab::SampleTab;
+    QStringList seen;
+    QPointer<QLabel> content;
+
+    void insert_actions() override
+    {
+        // Set up already: the toolbar child waits hidden for its parent's second level.
+        const TabAction *child = _find_action(QStringLiteral("stats"));
+        seen << QStringLiteral("insert: child set up %1").arg(child && !child->toolbar_action->isVisible());
+        Tab::insert_actions();
+    }
+
+protected:
+    void _create_widgets() override
+    {
+        seen << QStringLiteral("widgets: base %1, commands %2")
+                    .arg(tab_widget && back_toolbar_action && alertbox && widget_animator)
+                    .arg(tab_action_list.size());
+        content = new QLabel(QStringLiteral("Rows"), tab_widget);
+    }
+    void _create_actions() override
+    {
+        seen << QStringLiteral("actions: content %1").arg(!content.isNull());
+        SampleTab::_create_actions();
+    }
+};
+
 }  // namespace
 
 class TestTabLifecycle : public QObject {
@@ -109,6 +141,20 @@ private Q_SLOTS:
         QVERIFY(!tab->has_focus().has_value());
         QCOMPARE(tab->mainframe(), fx.window.get());
         QCOMPARE(tab->signals(), fx.signals.get());
+    }
+
+    void construction_runs_the_hooks_in_order()
+    {
+        TabFixture fx;
+        auto tab = Tab::create<HookOrderTab>(5, QStringLiteral("Sheet"), fx.state.get());
+        QCOMPARE(tab->seen, (QStringList{QStringLiteral("widgets: base 1, commands 0"),
+                                         QStringLiteral("actions: content 1"),
+                                         QStringLiteral("insert: child set up 1")}));
+        QCOMPARE(tab->content->parentWidget(), tab->tab_widget.data());
+        // The commands went into the toolbar once, after they were set up.
+        const TabAction *refresh = tab->_find_action(QStringLiteral("refresh"));
+        QVERIFY(refresh && fx.window->toolbar->actions().contains(refresh->toolbar_action));
+        QCOMPARE(fx.window->toolbar->actions().count(refresh->toolbar_action), 1);
     }
 
     void ready_follows_state_data()
