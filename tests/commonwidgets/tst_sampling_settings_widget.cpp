@@ -105,7 +105,11 @@ private Q_SLOTS:
         QTest::newRow("plus") << "+5" << std::optional<qint64>();
         QTest::newRow("decimal point") << "2.5" << std::optional<qint64>();
         QTest::newRow("blank") << "1 000" << std::optional<qint64>();
-        QTest::newRow("other digits") << QString::fromUtf8("\u0661\u0662") << std::optional<qint64>();
+        QTest::newRow("arabic-indic digits") << QString::fromUtf16(u"\u0661,\u0662\u0663\u0664") << std::optional<qint64>(1234);
+        QTest::newRow("full-width digits") << QString::fromUtf16(u"\uFF10\uFF19") << std::optional<qint64>(9);
+        QTest::newRow("digit outside the basic plane") << QString::fromUtf16(u"4\U0001D7D7") << std::optional<qint64>(49);
+        QTest::newRow("superscript is no decimal digit") << QString::fromUtf16(u"1\u00B2") << std::optional<qint64>();
+        QTest::newRow("roman numeral is no decimal digit") << QString::fromUtf16(u"\u2163") << std::optional<qint64>();
     }
     void typed_row_counts()
     {
@@ -290,6 +294,11 @@ private Q_SLOTS:
         QCOMPARE(settings->sample_size_app, 1000);
         QCOMPARE(edit->text(), QStringLiteral("1,000"));
         QCOMPARE(panel->ui.read_percentage_app_spin_box->value(), 5);
+
+        // A count typed in other decimal digits is the same number, shown back in ASCII digits.
+        replace_text(edit, QString::fromUtf16(u"\u0661\u0662\u0663\u0664"));
+        QCOMPARE(settings->sample_size_app, 1234);
+        QCOMPARE(edit->text(), QStringLiteral("1,234"));
     }
 
     void percentage_goes_to_the_record_also_with_all_shown()

@@ -1,5 +1,7 @@
 #include "commonwidgets/sampling_row_count.h"
 
+#include <QList>
+
 #include <limits>
 
 namespace vantrel {
@@ -25,10 +27,13 @@ std::optional<qint64> SamplingRowCount::from_text(const QString &text)
         return std::nullopt;
     constexpr qint64 largest = std::numeric_limits<qint64>::max();
     qint64 value = 0;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    // Any decimal digit counts, not only ASCII ones: a count typed with Arabic-Indic or
+    // full-width digits is the same number, and the refresh writes it back in ASCII digits.
+    // Other numerals (superscripts, Roman numerals) are no digits.
+    for (const char32_t c : digits.toUcs4()) {
+        if (!QChar::isDigit(c))
             return std::nullopt;
-        const int digit = c.unicode() - '0';
+        const int digit = QChar::digitValue(c);
         value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
     }
     return value;
