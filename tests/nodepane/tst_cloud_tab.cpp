@@ -3131,7 +3131,8 @@ private Q_SLOTS:
             return desktop_accepts;
         });
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
-        f.cloud->set_logs(QStringLiteral("core\\nline"), QStringLiteral("audit"),
+        // Node logs carry text beyond ASCII (user names, file names): it is saved as UTF-8.
+        f.cloud->set_logs(QStringLiteral("core\\nline für Jürgen ✓"), QStringLiteral("audit"),
                           success ? OPResult::ok() : OPResult::fail(QStringLiteral("node unreachable"), QStringLiteral("timeout")));
         f.open_tab();
         f.wait_idle();
@@ -3189,7 +3190,7 @@ private Q_SLOTS:
             QVERIFY(f.opened.isEmpty());
             return;
         }
-        QCOMPARE(shown, QStringLiteral("Audit Log:\naudit\nCore Log:\ncore\nline"));
+        QCOMPARE(shown, QStringLiteral("Audit Log:\naudit\nCore Log:\ncore\nline für Jürgen ✓"));
         // The save dialog asked for a log file.
         const auto asked = vantrel::Prompt::requests();
         QCOMPARE(asked.size(), 1);
@@ -3202,7 +3203,10 @@ private Q_SLOTS:
         const QString saved_path = f.home.filePath(saved_name);
         QFile saved(saved_path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(saved.readAll()), shown);
+        // UTF-8 without a byte order mark; the line ends are the system's own.
+        QByteArray bytes = saved.readAll();
+        bytes.replace("\r\n", "\n");
+        QCOMPARE(bytes, shown.toUtf8());
         QCOMPARE(QDir(f.home.path()).entryList(QDir::Files), QStringList{saved_name});
         // Whether or not the desktop could open it, the user is told where the log is.
         QCOMPARE(f.boxes.texts.last(), QStringLiteral("Cloud node log saved to ") + saved_path + QStringLiteral("\n\nOpening file."));
