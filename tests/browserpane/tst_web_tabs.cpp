@@ -882,10 +882,9 @@ private Q_SLOTS:
             QCOMPARE(tab->state(), TabState::UNKNOWN);
             // A failed job is logged by the job; a missing or refused port is only shown.
             QCOMPARE(errors.lines.isEmpty(), !node_fails);
-            if (!node_fails)
-                QCOMPARE(f.boxes, QStringList{"A system error occurred:\n\nCould not connect to cloud node and display the page."});
-            QVERIFY2(f.boxes.first().contains(QStringLiteral("Could not connect to cloud node and display the page.")),
-                     qPrintable(f.boxes.first()));
+            // One box with the page's failure text alone: the job has no error text of its own
+            // that a failed tunnel would add to it.
+            QCOMPARE(f.boxes, QStringList{"A system error occurred:\n\nCould not connect to cloud node and display the page."});
             // The node's reason stands in the box's details.
             if (node_fails)
                 QCOMPARE(f.details.first().contains(QStringLiteral("Jupyter Lab is not installed on this node")), true);

@@ -3,6 +3,11 @@
 // Cancel, and column names taken from the result table.
 #include "support/job_ended.h"
 #include <QAbstractItemModelTester>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -12,6 +17,8 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTextCursor>
+
+#include <memory>
 
 #include "code_tab_fixture.h"
 #include "commonwidgets/vtl_code_text_edit.h"
@@ -328,6 +335,61 @@ private Q_SLOTS:
                                 static_cast<QWidget *>(tab->test_button), static_cast<QWidget *>(tab->apply_button),
                                 static_cast<QWidget *>(tab->cancel_button)})
             QVERIFY2(widget->maximumSize() == QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), qPrintable(widget->objectName()));
+    }
+
+    // What the page leaves to the style stays the style's: the page layout's margins and spacing,
+    // the test row's spacing, the splitter's handles and collapsing; and every widget keeps the
+    // height-for-width flag that a plain widget of its class has.
+    void page_keeps_the_style_defaults_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::newRow("python") << false;
+        QTest::newRow("sql") << true;
+    }
+    void page_keeps_the_style_defaults()
+    {
+        QFETCH(bool, is_sql);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        QVERIFY(tab);
+
+        // Made plainly in the same places: a page inside a holder, a row inside a page (the style
+        // gives a window's layout wider margins than a child widget's).
+        QWidget plain_holder;
+        auto *plain_page = new QWidget(&plain_holder);
+        auto *plain_layout = new QVBoxLayout(plain_page);
+        auto *plain_row = new QHBoxLayout(new QWidget(plain_page));
+        QCOMPARE(tab->vertical_layout->contentsMargins(), plain_layout->contentsMargins());
+        QCOMPARE(tab->vertical_layout->spacing(), plain_layout->spacing());
+        QCOMPARE(tab->test_code_group_h_layout->spacing(), plain_row->spacing());
+
+        const QSplitter plain_splitter(Qt::Vertical);
+        QCOMPARE(tab->splitter->handleWidth(), plain_splitter.handleWidth());
+        QCOMPARE(tab->splitter->childrenCollapsible(), plain_splitter.childrenCollapsible());
+        QCOMPARE(tab->splitter->opaqueResize(), plain_splitter.opaqueResize());
+        for (int i = 0; i < tab->splitter->count(); ++i)
+            QVERIFY2(tab->splitter->isCollapsible(i), qPrintable(QString::number(i)));
+
+        std::unique_ptr<QWidget> plain_editor;
+        if (is_sql)
+            plain_editor = std::make_unique<VTLSQLTextEdit>(nullptr);
+        else
+            plain_editor = std::make_unique<VTLCodeTextEdit>(nullptr);
+        const QLabel plain_label;
+        const QComboBox plain_combo;
+        const QLineEdit plain_edit;
+        const QPushButton plain_button;
+        const QWidget plain_widget;
+        const QList<std::pair<QWidget *, const QWidget *>> pairs{
+            {tab->code_text_edit, plain_editor.get()},  {tab->test_code_group_widget, &plain_widget},
+            {tab->test_label, &plain_label},           {tab->sampling_combo, &plain_combo},
+            {tab->sample_size_edit, &plain_edit},      {tab->rows_label, &plain_label},
+            {tab->engine_combo, &plain_combo},         {tab->test_button, &plain_button},
+            {tab->apply_button, &plain_button},        {tab->cancel_button, &plain_button}};
+        for (const auto &[widget, plain] : pairs)
+            QVERIFY2(widget->sizePolicy().hasHeightForWidth() == plain->sizePolicy().hasHeightForWidth(),
+                     qPrintable(widget->objectName()));
     }
 
     // A click in the result table selects that whole row; a further click, even with Ctrl or
