@@ -197,6 +197,33 @@ private Q_SLOTS:
         QVERIFY(model->all_completed());
     }
 
+    // A file copied beyond its size, or listed with no positive size, counts as complete; its
+    // share is shown as it is, neither capped nor made negative.
+    void completion_of_a_single_file_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("copied");
+        QTest::addColumn<double>("percentage");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("beyond the size") << qint64(1024) << qint64(1536) << 150.0 << true;
+        QTest::newRow("negative size") << qint64(-5) << qint64(0) << 100.0 << true;
+        QTest::newRow("negative size with bytes") << qint64(-5) << qint64(3) << 100.0 << true;
+    }
+    void completion_of_a_single_file()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, copied);
+        QFETCH(double, percentage);
+        QFETCH(bool, complete);
+        tester.reset();
+        model = M::create({std::make_shared<VTLFileTransferTreeElement>("/data/f.bin", size, 0.0)});
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (copied != 0)
+            model->increment_completed_size("/data/f.bin", copied);
+        QCOMPARE(this->percentage(0), percentage);
+        QCOMPARE(model->all_completed(), complete);
+    }
+
     void find_by_file_path()
     {
         QCOMPARE(model->find_by_file_path("/data/a.csv"), model->index(0, 0));
