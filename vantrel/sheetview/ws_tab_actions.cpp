@@ -69,9 +69,9 @@ void WSTab::_create_actions()
          "analyze", nullptr, false, nullptr, "Quick Statistics"},
         {"pivot", "Quick Pivot", m(&I::quick_pivot_icon), call([](WSTab *t) { t->on_quick_pivot(); }), both, "analyze",
          "analyze", nullptr, false, nullptr, "Quick Pivot Table to groupby and summarize"},
-        // Prepare. Its entry opens a menu and carries no key: every key of the worksheet runs a
-        // command, and the thirteen keys stay distinct from the other tabs' (Ctrl+D is Download
-        // in the Explore tab).
+        // Prepare. Its entry opens a menu and carries no key: each of the worksheet's thirteen
+        // keys runs a command through that command's menu entry, and none is spent on opening a
+        // menu (which the Analyze entry has no key for either).
         {"data_prep", "Prepare", m(&I::data_prep_icon), call([](WSTab *t) { t->on_data_prep(); }), both, nullptr,
          nullptr, nullptr, true, nullptr, "Data preparation and cleaning menu"},
         {"sort_column", "Sort", m(&I::sort_column_icon), call([](WSTab *t) { t->on_sort_column(); }), both, "data_prep",
