@@ -790,12 +790,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("opens");  // whether the system accepts the file to open
-        QTest::newRow("cancelled") << "" << "" << "" << true;
-        QTest::newRow("log") << "out/build.log" << "out/build.log" << "Model build log saved to : " << true;
-        QTest::newRow("suffix added") << "out/build.txt" << "out/build.txt.log" << "Model build log saved to : " << true;
-        QTest::newRow("unwritable") << "missing/dir/build.log" << "" << "Could not save the model build log" << true;
+        QTest::addColumn<QByteArray>("before");  // what the file held before the save; null: no file
+        const QByteArray none;
+        QTest::newRow("cancelled") << "" << "" << "" << true << none;
+        QTest::newRow("log") << "out/build.log" << "out/build.log" << "Model build log saved to : " << true << none;
+        QTest::newRow("suffix added") << "out/build.txt" << "out/build.txt.log" << "Model build log saved to : " << true << none;
+        QTest::newRow("unwritable") << "missing/dir/build.log" << "" << "Could not save the model build log" << true << none;
         // Opening is a convenience: a refusal is ignored, no box, and the written file stays.
-        QTest::newRow("open refused") << "out/build.log" << "out/build.log" << "" << false;
+        QTest::newRow("open refused") << "out/build.log" << "out/build.log" << "" << false << none;
+        // The proposed name is the same each time: a second save replaces the first log whole,
+        // none of its longer text is left behind.
+        QTest::newRow("over an earlier, longer log")
+            << "out/model_build.log" << "out/model_build.log" << "Model build log saved to : " << true
+            << QByteArray("an earlier build's log, much longer than this one\nand a second line\n");
     }
 
     void save_log()
@@ -804,8 +811,14 @@ private Q_SLOTS:
         QFETCH(QString, written);
         QFETCH(QString, message);
         QFETCH(bool, opens);
+        QFETCH(QByteArray, before);
         QTemporaryDir dir;
         QDir(dir.path()).mkpath("out");
+        if (!before.isNull()) {
+            QFile earlier(dir.filePath(written));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QCOMPARE(earlier.write(before), before.size());
+        }
         QStringList handed;
         vantrelcore::OSHelper::set_launcher([&](const QUrl &url) {
             handed << url.toLocalFile();

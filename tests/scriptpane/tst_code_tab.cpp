@@ -831,10 +831,15 @@ private Q_SLOTS:
             "Test results will appear here..\nTips: \n- You can double click on a column to append its name to the text "
             "editor, or select some some text first to replace. \n");
         QCOMPARE(sql->console_text_edit->toPlainText(), tips + note);
-        // A Python tab has the tips alone and tests on this computer first, whatever the node.
+        // A Python tab has the tips alone and tests on this computer first, also on a worksheet
+        // that is on a cloud node.
+        sheet->wsm->node = std::make_shared<vantrelcore::CloudNode>();
+        const auto detach = qScopeGuard([sheet] { sheet->wsm->node.reset(); });
         CodeTab *python = f.open_code_tab(sheet, false);
+        QVERIFY(python->node_available());
         QCOMPARE(python->console_text_edit->toPlainText(), tips);
         QCOMPARE(python->engine_combo->currentText(), CodeTab::RUN_LOCAL);
+        QVERIFY(!python->run_on_node());
     }
 
     // SQL cannot run on this computer: the job fails with its own message, the cause in the

@@ -920,19 +920,29 @@ private Q_SLOTS:
             when_shown<vantrel::ModelResultDialog>([&](vantrel::ModelResultDialog *dialog) {
                 shown = true;
                 boxes_before_result = f.shown.size();
-                for (QCheckBox *box : {dialog->ui.mlflow_register_model_check, dialog->ui.download_xl_check,
-                                       dialog->ui.jupyter_check})
-                    box->setChecked(false);
-                dialog->ui.mlflow_check->setChecked(true);
-                if (accept)
+                if (accept) {
+                    for (QCheckBox *box : {dialog->ui.mlflow_register_model_check, dialog->ui.download_xl_check,
+                                           dialog->ui.jupyter_check})
+                        box->setChecked(false);
+                    dialog->ui.mlflow_check->setChecked(true);
                     press_ok(dialog);
-                else
+                } else {
+                    // Every next step ticked, then cancelled: none of them may start.
+                    for (QCheckBox *box : {dialog->ui.mlflow_register_model_check, dialog->ui.download_xl_check,
+                                           dialog->ui.mlflow_check, dialog->ui.jupyter_check})
+                        box->setChecked(true);
+                    dialog->ui.xl_path_edit->setText(f.dir.filePath(QStringLiteral("model.xlsx")));
                     dialog->reject();
+                }
             });
         f.start_build();
         QVERIFY(f.wait_build_end());
         QTRY_COMPARE(shown, result_shown);
         f.verify_idle_after_end();
+        // No registration or download job was made: a job is held until its end has been
+        // handled, and one that has ended has asked the node (checked below).
+        QVERIFY(!f.tab->register_model_thread);
+        QVERIFY(!f.tab->download_files_thread);
         QStringList model_errors;
         for (const ShownBox &box : std::as_const(f.shown))
             if (box.title == QStringLiteral("Model error"))
@@ -950,6 +960,7 @@ private Q_SLOTS:
         }
         QCOMPARE(f.pages, pages);
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::RegisterModelRequest::KIND).isEmpty());
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).isEmpty());
     }
 
     // What the build options become: the configuration sent and recorded with the worksheet.
