@@ -1567,16 +1567,27 @@ private Q_SLOTS:
 
     // A negative test row counts from the end; one outside the table shows and tests nothing
     // and leaves the warning as it was.
+    // Rows counted from the end are read; a row outside the table, past its end or before its
+    // start, is logged and shows nothing new: the last good row's test value stays.
+    void test_rows_from_the_end_and_outside_the_table_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::newRow("past the last row") << "3";
+        QTest::newRow("before the first row, from the end") << "-4";
+    }
     void test_rows_from_the_end_and_outside_the_table()
     {
+        QFETCH(QString, outside);
         choose("MATH", "ROUND");
         QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
-        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("-1"));
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("-3"));
         dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("price"));
+        QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("1.5"));
+        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("-1"));
         QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("40"));
         QCOMPARE(dialog->ui->testFunctionResultLabel->text(), QStringLiteral("ROUND(col[price]) = 40"));
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
-        dialog->ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("3"));
+        dialog->ui->testFunctionUsingRowLineEdit->setText(outside);
         QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("40"));
         QCOMPARE(log.lines.filter(QStringLiteral("outside the table")).size(), 1);
     }

@@ -217,7 +217,10 @@ void FormulaDialog::_handle_param_combo(QComboBox *param_combo_box, const QStrin
                 row = 0;
                 ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("0"));
             }
-            // A typed row outside the table shows nothing and tests nothing.
+            // A typed row outside the table (past its end, or before its start when counted
+            // from the end) shows nothing and tests nothing: reading that cell would throw out
+            // of a text-changed signal while the user is typing a row number. The previous and
+            // next buttons never lead there; the entry in the log says why nothing changed.
             if (row < -row_count || row >= row_count) {
                 logger.warning(QStringLiteral("Row %1 is outside the table").arg(row));
                 return;
