@@ -517,6 +517,23 @@ private Q_SLOTS:
                      tab->_find_action(ExploreTab::ACTION_NAME_COPY)->popup_action->icon().cacheKey());
     }
 
+    // Closing the tab hides its commands: every tool-bar button and every menu entry.
+    void deleting_the_tab_hides_its_commands()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        QCOMPARE(tab->tab_action_list.size(), 10);
+        QVERIFY(tab->_find_action(ExploreTab::ACTION_NAME_RELOAD)->toolbar_action->isVisible());
+        QVERIFY(tab->_find_action(ExploreTab::ACTION_NAME_RELOAD)->popup_action->isVisible());
+        tab->delete_();
+        for (const auto &action : tab->tab_action_list) {
+            if (action->name == QLatin1String("explore_menu"))
+                continue;
+            QVERIFY2(action->toolbar_action && !action->toolbar_action->isVisible(), qPrintable(action->name));
+            QVERIFY2(action->popup_action && !action->popup_action->isVisible(), qPrintable(action->name));
+        }
+    }
+
     // Each show or hide member switches its commands' button and menu entry together (Copy before
     // Paste), the same when called twice, and never the main window's actions of the same names;
     // it sends no application event and touches nothing else.

@@ -997,6 +997,34 @@ private Q_SLOTS:
 
     // On a worksheet, one press of Backspace or Delete deletes the selected columns once; with
     // the Explore tab current again the worksheet, still open, is left alone.
+    // With the Explore tab current again, the window's save, save as, tool-bar save, rename,
+    // export and apply-steps commands are hidden, and Copy, hidden before, shows again.
+    void explore_tab_focus_hides_the_save_commands_and_keeps_copy()
+    {
+        window->show();
+        auto owned = Tab::create<CountingSheet>(WSTabArgs{
+            .tab_id = ++window->pagekeeper->last_tab_id,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = window->runtimecontext,
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales.csv"))});
+        window->pagekeeper->add_tab(owned.release());
+        QVERIFY(window->pagekeeper->get_current_sheetview() != nullptr);
+        window->runtimecontext->signals->on_mainframe_toggle_actions({QStringLiteral("copy")});
+        QVERIFY(!window->action_copy_menu->isVisible());
+
+        QTabBar *bar = window->tab_holder->tabBar();
+        const int explore_index = window->tab_holder->indexOf(window->pagekeeper->single_explore_tab->tab_widget);
+        QVERIFY(explore_index >= 0);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(explore_index).center());
+        QCOMPARE(window->pagekeeper->get_current_tab(), static_cast<Tab *>(window->pagekeeper->single_explore_tab));
+        for (QAction *hidden : {window->action_save_menu, window->action_save_as, window->action_save_as_menu,
+                                window->action_save_toolbar_popup, window->action_rename_menu, window->action_export_data,
+                                window->action_export_data_menu, window->action_apply_steps, window->action_apply_steps_menu})
+            QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
+        for (QAction *shown : {window->action_copy_menu, window->action_paste_menu, window->action_settings})
+            QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+    }
+
     void delete_keys_on_a_worksheet_data()
     {
         QTest::addColumn<int>("key");

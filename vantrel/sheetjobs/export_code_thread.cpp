@@ -89,6 +89,9 @@ void ExportCodeThread::_run_for_wsm(const std::shared_ptr<vantrelcore::Worksheet
     const std::optional<QVariantMap> export_data_step_dict = step_dict(wsm->ws->export_data_step);
     const std::optional<QVariantMap> build_model_step_dict = step_dict(wsm->ws->build_model_step);
     for (const QString &engine : engine_list) {
+        // A stop asked for while the export runs (the tab closing, the program quitting) sends no
+        // further request: each one blocks until the node answers, and what was gathered so far
+        // still makes the summary.
         if (isInterruptionRequested())
             return;
         const vantrelcore::GenerateCodeRequest request{engine,
