@@ -238,6 +238,10 @@ private Q_SLOTS:
         QTest::newRow("arabic-indic digits") << "" << true << QStringLiteral("\u0661\u0660.\u0660.\u0660.\u0661") << false;
         QTest::newRow("fullwidth digits") << "" << true << QStringLiteral("\uff11\uff10.\uff15") << false;
         QTest::newRow("other numeric signs") << "" << true << QStringLiteral("\u00b2.\u00bd") << false;
+        // Letters that Unicode counts as numbers: Han numerals (one, two, ten thousand, and one
+        // outside the basic plane); a Han letter that is no numeral is a name.
+        QTest::newRow("han numerals") << "" << true << QStringLiteral("\u4e00.\u4e8c.\u842c.\U00020001") << false;
+        QTest::newRow("han letter") << "" << true << QStringLiteral("\u4e2d.\u4e00") << true;
     }
     void host_rule()
     {
@@ -256,8 +260,9 @@ private Q_SLOTS:
         widget.ui.proxy_host_edit->end(false);
         // One key press per character, each carrying its character as a keyboard of its script
         // sends it (keyClicks passes Latin-1 only).
-        for (const QChar c : typed)
-            QTest::sendKeyEvent(QTest::Click, widget.ui.proxy_host_edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        for (const char32_t c : typed.toUcs4())
+            QTest::sendKeyEvent(QTest::Click, widget.ui.proxy_host_edit, Qt::Key_unknown, QString::fromUcs4(&c, 1),
+                                Qt::NoModifier);
         QCOMPARE(widget.ui.proxy_host_edit->text(), stored_host + typed);
         QCOMPARE(widget.ui.proxy_disable_ssl_check->isChecked(), after_typing);
         // The user's own choice stands until the host changes again; emptying it unticks.
