@@ -332,6 +332,22 @@ private Q_SLOTS:
             // No item at all: no region either.
             QVERIFY(!built->selected_cloud_region_def());
             QCOMPARE(built->tab_widget->layout(), static_cast<QLayout *>(built->primary_v_layout));
+            // The page leaves the header label and the node tree as Qt makes them: the tree
+            // has no model yet and Qt's own selection, menu and sorting settings.
+            QCOMPARE(built->header_label->sizePolicy(), QLabel().sizePolicy());
+            const QTreeView plain_tree;
+            QTreeView *tree = built->nodes_tree_view;
+            QVERIFY(!tree->model());
+            QCOMPARE(tree->selectionMode(), plain_tree.selectionMode());
+            QCOMPARE(tree->selectionBehavior(), plain_tree.selectionBehavior());
+            QCOMPARE(tree->contextMenuPolicy(), plain_tree.contextMenuPolicy());
+            QCOMPARE(tree->isSortingEnabled(), plain_tree.isSortingEnabled());
+            QCOMPARE(tree->header()->stretchLastSection(), plain_tree.header()->stretchLastSection());
+            // The region box keeps its size however the row grows, with no stretch of its own.
+            const QSizePolicy combo_policy = built->cloud_region_combo->sizePolicy();
+            QCOMPARE(combo_policy.horizontalStretch(), 0);
+            QCOMPARE(combo_policy.verticalStretch(), 0);
+            QCOMPARE(combo_policy.hasHeightForWidth(), QComboBox().sizePolicy().hasHeightForWidth());
             built->delete_();
         }
         f.open_tab();
