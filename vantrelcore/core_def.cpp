@@ -42,6 +42,11 @@ QString Err::type_name(const std::exception &error)
     return pos >= 0 ? name.mid(pos + 2) : name;
 }
 
+QString Err::headline(const std::exception &error)
+{
+    return type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+}
+
 static void describe_into(const std::exception_ptr &error, QStringList &lines, int depth)
 {
     if (!error || depth > 16)
@@ -49,7 +54,7 @@ static void describe_into(const std::exception_ptr &error, QStringList &lines, i
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        lines << Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        lines << Err::headline(e);
         try {
             std::rethrow_if_nested(e);
         } catch (...) {

@@ -128,6 +128,8 @@ public:
     static QString get_err_msg();
     // The readable name of an exception's dynamic type.
     static QString type_name(const std::exception &error);
+    // "type name: message" of one exception, without its nested ones.
+    static QString headline(const std::exception &error);
 };
 
 // Every member has a default initialiser, so designated initialisers may name any subset.

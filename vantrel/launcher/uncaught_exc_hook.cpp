@@ -51,7 +51,7 @@ void describe_chain(std::exception_ptr error, QStringList &chain, int depth)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        chain << vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        chain << vantrelcore::Err::headline(e);
         try {
             std::rethrow_if_nested(e);
         } catch (...) {

@@ -17,11 +17,6 @@ namespace {
 // The section of an auto-configuration text that names a cloud user to add.
 const QString AUTO_CONFIG_SECTION = QStringLiteral("add_cloud_config");
 
-QString failure_text(const std::exception &error)
-{
-    return vantrelcore::Err::type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what());
-}
-
 }  // namespace
 
 SettingsDialog::SettingsDialog(QWidget *parent, runtimecontext::AppState *runtimecontext, CloudRegionDefPtr region,
@@ -137,7 +132,7 @@ bool SettingsDialog::_guarded(const std::function<void()> &step)
         step();
         return true;
     } catch (const std::exception &error) {
-        _report_save_failure(failure_text(error));
+        _report_save_failure(vantrelcore::Err::headline(error));
     } catch (...) {
         _report_save_failure(QStringLiteral("Unknown error"));
     }

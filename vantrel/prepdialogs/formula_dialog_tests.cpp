@@ -126,11 +126,6 @@ struct WarningFilterGuard {
     ~WarningFilterGuard() { DataPrepC::set_warning_filter(QStringLiteral("always")); }
 };
 
-QString error_text(const std::exception &error)
-{
-    return vantrelcore::Err::type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what());
-}
-
 }  // namespace
 
 void FormulaDialog::_on_test_function_checkbox_clicked()
@@ -218,7 +213,7 @@ void FormulaDialog::_test_function()
         const QVariant value = dpc->instant_eval(function_code, *df, row_no->clamped(), arr_used_udf);
         ui->testFunctionResultLabel->setText(function_code + QStringLiteral(" = ") + _get_val_formatted(value));
     } catch (const std::exception &error) {
-        ui->testFunctionResultLabel->setText(function_code + QStringLiteral(" =\n ") + error_text(error));
+        ui->testFunctionResultLabel->setText(function_code + QStringLiteral(" =\n ") + vantrelcore::Err::headline(error));
     }
 }
 
@@ -241,7 +236,7 @@ void FormulaDialog::_test_formula()
         const QVariant value = dpc->instant_eval(formula_code, *df, row_no->clamped(), arr_used_udf);
         ui->testFormulaResultLabel->setText(QStringLiteral(" = %1").arg(_get_val_formatted(value)));
     } catch (const std::exception &error) {
-        ui->testFormulaResultLabel->setText(error_text(error));
+        ui->testFormulaResultLabel->setText(vantrelcore::Err::headline(error));
     }
 }
 

@@ -108,7 +108,7 @@ bool FormulaDialog::_check_udf_code(const QString &code, const QString &test_exp
         failure = result.code_error;
     } catch (const std::exception &error) {
         // The interpreter could not run it at all (missing, stopped after the time limit).
-        failure = vantrelcore::Err::type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        failure = vantrelcore::Err::headline(error);
     }
     if (failure) {
         _highlight_error(code, *failure);

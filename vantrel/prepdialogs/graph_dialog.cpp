@@ -203,7 +203,7 @@ void GraphDialog::_report(const std::exception &error)
 {
     // Shown as the handler of uncaught errors shows it ("type name: text"), but here, so that
     // the error ends only the handler and the dialog stays open.
-    alertbox->error(vantrelcore::Err::type_name(error) + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    alertbox->error(vantrelcore::Err::headline(error));
 }
 
 void GraphDialog::_on_graph_type_changed() { _update_widget_visibility(); }

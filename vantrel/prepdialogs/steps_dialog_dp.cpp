@@ -38,7 +38,7 @@ void StepsDialog::_on_edit_dp()
         // does), but here, so that the dialog stays open: the edited text is kept, the list
         // stays as it was. The parser reports faulty lines in its errors text rather than
         // failing, so no command text reaches this from a test.
-        alertbox->error(vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        alertbox->error(vantrelcore::Err::headline(e));
     }
 }
 

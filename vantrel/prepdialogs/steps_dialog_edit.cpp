@@ -61,7 +61,7 @@ void StepsDialog::_on_view_edit()
     } catch (const std::exception &e) {
         // Reported as the handler of uncaught errors would ("type name: text"), but here, so
         // that the dialog stays open and usable; nothing has changed yet.
-        alertbox->error(vantrelcore::Err::type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        alertbox->error(vantrelcore::Err::headline(e));
     }
 }
 
