@@ -6,7 +6,6 @@
 #include "vantrelcore/steps/frame_gather.h"
 
 #include <cmath>
-#include <optional>
 
 namespace vantrelcore {
 
@@ -66,23 +65,25 @@ ColumnPtr fill_polynomial(const Column &col)
         const int64_t b = known[k + 1];
         if (b - a < 2)
             continue;
-        std::optional<int64_t> c;
-        const std::optional<int64_t> before = k > 0 ? std::optional<int64_t>(known[k - 1]) : std::nullopt;
-        const std::optional<int64_t> after = k + 2 < known.size() ? std::optional<int64_t>(known[k + 2]) : std::nullopt;
-        if (before && after)
-            c = (a - *before <= *after - b) ? before : after;
+        // The third known point of the parabola: the nearer neighbour of the
+        // gap, or -1 when the gap has no known point on either side.
+        const int64_t before = k > 0 ? known[k - 1] : -1;
+        const int64_t after = k + 2 < known.size() ? known[k + 2] : -1;
+        int64_t c = -1;
+        if (before >= 0 && after >= 0)
+            c = (a - before <= after - b) ? before : after;
         else
-            c = before ? before : after;
+            c = before >= 0 ? before : after;
         for (int64_t x = a + 1; x < b; ++x) {
             double value;
-            if (!c) {
+            if (c < 0) {
                 value = y(a) + (y(b) - y(a)) * double(x - a) / double(b - a);
             } else {
                 // Lagrange form of the parabola through a, b and c.
-                const double xa = double(a), xb = double(b), xc = double(*c), xx = double(x);
+                const double xa = double(a), xb = double(b), xc = double(c), xx = double(x);
                 value = y(a) * (xx - xb) * (xx - xc) / ((xa - xb) * (xa - xc))
                     + y(b) * (xx - xa) * (xx - xc) / ((xb - xa) * (xb - xc))
-                    + y(*c) * (xx - xa) * (xx - xb) / ((xc - xa) * (xc - xb));
+                    + y(c) * (xx - xa) * (xx - xb) / ((xc - xa) * (xc - xb));
             }
             d[static_cast<size_t>(x)] = value;
             valid[static_cast<size_t>(x)] = 1;
