@@ -294,15 +294,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("reply");
         QTest::addColumn<QString>("operation");
-        QTest::newRow("no") << int(QMessageBox::No) << "";
-        QTest::newRow("yes") << int(QMessageBox::Yes) << "move_to_cloud";
+        // The worksheet acts only on an accepted dialog: Yes closes it as accepted, No leaves it
+        // open and undecided (-1: neither accepted nor rejected).
+        QTest::addColumn<int>("result");
+        QTest::newRow("no") << int(QMessageBox::No) << "" << -1;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << "move_to_cloud" << int(QDialog::Accepted);
     }
     void import_without_a_node_offers_the_upload()
     {
         QFETCH(int, reply);
         QFETCH(QString, operation);
+        QFETCH(int, result);
         boxes->answer = QMessageBox::StandardButton(reply);
         XLPrepDialog dialog(nullptr, &state, QStringLiteral("s"), 10, false);
+        dialog.setResult(-1);
         // The question shows the cloud picture.
         QImage shown;
         vantrel::MsgBox::set_test_handler([this, &shown, reply](QMessageBox &box) {
@@ -323,6 +328,7 @@ private Q_SLOTS:
         QCOMPARE(boxes->buttons[0], QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(boxes->defaults[0], QMessageBox::Yes);
         QCOMPARE(dialog.operation, operation);
+        QCOMPARE(dialog.result(), result);
         QVERIFY(dialog.file_name.isEmpty());
         QVERIFY(Prompt::requests().isEmpty());
     }
