@@ -6,6 +6,7 @@
 #include "mainframe/dark_mode_change_thread.h"
 #include "runtimecontext/app_state.h"
 
+#include "support/job_ended.h"
 #include "support/log_capture.h"
 #include "support/stream_capture.h"
 #include "vantrelcore/core_def.h"
@@ -119,9 +120,10 @@ class TestDarkMode : public QObject {
     static void settle(MainWin &window)
     {
         // Waits on the thread's state, not on its finished signal: the thread may end between
-        // a look at its state and the connection of a spy.
+        // a look at its state and the connection of a spy. It stops counting as running before
+        // it emits finished, so only an ended job has queued the switch that processEvents runs.
         if (window.dark_mode_change_thread)
-            QTRY_VERIFY_WITH_TIMEOUT(!window.dark_mode_change_thread->isRunning(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(window.dark_mode_change_thread), 30000);
         QCoreApplication::processEvents();
     }
 
@@ -132,7 +134,7 @@ class TestDarkMode : public QObject {
         QEvent change(QEvent::PaletteChange);
         QCoreApplication::sendEvent(&window, &change);
         QVERIFY(window.dark_mode_change_thread);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.dark_mode_change_thread->isRunning(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(window.dark_mode_change_thread), 30000);
         // The switch is applied on the GUI thread right after the thread finished.
         QCoreApplication::processEvents();
     }
