@@ -320,6 +320,40 @@ private Q_SLOTS:
         }
     }
 
+    // Each Explore tab builds one preview section and one node client (on the application's
+    // cloud manager) and hands both to every explorer, together with its page and explorer area:
+    // previews from different explorers land in the one section, and another tab has its own.
+    void the_explorers_share_the_tabs_preview_and_node_client()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        ExploreTab *other = f.open_tab(ExploreTask::make({.mode = ExploreMode::SAVE, .temporary_task = true}), 5);
+        for (ExploreTab *t : {tab, other}) {
+            QVERIFY(t->api_manager && t->preview_manager);
+            QCOMPARE(t->api_manager->cloud_manager, f.state->cloud_manager);
+            QCOMPARE(t->connection_explorers.size(), size_t(15));
+            for (const auto &explorer : t->connection_explorers) {
+                QCOMPARE(explorer->preview_manager, t->preview_manager.get());
+                QCOMPARE(explorer->api_manager, t->api_manager);
+                QCOMPARE(explorer->parent_widget.data(), t->tab_widget.data());
+                QCOMPARE(explorer->parent_v_layout, t->primary_v_layout.data());
+                QCOMPARE(explorer->runtimecontext, f.state.get());
+            }
+        }
+        QVERIFY(tab->api_manager != other->api_manager);
+        QVERIFY(tab->preview_manager.get() != other->preview_manager.get());
+
+        tab->connection_explorers.at(0)->preview_manager->display_simple(QStringLiteral("from local files"));
+        tab->connection_explorers.at(2)->preview_manager->display_simple(QStringLiteral("from S3"));
+        QList<CollapsibleBox *> previews;
+        for (CollapsibleBox *box : tab->tab_widget->findChildren<CollapsibleBox *>())
+            if (box->toggle_button->text() == QLatin1String("Preview"))
+                previews << box;
+        QCOMPARE(previews.size(), 1);
+        QCOMPARE(tab->preview_manager->widget->ui.text_edit->toPlainText(), QStringLiteral("from S3"));
+        QCOMPARE(tab->tool_tip, QString());
+    }
+
     // A tab is always built for a task: without one the construction is refused with the reason
     // rather than reading the kind of a task that is not there.
     void a_tab_without_a_task_is_refused()
