@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 Q_DECLARE_METATYPE(vantrelcore::CloudInstanceTypeDef)
@@ -242,6 +243,44 @@ private Q_SLOTS:
         QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
         QCOMPARE(widget->minimumSize(), minimum);
         QCOMPARE(widget->maximumSize(), maximum);
+    }
+
+    // The widgets the form sets no size policy or limit on keep those of a plain widget of
+    // their class.
+    void form_leaves_qt_defaults_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"instance_family_combo", "instance_type_label", "advanced_button", "advanced_options_widget",
+                                 "instance_template_label", "instance_template_combobox", "instance_template_warning_label",
+                                 "auto_shutdown_label", "auto_shutdown_check", "auto_shutdown_1_label", "button_box"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void form_leaves_qt_defaults()
+    {
+        QFETCH(QString, name);
+        QDialog dialog;
+        vantrel::Ui_CloudLaunchDialog form;
+        form.setupUi(&dialog);
+        auto *widget = dialog.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        const QString kind = QString::fromLatin1(widget->metaObject()->className());
+        std::unique_ptr<QWidget> plain;
+        if (kind == QLatin1String("QLabel"))
+            plain = std::make_unique<QLabel>();
+        else if (kind == QLatin1String("QComboBox"))
+            plain = std::make_unique<QComboBox>();
+        else if (kind == QLatin1String("QToolButton"))
+            plain = std::make_unique<QToolButton>();
+        else if (kind == QLatin1String("QCheckBox"))
+            plain = std::make_unique<QCheckBox>();
+        else if (kind == QLatin1String("QDialogButtonBox"))
+            plain = std::make_unique<QDialogButtonBox>();
+        else if (kind == QLatin1String("QWidget"))
+            plain = std::make_unique<QWidget>();
+        QVERIFY2(plain, qPrintable(kind));
+        QCOMPARE(widget->sizePolicy(), plain->sizePolicy());
+        QCOMPARE(widget->minimumSize(), plain->minimumSize());
+        QCOMPARE(widget->maximumSize(), plain->maximumSize());
     }
 
     void form_properties()

@@ -984,6 +984,8 @@ private Q_SLOTS:
         sheet->set_ready(false);
         QTest::mouseClick(tab->test_button, Qt::LeftButton);
         QCOMPARE(f.box_texts(), QStringList{"An error occurred:\n\nWorksheet is busy.."});
+        // Titled as the worksheet's own commands title it.
+        QCOMPARE(f.shown.first().title, QStringLiteral("Busy"));
         QCOMPARE(tab->console_text_edit->toPlainText(), console);
         sheet->set_ready(true);
 

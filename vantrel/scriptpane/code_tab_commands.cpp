@@ -133,9 +133,10 @@ void CodeTab::_on_test()
                          .user_error = true});
         return;
     }
-    // The job reads the worksheet's frame, which a running worksheet job may replace.
+    // The job reads the worksheet's frame, which a running worksheet job may replace. Told as
+    // the worksheet's own commands tell it.
     if (!parent_sheetview->ready()) {
-        alertbox->error({.msg = QStringLiteral("Worksheet is busy.."), .user_error = true});
+        alertbox->error({.msg = QStringLiteral("Worksheet is busy.."), .title = QStringLiteral("Busy"), .user_error = true});
         return;
     }
     const QString code = current_code();
