@@ -421,10 +421,14 @@ private Q_SLOTS:
                 QThread::msleep(1);
             return testsupport::job_ended(job);
         };
-        if (node_ends_first)
+        if (node_ends_first) {
             QVERIFY(ended_without_events(local_job));
-        else
+        } else {
+            // The local end is told (the table shows the local run) before the node goes on.
             QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(local_job), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(column_texts(tab->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Oslo", "Nice"}), 10000);
+            QVERIFY(!tab->ready());
+        }
 
         gate->release();
         if (node_ends_first)

@@ -553,7 +553,8 @@ protected:
     static QString _success_intro(const VTLThread *job);
     void _get_ws_state_finished(GetWSStateThread *job);
     void _get_df_finished(GetDFThread *job);
-    void _set_ready_unless_waiting(QThread *finished_job);
+    // Makes the tab ready unless it waits for another job; true when it did.
+    bool _set_ready_unless_waiting(QThread *finished_job);
     // Whether the node job has a batch to send: pending steps or a pending reset.
     static bool _node_job_has_work(StepOnNodeThread *job);
 

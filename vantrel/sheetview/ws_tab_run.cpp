@@ -57,7 +57,7 @@ bool WSTab::_ws_ready_check()
     return false;
 }
 
-void WSTab::_set_ready_unless_waiting(QThread *finished_job)
+bool WSTab::_set_ready_unless_waiting(QThread *finished_job)
 {
     // The tab stays busy until every job it waits for has ended; the node batch of a list that
     // also ran locally goes on in the background and is not waited for. A finish handler runs
@@ -66,14 +66,15 @@ void WSTab::_set_ready_unless_waiting(QThread *finished_job)
                                 get_df_thread.data(), export_data_thread.data()};
     for (QThread *job : jobs)
         if (job && job != finished_job && job->isRunning())
-            return;
+            return false;
     // A node run the tab waits for is over only once its own handler has run: the job stops
     // counting as running before that, and readiness given back in between would be taken
     // away again by the handler's fetch of the node's data, leaving a moment in which a
     // command could start on data about to be replaced.
     if (_waiting_for_node_run && step_node_thread && step_node_thread != finished_job)
-        return;
+        return false;
     set_ready(true);
+    return true;
 }
 
 // ---- Opening and loading.
@@ -312,6 +313,10 @@ void WSTab::_run_step_finished(StepThread *job)
         col_view_after_replay.reset();
     }
     _update_tab();
+    // The table refresh leaves the state READY; a tab that still waits for a node run or
+    // another job stays busy, or ready() would let a command in while its actions are off.
+    if (!_set_ready_unless_waiting(job))
+        set_ready(false);
     _display_step_op_result(as_optional(job->op_result_list));
     ws_changed();
     if (_resync_with_node_pending) {
