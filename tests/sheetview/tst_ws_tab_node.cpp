@@ -4,6 +4,8 @@
 #include "support/job_ended.h"
 #include "support/log_capture.h"
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QFile>
 #include <QStatusBar>
 #include <QTableView>
@@ -295,6 +297,40 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // A node-only list that joined the running node job leaves the tab ready, so an ordinary
+    // list may follow it before the run ends. The node's rows still come back once the node
+    // has run both: the later list does not make the tab forget the node-only one.
+    void a_node_only_list_followed_by_another_still_brings_the_nodes_rows()
+    {
+        HeldBatchFixture f;
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.node_sends_rome();
+        const auto &[gate, held, batches] = f.node_batches;
+        WSTab *tab = f.open_sales();
+        QVERIFY(tab->ready());
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(QTest::qWaitFor([held] { return held->tryAcquire(); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(tab->ready(), 10000);
+        tab->_run_step(filter_step(QStringLiteral("col[qty] > 100"), true));
+        QVERIFY(tab->ready());
+        tab->_run_step(filter_step(QStringLiteral("col[qty] > 1")));
+        const QPointer<vantrel::StepThread> local_job = tab->step_thread.data();
+        QVERIFY(local_job);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(local_job), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->ready(), 10000);
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Nice"}));
+
+        gate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(batches->load(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(column_texts(tab->ui->table_view, 0), QStringList{"Rome"}, 20000);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size(), 1);
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // A node-only list that joined a running node job left the tab ready. Once the node has run
     // it, the tab waits for the node's state and data: a command is refused until the rows came.
     void a_joined_node_only_list_waits_for_the_nodes_rows()
@@ -344,36 +380,83 @@ private Q_SLOTS:
 
     // A tab that waits for a node-only run gets its commands back when that run ends, also when
     // a list without node-only steps ran locally meanwhile and joined the node job: the job's
-    // last list then had no node-only step, so no state job follows to do it.
+    // last list then had no node-only step, but the node-only one never ran locally, so the
+    // node's rows are fetched all the same before the commands come back. They come back once,
+    // at the end, also when the node job has ended before the local run's end reaches the tab.
+    void a_tab_waiting_for_the_node_gets_its_commands_back_data()
+    {
+        QTest::addColumn<bool>("node_ends_first");
+        QTest::newRow("local end told first") << false;
+        QTest::newRow("node job ended before the local end is told") << true;
+    }
     void a_tab_waiting_for_the_node_gets_its_commands_back()
     {
+        QFETCH(bool, node_ends_first);
         HeldBatchFixture f;
+        NodeResponse state{.op_result = OPResult::ok()};
+        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
+        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
+        f.node_sends_rome();
         const auto &[gate, held, batches] = f.node_batches;
         WSTab *tab = f.open_sales();
         QVERIFY(tab->ready());
+        QAction *undo = tab->_find_action(QStringLiteral("undo"))->popup_action;
 
         tab->_run_step(filter_step(QStringLiteral("col[price] > 5"), true));
         QVERIFY(QTest::qWaitFor([held] { return held->tryAcquire(); }, 10000));
         QVERIFY(!tab->ready());
+        QList<bool> undo_enabled;
+        QObject::connect(undo, &QAction::changed, tab, [&undo_enabled, undo] {
+            if (undo_enabled.isEmpty() || undo_enabled.last() != undo->isEnabled())
+                undo_enabled << undo->isEnabled();
+        });
         tab->_run_step(filter_step(QStringLiteral("col[qty] > 1")));
         const QPointer<vantrel::StepThread> local_job = tab->step_thread.data();
         QVERIFY(local_job);
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(local_job), 10000);
+        vantrel::StepOnNodeThread *node_job = tab->step_node_thread;
+        // Waits that deliver no events: the ends of both jobs stay queued, the local one first.
+        const auto ended_without_events = [](QThread *job) {
+            const QDeadlineTimer deadline(10000);
+            while (!testsupport::job_ended(job) && !deadline.hasExpired())
+                QThread::msleep(1);
+            return testsupport::job_ended(job);
+        };
+        if (node_ends_first) {
+            QVERIFY(ended_without_events(local_job));
+        } else {
+            // The local end is told (the table shows the local run) before the node goes on.
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(local_job), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(column_texts(tab->ui->table_view, 0), (QStringList{"Oslo", "Lima", "Oslo", "Nice"}), 10000);
+            QVERIFY(!tab->ready());
+        }
 
         gate->release();
+        if (node_ends_first)
+            QVERIFY(ended_without_events(node_job));
         QTRY_COMPARE_WITH_TIMEOUT(batches->load(), 2, 10000);
         QVERIFY(SheetviewFixture::wait_idle(tab));
-        // The commands can be used again.
-        QAction *undo = tab->_find_action(QStringLiteral("undo"))->popup_action;
+        QCOMPARE(column_texts(tab->ui->table_view, 0), QStringList{"Rome"});
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size(), 1);
+        // The commands can be used again, and were not given back before the node's rows came.
         QTRY_VERIFY_WITH_TIMEOUT(undo->isEnabled(), 10000);
+        QCOMPARE(undo_enabled, QList<bool>{true});
         QVERIFY(tab->_find_action(QStringLiteral("filter_to_show"))->popup_action->isEnabled());
     }
 
     // A list appended to the node job after its last look at its queue (the runner found the
     // job still running and left the list to it) goes out all the same: the job's finish
     // handler starts the job again, and the node receives that list as a batch of its own.
+    // So does a reset without steps (the undo of the only step): the node starts again from
+    // its loaded data.
+    void a_list_left_behind_by_the_ending_node_job_is_sent_data()
+    {
+        QTest::addColumn<bool>("empty_reset");
+        QTest::newRow("a step") << false;
+        QTest::newRow("a reset without steps") << true;
+    }
     void a_list_left_behind_by_the_ending_node_job_is_sent()
     {
+        QFETCH(bool, empty_reset);
         NodeFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QStringList ends;
@@ -390,7 +473,10 @@ private Q_SLOTS:
         QCOMPARE(f.scripted->requests_of_kind(kind).size(), 1);
         QVERIFY(!job->isRunning());
         // What the runner does while the job still runs: append the list and start nothing.
-        job->add_request({filter_step(QStringLiteral("col[qty] > 1"))}, false, false, {});
+        if (empty_reset)
+            job->add_request({}, true, false, {});
+        else
+            job->add_request({filter_step(QStringLiteral("col[qty] > 1"))}, false, false, {});
         // Then the job's finish reaches the tab.
         QVERIFY(job->on_finished_handler);
         job->on_finished_handler();
@@ -399,7 +485,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(job), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(ends.count(QStringLiteral("Finished running step on node")), 3, 10000);
         // The late list went out as a batch of its own, and nothing more was sent.
-        QCOMPARE(f.scripted->requests_of_kind(kind).size(), 2);
+        const auto batches = f.scripted->requests_of_kind(kind);
+        QCOMPARE(batches.size(), 2);
+        const auto late = vantrelcore::RunStepListRequest::from_request({batches.last().kind, batches.last().fields});
+        QCOMPARE(late.reset_steps, empty_reset);
+        QCOMPARE(late.step_dict_list.size(), empty_reset ? 0 : 1);
         QVERIFY(f.shown.isEmpty());
     }
 

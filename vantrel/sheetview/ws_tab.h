@@ -277,6 +277,9 @@ public:
     // The node refused steps while the local job of the same list still ran: once that job
     // has ended, the worksheet takes the node's steps and data (_resync_with_node).
     bool _resync_with_node_pending = false;
+    // A node-only list went to the node job since the node's data was last asked for after a
+    // node run (GUI thread only).
+    bool _node_only_step_not_fetched = false;
 
     // The cloud worker configuration task that reloads the data from its original source.
     static constexpr CloudWorkerConfigTask LOAD_FROM_ORIGINAL_SOURCE_TASK = CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE;
@@ -550,7 +553,10 @@ protected:
     static QString _success_intro(const VTLThread *job);
     void _get_ws_state_finished(GetWSStateThread *job);
     void _get_df_finished(GetDFThread *job);
-    void _set_ready_unless_waiting(QThread *finished_job);
+    // Makes the tab ready unless it waits for another job; true when it did.
+    bool _set_ready_unless_waiting(QThread *finished_job);
+    // Whether the node job has a batch to send: pending steps or a pending reset.
+    static bool _node_job_has_work(StepOnNodeThread *job);
 
     // ---- Saving.
     void _auto_save_ws();

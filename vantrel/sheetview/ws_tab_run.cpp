@@ -57,7 +57,7 @@ bool WSTab::_ws_ready_check()
     return false;
 }
 
-void WSTab::_set_ready_unless_waiting(QThread *finished_job)
+bool WSTab::_set_ready_unless_waiting(QThread *finished_job)
 {
     // The tab stays busy until every job it waits for has ended; the node batch of a list that
     // also ran locally goes on in the background and is not waited for. A finish handler runs
@@ -66,10 +66,15 @@ void WSTab::_set_ready_unless_waiting(QThread *finished_job)
                                 get_df_thread.data(), export_data_thread.data()};
     for (QThread *job : jobs)
         if (job && job != finished_job && job->isRunning())
-            return;
-    if (_waiting_for_node_run && step_node_thread && step_node_thread != finished_job && step_node_thread->isRunning())
-        return;
+            return false;
+    // A node run the tab waits for is over only once its own handler has run: the job stops
+    // counting as running before that, and readiness given back in between would be taken
+    // away again by the handler's fetch of the node's data, leaving a moment in which a
+    // command could start on data about to be replaced.
+    if (_waiting_for_node_run && step_node_thread && step_node_thread != finished_job)
+        return false;
     set_ready(true);
+    return true;
 }
 
 // ---- Opening and loading.
@@ -284,6 +289,8 @@ bool WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOption
         step_node_thread = job;
     }
     step_node_thread->add_request(step_list, options.reset_steps, node_only, recorded_steps);
+    if (node_only)
+        _node_only_step_not_fetched = true;
     if (!step_node_thread->isRunning()) {
         if (node_only) {
             _waiting_for_node_run = true;
@@ -306,6 +313,10 @@ void WSTab::_run_step_finished(StepThread *job)
         col_view_after_replay.reset();
     }
     _update_tab();
+    // The table refresh leaves the state READY; a tab that still waits for a node run or
+    // another job stays busy, or ready() would let a command in while its actions are off.
+    if (!_set_ready_unless_waiting(job))
+        set_ready(false);
     _display_step_op_result(as_optional(job->op_result_list));
     ws_changed();
     if (_resync_with_node_pending) {
@@ -345,9 +356,14 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
             else
                 _resync_with_node();
         }
+        if (!_node_job_has_work(job) && !job->isRunning())
+            _node_only_step_not_fetched = false;
         return;
     }
-    if (job->has_node_only_step) {
+    // The job's flag is that of the last list handed to it. A node-only list that joined the
+    // running job leaves the tab ready, so an ordinary list may follow it before the run ends
+    // and clear the flag; the tab's own record keeps the node's data from going unfetched.
+    if (job->has_node_only_step || _node_only_step_not_fetched) {
         logger.debug(QStringLiteral("Has node only step, checking ws state to sync df"));
         auto *state_job = new GetWSStateThread(
             mainframe(), runtimecontext, wsm,
@@ -363,13 +379,20 @@ void WSTab::_run_step_node_finished(StepOnNodeThread *job)
         // the end of this run is what makes the tab ready.
         _set_ready_unless_waiting(job);
     }
-    bool pending = false;
-    {
-        QMutexLocker lock(&job->step_mutex);
-        pending = !job->step_list.isEmpty();
-    }
+    const bool pending = _node_job_has_work(job);
+    if (!pending && !job->isRunning())
+        _node_only_step_not_fetched = false;
     if (pending && !job->isRunning())
         job->start();
+}
+
+bool WSTab::_node_job_has_work(StepOnNodeThread *job)
+{
+    // A pending reset counts as work even without steps: undoing the only step sends an empty
+    // list that tells the node to start again from its loaded data, and left unsent the node
+    // would go on exporting and building from the undone steps.
+    QMutexLocker lock(&job->step_mutex);
+    return !job->step_list.isEmpty() || job->reset_steps;
 }
 
 QString WSTab::_success_intro(const VTLThread *job)
