@@ -88,6 +88,18 @@ private Q_SLOTS:
         QCOMPARE(listed_types(tab).mid(0, 3), (QList{VTLConn::LOCAL_FILE, VTLConn::NODE_FILE, VTLConn::S3}));
         QCOMPARE(all_types, 3 + int(databases.size()));
         QCOMPARE(tab->conn_type_list_widget->iconSize(), QSize(35, 35));
+        // Each entry shows the picture of its own explorer's type.
+        const auto image = [](const QIcon &icon) { return icon.pixmap(QSize(35, 35)).toImage(); };
+        for (int row = 0; row < tab->conn_type_list_widget->count(); ++row) {
+            const VTLConn type = listed_types(tab).at(row);
+            const auto owner = std::find_if(tab->connection_explorers.cbegin(), tab->connection_explorers.cend(),
+                                            [type](const auto &explorer) { return explorer->conn_type == type; });
+            QVERIFY(owner != tab->connection_explorers.cend());
+            const QImage shown = image(tab->conn_type_list_widget->item(row)->icon());
+            QVERIFY2(!shown.isNull(), qPrintable(listed.at(row)));
+            QVERIFY2(shown == image((*owner)->get_icon()), qPrintable(listed.at(row)));
+        }
+        QVERIFY(image(tab->conn_type_list_widget->item(0)->icon()) != image(tab->conn_type_list_widget->item(2)->icon()));
         QVERIFY(qobject_cast<LocalFileExplorer *>(tab->active_conn_explorer()));
         QCOMPARE(ExploreTabFixture::ok_button(tab)->text(), QStringLiteral("  Load  "));
 
