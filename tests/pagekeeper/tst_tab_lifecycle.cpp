@@ -649,6 +649,27 @@ private Q_SLOTS:
         QVERIFY(!explore->is_hidden_tab);
     }
 
+    // Closing the application walks the placeholders of tabs closed earlier as well: each stays
+    // the entry it was, with its name, and with no page left the toolbar comes back.
+    void closing_the_application_over_closed_tabs()
+    {
+        PagekeeperFixture f;
+        ProbeTab *a = f.add_probe(QStringLiteral("a"));
+        ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        f.tm->close_tab({.tab = a});
+        f.tm->close_tab({.tab = b});
+        const QList<Tab *> placeholders = f.tm->tab_list;
+        QCOMPARE(placeholders.size(), 2);
+        QCOMPARE(f.window->tab_holder->count(), 0);
+        f.window->toolbar->setVisible(false);
+        QVERIFY(f.tm->close_all_tabs_with_confirmation());
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.tm->tab_list, placeholders);
+        QCOMPARE(f.tm->tab_list.at(0)->tab_name(), QStringLiteral("a_deleted"));
+        QCOMPARE(f.tm->tab_list.at(1)->tab_name(), QStringLiteral("b_deleted"));
+        QVERIFY(f.window->toolbar->isVisible());
+    }
+
     void a_tab_that_cannot_open_leaves_no_entry()
     {
         PagekeeperFixture f;

@@ -26,11 +26,14 @@ void TabManager::close_tab(const CloseTabOptions &options)
         if (!tab)
             return;
     }
-    // A placeholder is already deleted: it is never deleted again.
-    if (qobject_cast<DeletedTab *>(tab))
-        return;
+    // A placeholder stands for a tab that is already deleted: it has no page, actions or jobs
+    // left to close, and replacing it by another placeholder would only rename it
+    // "<name>_deleted_deleted", a name the next tabs would then have to avoid, and free an
+    // object that lookups by its id may still hand out. It stays as it is; only the toolbar
+    // rule of a close below applies to it.
+    const bool already_deleted = qobject_cast<DeletedTab *>(tab) != nullptr;
 
-    if (tab->has_changes() && AppDef::WARN_WHILE_GUI_CLOSING && options.ask_close_confirmation) {
+    if (!already_deleted && tab->has_changes() && AppDef::WARN_WHILE_GUI_CLOSING && options.ask_close_confirmation) {
         if (qobject_cast<WSTab *>(tab)) {
             const auto answer = alertbox->question(
                 {.msg = QStringLiteral("Worksheet is not saved.\n\nDo you still want to close it?"),
@@ -52,10 +55,12 @@ void TabManager::close_tab(const CloseTabOptions &options)
         }
     }
 
-    if (qobject_cast<ExploreTab *>(tab) || qobject_cast<CloudTab *>(tab))
-        remove_tab(tab);
-    else
-        delete_tab(tab);
+    if (!already_deleted) {
+        if (qobject_cast<ExploreTab *>(tab) || qobject_cast<CloudTab *>(tab))
+            remove_tab(tab);
+        else
+            delete_tab(tab);
+    }
 
     if (tab_holder()->count() == 0)
         runtimecontext->toolbar->setVisible(true);
