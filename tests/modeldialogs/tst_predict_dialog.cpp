@@ -807,15 +807,18 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("postgresql://mlflow-host/mlflow")));
     }
 
-    // A second load while the first still runs: only the second one's model is shown.
+    // A second load while the first still runs: the first is asked to stop, and only the second
+    // one's model is shown.
     void stale_job_dropped()
     {
         QSemaphore release_first;
         std::atomic<int> calls{0};
+        std::atomic<bool> first_asked_to_stop{false};
         fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
                                       [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
                                           if (calls.fetch_add(1) == 0) {
                                               release_first.acquire();
+                                              first_asked_to_stop = QThread::currentThread()->isInterruptionRequested();
                                               return meta_answer("first", signature({"age"}));
                                           }
                                           return meta_answer("second", signature({"city"}));
@@ -831,6 +834,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
         release_first.release();
         QVERIFY(wait_handled(first));
+        QVERIFY(first_asked_to_stop);
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
         QCOMPARE(dialog->features_list, QStringList{"city"});
         QVERIFY(fixture.boxes->texts.isEmpty());
