@@ -652,15 +652,19 @@ private Q_SLOTS:
     void failed_metadata_always_has_a_headline_data()
     {
         QTest::addColumn<QString>("msg");
-        QTest::newRow("silent failure") << QString();
-        QTest::newRow("with message") << QStringLiteral("No model named churn");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("silent failure") << QString() << QString();
+        QTest::newRow("with message") << QStringLiteral("No model named churn") << QString();
+        QTest::newRow("with message and details")
+            << QStringLiteral("No model named churn") << QStringLiteral("registry at http://mlflow:5000 has 3 models");
     }
 
     void failed_metadata_always_has_a_headline()
     {
         QFETCH(QString, msg);
+        QFETCH(QString, details);
         QList<NodeResponse> answers{meta_answer("before", signature({"age"})),
-                                    GetModelMetaResponse{.op_result = vantrelcore::OPResult::fail(msg)}.to_response()};
+                                    GetModelMetaResponse{.op_result = vantrelcore::OPResult::fail(msg, details)}.to_response()};
         fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
                                       [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
                                           return answers.takeFirst();
@@ -675,6 +679,9 @@ private Q_SLOTS:
         QCOMPARE(fixture.boxes->texts.size(), 1);
         QVERIFY(fixture.boxes->texts.first().contains("Could not load AI model metadata from Mlflow."));
         QVERIFY(fixture.boxes->texts.first().contains(msg));
+        // The worker's details go with it, for the user to open.
+        QCOMPARE(fixture.boxes->details.size(), 1);
+        QCOMPARE(fixture.boxes->details.first(), details);
         QVERIFY(dialog->ui.load_model_button->isEnabled());
     }
 
@@ -800,15 +807,18 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("postgresql://mlflow-host/mlflow")));
     }
 
-    // A second load while the first still runs: only the second one's model is shown.
+    // A second load while the first still runs: the first is asked to stop, and only the second
+    // one's model is shown.
     void stale_job_dropped()
     {
         QSemaphore release_first;
         std::atomic<int> calls{0};
+        std::atomic<bool> first_asked_to_stop{false};
         fixture.provider->set_handler(vantrelcore::GetModelMetaRequest::KIND,
                                       [&](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
                                           if (calls.fetch_add(1) == 0) {
                                               release_first.acquire();
+                                              first_asked_to_stop = QThread::currentThread()->isInterruptionRequested();
                                               return meta_answer("first", signature({"age"}));
                                           }
                                           return meta_answer("second", signature({"city"}));
@@ -824,6 +834,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
         release_first.release();
         QVERIFY(wait_handled(first));
+        QVERIFY(first_asked_to_stop);
         QCOMPARE(dialog->ui.model_name_label->text(), QStringLiteral("second"));
         QCOMPARE(dialog->features_list, QStringList{"city"});
         QVERIFY(fixture.boxes->texts.isEmpty());
