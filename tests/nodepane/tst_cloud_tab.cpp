@@ -53,6 +53,49 @@ protected:
     }
 };
 
+// A tab whose region lookup, once armed, first lets the default cloud configuration go: the
+// configuration is there for the launch's cloud check and gone when the launch reads it again.
+class ConfigurationGoesTab : public CloudTab {
+public:
+    using CloudTab::CloudTab;
+    mutable bool forget_configuration = false;
+    vantrelcore::CloudRegionDefPtr selected_cloud_region_def() const override
+    {
+        if (forget_configuration) {
+            forget_configuration = false;
+            vantrelcore::core_conf_glbl.cloud.default_config_index = -1;
+        }
+        return CloudTab::selected_cloud_region_def();
+    }
+};
+
+// A cloud whose log reading waits until the test lets it go and then notes the name of the
+// node it was asked about; while `renamed` is set, its node listing names every node anew.
+class HeldLogsCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::atomic<bool> renamed{false};
+    QSemaphore entered;
+    QSemaphore release;
+    QString asked_name;
+    QList<std::shared_ptr<CloudNode>> list_nodes(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
+                                                 const QString &username) override
+    {
+        auto nodes = ScriptedCloudProvider::list_nodes(region, auth, username);
+        if (renamed)
+            for (const auto &node : nodes)
+                node->name += QStringLiteral(" renamed");
+        return nodes;
+    }
+    std::tuple<QString, QString, OPResult> view_logs(const CloudNode &node, int worker_id) override
+    {
+        entered.release();
+        release.acquire();
+        asked_name = node.name;
+        return ScriptedCloudProvider::view_logs(node, worker_id);
+    }
+};
+
 // A cloud whose node listing waits, while `hold` is set, until the test lets it go.
 class HoldingCloud : public vantrelcore::ScriptedCloudProvider {
 public:
@@ -952,6 +995,57 @@ private Q_SLOTS:
         QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), 1);
         QCOMPARE(log.levels_of(QStringLiteral("Could not get default cloud conf")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
+    }
+
+    // The configuration is gone when the launch reads it again after its cloud check: the
+    // "Cloud setup" question, Yes opening the settings, and the launch ends after either answer
+    // without a template fetch or the launch dialog.
+    void launch_after_the_configuration_went_away_data()
+    {
+        QTest::addColumn<bool>("answer_yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void launch_after_the_configuration_went_away()
+    {
+        QFETCH(bool, answer_yes);
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        auto own = vantrel::Tab::create<ConfigurationGoesTab>(1, QStringLiteral("Cloud Nodes"), f.state.get(), vantrel::TabState::READY);
+        ConfigurationGoesTab *tab = own.get();
+        f.tab = std::move(own);
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.window->show();
+        QVERIFY(tab->open());
+        f.wait_idle();
+        QVERIFY(tab->instance_templates_holder.get(tab->selected_cloud_region_def()));
+        int dialogs = 0;
+        CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &,
+                                                      const QList<vantrelcore::InstanceTemplate> &) {
+            ++dialogs;
+            return std::optional<LaunchChoice>();
+        });
+        int settings_opened = 0;
+        f.signals->connect_to_on_settings(f.window.get(), [&settings_opened](const QString &) { ++settings_opened; });
+        f.cloud->clear_calls();
+        f.boxes.titles.clear();
+        f.boxes.texts.clear();
+        f.boxes.buttons.clear();
+        f.boxes.defaults.clear();
+        f.boxes.pictures.clear();
+        f.boxes.answer = answer_yes ? QMessageBox::Yes : QMessageBox::No;
+        tab->forget_configuration = true;
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud setup")});
+        QCOMPARE(f.boxes.texts.first(), QStringLiteral("You need a cloud account activated for this feature (free tier available)\n\n"
+                                                       "Would you like to open cloud settings to activate?"));
+        QCOMPARE(f.boxes.buttons.first(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(f.boxes.defaults.first(), QMessageBox::Yes);
+        QCOMPARE(f.boxes.pictures.first(), QPixmap(QStringLiteral(":/rc/img/toolbar/cloud.png")).toImage());
+        QCOMPARE(settings_opened, answer_yes ? 1 : 0);
+        f.wait_idle();
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(f.cloud->call_names(), QStringList());
     }
 
     // The launch without templates names why they are missing in the box's details: a cloud
@@ -3266,6 +3360,35 @@ private Q_SLOTS:
         QVERIFY(f.tab->node_logs_thread);
         QTRY_VERIFY(!f.tab->node_logs_thread);
         QCOMPARE(f.boxes.texts.size(), 2);
+    }
+
+    // A refresh that rewrites the listed node while its log is being read: the request goes on
+    // with the node as it was asked for, not with the object the refresh is rewriting.
+    void log_request_reads_the_node_as_asked()
+    {
+        CloudTabFixture f;
+        auto cloud = f.use_cloud<HeldLogsCloud>();
+        const auto release = qScopeGuard([&cloud] { cloud->release.release(); });
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        poll.start();
+        f.trigger(QStringLiteral("node_log"));
+        QVERIFY(cloud->entered.tryAcquire(1, 10000));
+        cloud->renamed = true;
+        f.trigger(QStringLiteral("reload"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.tab->refresh_nodes_thread, 10000);
+        QCOMPARE(f.row_names(), QStringList{QStringLiteral("n1 renamed")});
+        cloud->release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.tab->node_logs_thread, 10000);
+        QCOMPARE(cloud->asked_name, QStringLiteral("n1"));
     }
 
     // A log that cannot be written: the failure goes on to the application's handler, nothing is

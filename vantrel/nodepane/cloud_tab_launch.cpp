@@ -90,7 +90,7 @@ void CloudTab::on_launch()
     }
     const auto templates = instance_templates_holder.get(selected_cloud_region_def());
     // Read again: reached only when the configuration went away since the cloud check above of
-    // this same command. Nothing runs in between, so no test can stage it.
+    // this same command.
     if (!_get_default_cloud_conf()) {
         const auto answer = alertbox->question(
             {.msg = QStringLiteral("You need a cloud account activated for this feature (free tier available)\n\n"

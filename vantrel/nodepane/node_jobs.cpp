@@ -94,9 +94,19 @@ NodeLogsThread::NodeLogsThread(QObject *parent, runtimecontext::AppState *runtim
 
 void NodeLogsThread::_run()
 {
+    // The job is handed the listed node, which a refresh job rewrites in place under the node
+    // list's lock while this request runs: the request works on a copy taken under that lock.
+    CloudNode asked;
+    {
+        const auto &manager = api_manager->cloud_manager;
+        std::optional<QMutexLocker<QRecursiveMutex>> lock;
+        if (manager)
+            lock.emplace(&manager->lock());
+        asked = *node;
+    }
     // The engine's answer is a typed triple (core log, audit log, result): an answer of two or
     // four items cannot reach this job, so there is no count to check here.
-    auto [core_log, audit_log, result] = api_manager->view_logs(*node, 0);
+    auto [core_log, audit_log, result] = api_manager->view_logs(asked, 0);
     op_result = result;
     if (op_result.success) {
         core_log.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
