@@ -115,13 +115,15 @@ void JoinDialog::_right_worksheet_changed()
             if (!wsm || wsm->tab_name != right_tab.toString())
                 continue;
             const QString right_name = shortened(wsm->tab_name);
-            const vantrelcore::Worksheet &ws = *wsm->ws;
+            // The right worksheet belongs to another tab, whose load may be writing its data on a
+            // job thread right now: everything of it is read through the manager's snapshots,
+            // which take the manager's lock, never from its worksheet directly.
             const qsizetype steps = wsm->step_list().size();
             const QString changes = QStringLiteral("Please note: \n") + right_name +
                                     QStringLiteral(" has changes made but not saved.\nThe original data will be used for the join.\n");
             QString note;
             if (left_wsm_is_on_node) {
-                if (ws.export_data_step)
+                if (wsm->export_data_step())
                     note = QStringLiteral("The last data export location of ") + right_name +
                            QStringLiteral(" will be used for the join.\nPlease click the help button to learn more.");
                 else if (steps > 1)
@@ -134,7 +136,7 @@ void JoinDialog::_right_worksheet_changed()
             ui->notes_label->setText(note);
             ui->notes_widget->setVisible(!note.isEmpty());
 
-            vantrelcore::DataFramePtr columns_from = ws.original_df;
+            vantrelcore::DataFramePtr columns_from = wsm->original_df();
             if (!columns_from) {
                 logger.warning(QStringLiteral("Joining to a ws in UI and original_df is None?"));
                 columns_from = wsm->df();

@@ -207,10 +207,22 @@ DataFramePtr WorksheetManager::df() const
     return ws->df;
 }
 
+DataFramePtr WorksheetManager::original_df() const
+{
+    QMutexLocker lock(&_mutex);
+    return ws->original_df;
+}
+
 QList<Step> WorksheetManager::step_list() const
 {
     QMutexLocker lock(&_mutex);
     return ws->step_list;
+}
+
+std::optional<Step> WorksheetManager::export_data_step() const
+{
+    QMutexLocker lock(&_mutex);
+    return ws->export_data_step;
 }
 
 ColViewStatList WorksheetManager::col_view_stat_list() const

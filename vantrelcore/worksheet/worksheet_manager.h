@@ -94,7 +94,9 @@ public:
 
     // ---- Snapshots taken under the lock (any thread).
     DataFramePtr df() const;
+    DataFramePtr original_df() const;
     QList<Step> step_list() const;
+    std::optional<Step> export_data_step() const;
     ColViewStatList col_view_stat_list() const;
     SamplingSettings sampling_settings() const;
     void set_sampling_settings(const SamplingSettings &settings);
