@@ -213,10 +213,13 @@ void WSTab::on_join()
             continue;
         right_ws_uuid = other->ws->ws_uuid;
         right_ws_name = other->tab_name;
-        right_df = other->ws->original_df ? other->ws->original_df : other->df();
+        // The right worksheet belongs to another tab whose job may be writing it: read it
+        // through the manager's locked copies.
+        const vantrelcore::DataFramePtr right_original = other->original_df();
+        right_df = right_original ? right_original : other->df();
         QVariant right_conn_conf_param;
-        if (other->ws->export_data_step)
-            right_conn_conf_param = other->ws->export_data_step->param(StepParam::CONN_CONF);
+        if (const std::optional<Step> exported = other->export_data_step())
+            right_conn_conf_param = exported->param(StepParam::CONN_CONF);
         else
             for (const Step &step : other->step_list())
                 if (step.step_type == StepType::LOAD) {

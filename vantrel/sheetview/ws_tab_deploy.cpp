@@ -272,10 +272,13 @@ QString WSTab::_generate_dag_flow(const QList<WsmPtr> &wsm_list, const QString &
         }
     if (!found)
         return {};
-    if (!parent && !found->ws->export_data_step)
+    // Joined worksheets belong to other tabs whose jobs may be writing them: read their
+    // export and steps through the manager's locked copies.
+    if (!parent && !found->export_data_step())
         return {};
     QString children;
-    for (const Step &step : std::as_const(found->ws->step_list)) {
+    const QList<Step> found_steps = found->step_list();
+    for (const Step &step : found_steps) {
         if (step.step_type != StepType::JOIN || !step.step_params.contains(StepParam::RIGHT_WS_UUID))
             continue;
         const QString child = _generate_dag_flow(wsm_list, step.step_params.value(StepParam::RIGHT_WS_UUID).toString(), false,
