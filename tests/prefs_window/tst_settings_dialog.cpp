@@ -154,7 +154,9 @@ private Q_SLOTS:
             QVERIFY(!settings_picture.isNull());
             QCOMPARE(with_icons.windowIcon().pixmap(16, 16).toImage(), settings_picture);
         }
+        // The window keeps the form's title and size: the dialog sets neither of its own.
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(dialog.size(), QSize(293, 254));
         QVERIFY(save_button(dialog)->isEnabled());
         QVERIFY(dialog.nodepane && dialog.mlflow_tab && dialog.network_tab && dialog.general_tab);
         QCOMPARE(dialog.nodepane->help_button->text(), QStringLiteral(" View detailed setup guide "));
