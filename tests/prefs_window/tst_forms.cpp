@@ -1,5 +1,6 @@
 // The five settings forms and the cloud user set-up form: the contract they share, their
-// cells and rows, the dialog's modality and buttons, echo modes, widths, focus chains and the note.
+// cells and rows, size policies and placements, the dialog's modality and buttons, echo modes,
+// widths, focus chains and the note.
 #include "support/url_catcher.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -1202,6 +1203,112 @@ private Q_SLOTS:
                  qPrintable(ui.db_connection_str_line_edit->placeholderText()));
         const QRegularExpression s3(QStringLiteral("^e\\.g\\. s3://[^/ ]+/$"));
         QVERIFY2(s3.match(ui.s3_uri_line_edit->placeholderText()).hasMatch(), qPrintable(ui.s3_uri_line_edit->placeholderText()));
+    }
+
+    // Every size policy the cloud user and MLflow forms set, whole: the two policies given, no
+    // stretch either way, and the height-for-width flag of a plain widget of the class.
+    void page_size_policies_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        const int preferred = QSizePolicy::Preferred;
+        const int fixed = QSizePolicy::Fixed;
+        const QString cloud = QStringLiteral("account_layout");
+        const QString mlflow = QStringLiteral("tracker_layout");
+        QTest::newRow("account box") << cloud << "create_aws_acct_group_box" << preferred << fixed;
+        QTest::newRow("account header") << cloud << "create_aws_acct_header_widget" << preferred << fixed;
+        QTest::newRow("account picture") << cloud << "license_img_label" << fixed << fixed;
+        QTest::newRow("account title") << cloud << "header_label" << preferred << fixed;
+        QTest::newRow("account text") << cloud << "create_aws_acct_desc" << preferred << fixed;
+        QTest::newRow("activate box") << cloud << "new_user_group_box" << preferred << fixed;
+        QTest::newRow("activate button") << cloud << "create_user_button" << fixed << fixed;
+        QTest::newRow("user box") << cloud << "existing_user_group_box" << preferred << fixed;
+        QTest::newRow("user header") << cloud << "existing_user_group_box_header_widget" << preferred << fixed;
+        QTest::newRow("user picture") << cloud << "license_img_label_2" << fixed << fixed;
+        QTest::newRow("user title") << cloud << "header_label_2" << preferred << fixed;
+        QTest::newRow("mlflow note") << mlflow << "mlflow_note_label" << preferred << preferred;
+        QTest::newRow("mlflow header") << mlflow << "mlflow_header_widget" << preferred << fixed;
+        QTest::newRow("mlflow picture") << mlflow << "mlflow_img_label" << fixed << fixed;
+        QTest::newRow("mlflow title") << mlflow << "mlflow_header_label" << preferred << fixed;
+    }
+    void page_size_policies()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, name);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        Built b = build_form(form);
+        QWidget *widget = b.top->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        std::unique_ptr<QWidget> plain;
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            // A label with wrapping text answers height for width: Qt sets the flag itself.
+            auto plain_label = std::make_unique<QLabel>(label->text());
+            plain_label->setWordWrap(label->wordWrap());
+            plain = std::move(plain_label);
+        } else if (qobject_cast<QGroupBox *>(widget))
+            plain = std::make_unique<QGroupBox>();
+        else if (qobject_cast<QPushButton *>(widget))
+            plain = std::make_unique<QPushButton>();
+        else
+            plain = std::make_unique<QWidget>();
+        QSizePolicy expected{static_cast<QSizePolicy::Policy>(horizontal), static_cast<QSizePolicy::Policy>(vertical)};
+        expected.setHeightForWidth(plain->sizePolicy().hasHeightForWidth());
+        // Equal policies also have equal stretches: the expected one has none.
+        QCOMPARE(widget->sizePolicy(), expected);
+    }
+
+    // The cloud user page's boxes and rows take their items without stretch or alignment; only
+    // the two pictures sit at the top of their header rows.
+    void cloud_user_items_without_stretch_or_alignment()
+    {
+        vantrel::Ui_SettingsCloudUserWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        const Qt::Alignment none;
+        const QList<std::pair<QBoxLayout *, QList<Qt::Alignment>>> layouts{
+            {ui.verticalLayout_2, {none, none, none}},
+            {ui.step1_vl, {none, none}},
+            {ui.license_header_hl, {Qt::AlignTop, none, none}},
+            {ui.verticalLayout_3, {none}},
+            {ui.verticalLayout, {none, none}},
+            {ui.license_header_hl_3, {Qt::AlignTop, none, none}}};
+        for (const auto &[layout, alignments] : layouts) {
+            QCOMPARE(layout->count(), int(alignments.size()));
+            for (int i = 0; i < layout->count(); ++i) {
+                const QString where = layout->objectName() + QLatin1Char(' ') + QString::number(i);
+                QVERIFY2(layout->stretch(i) == 0, qPrintable(where));
+                QVERIFY2(layout->itemAt(i)->alignment() == alignments.at(i), qPrintable(where));
+            }
+        }
+    }
+
+    // The cloud user and MLflow forms set the top widget's name, size and title and nothing
+    // else: its size policy, size limits, font and look stay those of a plain widget.
+    void top_widget_keeps_the_rest_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("cloud user") << "account_layout";
+        QTest::newRow("mlflow") << "tracker_layout";
+    }
+    void top_widget_keeps_the_rest()
+    {
+        QFETCH(QString, form);
+        const QWidget plain;
+        Built b = build_form(form);
+        QWidget *top = b.top.get();
+        QCOMPARE(top->sizePolicy(), plain.sizePolicy());
+        QCOMPARE(top->minimumSize(), plain.minimumSize());
+        QCOMPARE(top->maximumSize(), plain.maximumSize());
+        QVERIFY(!top->testAttribute(Qt::WA_SetFont));
+        QCOMPARE(top->font(), plain.font());
+        QVERIFY(!top->testAttribute(Qt::WA_SetPalette));
+        QVERIFY(top->styleSheet().isEmpty());
+        QVERIFY(top->toolTip().isEmpty());
+        QVERIFY(!top->testAttribute(Qt::WA_SetWindowIcon));
+        QCOMPARE(top->layoutDirection(), plain.layoutDirection());
     }
 
     void general_page()

@@ -538,6 +538,32 @@ private Q_SLOTS:
         QCOMPARE(f.conf().mlflow.artifacts_uri, s3_stored ? stored_s3 : typed_s3);
     }
 
+    // Neither the MLflow nor the general widget writes to the log, even at debug level: not
+    // while showing the stored values, while the connection text is edited, nor when saving.
+    void mlflow_and_general_widgets_log_nothing()
+    {
+        PrefsFixture f;
+        f.conf().set_switch_debug_mode(true);
+        f.conf().mlflow = {QStringLiteral("postgresql://u:DbPassw0rd@h/db"), QStringLiteral("s3://bucket/")};
+        f.log_lines.clear();
+        QWidget top;
+        auto *other = new QLineEdit(&top);
+        auto *mlflow = new SettingsMlflowWidget(&top, &f.state);
+        auto *general = new SettingsGeneralWidget(&top, &f.state);
+        QVERIFY(focus(&top, mlflow->ui.db_connection_str_line_edit));
+        QTest::keyClicks(mlflow->ui.db_connection_str_line_edit, QStringLiteral("_2"));
+        QVERIFY(focus(&top, other));
+        QTest::keyClicks(mlflow->ui.s3_uri_line_edit, QStringLiteral("path/"));
+        mlflow->save();
+        mlflow->refresh_ui();
+        QVERIFY(general->ui.debug_mode_check_box->isChecked());
+        general->save();
+        general->refresh_ui();
+        QCOMPARE(f.conf().mlflow.db_conn_str, QStringLiteral("postgresql://u:DbPassw0rd@h/db_2"));
+        QCOMPARE(f.conf().switch_debug_mode(), QStringLiteral("DEBUG"));
+        QVERIFY2(f.log_lines.isEmpty(), qPrintable(f.log_text()));
+    }
+
     // After Save the file holds neither the proxy password nor the connection text in clear.
     void secrets_stay_encrypted()
     {

@@ -154,7 +154,9 @@ private Q_SLOTS:
             QVERIFY(!settings_picture.isNull());
             QCOMPARE(with_icons.windowIcon().pixmap(16, 16).toImage(), settings_picture);
         }
+        // The window keeps the form's title and size: the dialog sets neither of its own.
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(dialog.size(), QSize(293, 254));
         QVERIFY(save_button(dialog)->isEnabled());
         QVERIFY(dialog.nodepane && dialog.mlflow_tab && dialog.network_tab && dialog.general_tab);
         QCOMPARE(dialog.nodepane->help_button->text(), QStringLiteral(" View detailed setup guide "));
@@ -472,6 +474,30 @@ private Q_SLOTS:
             QVERIFY(f.conf_file().contains("s3://first/"));
         }
         QVERIFY(!dialog.isVisible());
+    }
+
+    // Cancel on changed pages saves none of them: no value is assigned, no page is asked to
+    // save, no refresh is requested and no file is written.
+    void cancel_saves_nothing()
+    {
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        auto *counted = new CountingTab(true);
+        dialog._add_tab(counted, QStringLiteral("Counted"));
+        dialog.show();
+        type_into(dialog.mlflow_tab->mlflow_conf_widget->ui.s3_uri_line_edit, QStringLiteral("s3://typed/"));
+        type_into(dialog.network_tab->network_widget->ui.proxy_host_edit, QStringLiteral("proxy.example.com"));
+        QTest::keyClick(dialog.general_tab->settings_general_widget->ui.debug_mode_check_box, Qt::Key_Space);
+        QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(counted->verified, 0);
+        QCOMPARE(counted->saved, 0);
+        QVERIFY(f.refresh_waits.isEmpty());
+        QCOMPARE(f.conf().mlflow.artifacts_uri, QString());
+        QCOMPARE(f.conf().network.proxy_host, QString());
+        QCOMPARE(f.conf().switch_debug_mode(), QStringLiteral("INFO"));
+        QVERIFY(!QFile::exists(f.dir.filePath(vantrelcore::CoreConf::FILE_NAME)));
     }
 
     // A page that does not pass its check is skipped: the pages after it are still checked and
