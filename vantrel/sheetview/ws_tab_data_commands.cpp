@@ -211,9 +211,11 @@ void WSTab::on_join()
     for (const auto &other : wsm_list) {
         if (!other || right_tab.isEmpty() || other->tab_name != right_tab)
             continue;
-        right_ws_uuid = other->ws->ws_uuid;
+        // Read under the manager's lock: the other worksheet's own load job may be replacing them.
+        right_ws_uuid = other->ws_uuid();
         right_ws_name = other->tab_name;
-        right_df = other->ws->original_df ? other->ws->original_df : other->df();
+        const vantrelcore::DataFramePtr loaded = other->original_df();
+        right_df = loaded ? loaded : other->df();
         QVariant right_conn_conf_param;
         if (other->ws->export_data_step)
             right_conn_conf_param = other->ws->export_data_step->param(StepParam::CONN_CONF);

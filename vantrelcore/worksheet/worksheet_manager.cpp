@@ -207,6 +207,18 @@ DataFramePtr WorksheetManager::df() const
     return ws->df;
 }
 
+DataFramePtr WorksheetManager::original_df() const
+{
+    QMutexLocker lock(&_mutex);
+    return ws->original_df;
+}
+
+QString WorksheetManager::ws_uuid() const
+{
+    QMutexLocker lock(&_mutex);
+    return ws->ws_uuid;
+}
+
 QList<Step> WorksheetManager::step_list() const
 {
     QMutexLocker lock(&_mutex);
