@@ -165,6 +165,28 @@ struct Fixture {
     }
 };
 
+// A node whose worker starts fail, naming the started worker or not; ending a worker may fail too.
+class FailedWorkerStart : public vantrelcore::ScriptedNodeRequestProvider {
+public:
+    FailedWorkerStart(QString named, bool kill_throws) : _named(std::move(named)), _kill_throws(kill_throws) {}
+    std::pair<QString, vantrelcore::OPResult> create_worker(const vantrelcore::CloudNode &node) override
+    {
+        ScriptedNodeRequestProvider::create_worker(node);
+        return {_named, vantrelcore::OPResult::fail(QStringLiteral("no memory"))};
+    }
+    vantrelcore::OPResult kill_workers(const vantrelcore::CloudNode &node, const QStringList &worker_id_list) override
+    {
+        const vantrelcore::OPResult result = ScriptedNodeRequestProvider::kill_workers(node, worker_id_list);
+        if (_kill_throws)
+            throw vantrelcore::VTLError(QStringLiteral("connection lost"));
+        return result;
+    }
+
+private:
+    QString _named;
+    bool _kill_throws;
+};
+
 QStringList row_keys(QAbstractItemModel *model, const QModelIndex &parent = {})
 {
     QStringList keys;
@@ -335,13 +357,39 @@ private Q_SLOTS:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // A failed worker start leaves no client; a worker the node named all the same is ended,
+    // and the start's failure is still what the user is told, also when ending it fails.
+    void a_failed_worker_start_leaves_no_client_data()
+    {
+        QTest::addColumn<QString>("named");  // the worker the failed start names; "" none
+        QTest::addColumn<bool>("kill_throws");
+        QTest::addColumn<bool>("show_error");
+        QTest::newRow("no worker named, silent") << "" << false << false;
+        QTest::newRow("no worker named, shown") << "" << false << true;
+        QTest::newRow("worker named, silent") << "worker-9" << false << false;
+        QTest::newRow("worker named, shown") << "worker-9" << false << true;
+        QTest::newRow("worker named, ending it fails") << "worker-9" << true << true;
+    }
     void a_failed_worker_start_leaves_no_client()
     {
+        QFETCH(QString, named);
+        QFETCH(bool, kill_throws);
+        QFETCH(bool, show_error);
         Fixture f;
-        f.scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("no memory")));
-        QVERIFY(!f.explorer->get_explore_webs_client(false));
+        auto failing = std::make_shared<FailedWorkerStart>(named, kill_throws);
+        vantrelcore::APIManager::set_provider(failing);
+        f.explorer->api_manager = std::make_shared<vantrelcore::APIManager>(nullptr);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        QVERIFY(!f.explorer->get_explore_webs_client(show_error));
         QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
-        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(f.boxes, show_error ? QStringList{QStringLiteral("A system error occurred:\n\nno memory")} : QStringList());
+        const auto kills = failing->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS);
+        QCOMPARE(kills.size(), named.isEmpty() ? 0 : 1);
+        if (!named.isEmpty()) {
+            QCOMPARE(kills.first().worker_id_list, QStringList{named});
+            QCOMPARE(kills.first().node_name, f.node->name);
+        }
+        QCOMPARE(quiet.lines.filter(QStringLiteral("Could not end the worker of a failed start")).size(), kill_throws ? 1 : 0);
     }
 
     // The display name and icon are worked out once: a later change of the type shows neither.

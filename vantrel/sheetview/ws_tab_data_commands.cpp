@@ -211,7 +211,8 @@ void WSTab::on_join()
     for (const auto &other : wsm_list) {
         if (!other || right_tab.isEmpty() || other->tab_name != right_tab)
             continue;
-        right_ws_uuid = other->ws->ws_uuid;
+        // Read under the manager's lock: the other worksheet's own load job may be replacing them.
+        right_ws_uuid = other->ws_uuid();
         right_ws_name = other->tab_name;
         // The right worksheet belongs to another tab whose job may be writing it: read it
         // through the manager's locked copies.

@@ -266,7 +266,7 @@ QString WSTab::_generate_dag_flow(const QList<WsmPtr> &wsm_list, const QString &
         throw ws_tab_errors::SystemError(QStringLiteral("Infinite loop detected. Did you join worksheets recursively?"));
     WsmPtr found;
     for (const WsmPtr &candidate : wsm_list)
-        if (candidate && candidate->ws && candidate->ws->ws_uuid == ws_uuid) {
+        if (candidate && candidate->ws && candidate->ws_uuid() == ws_uuid) {
             found = candidate;
             break;
         }

@@ -213,6 +213,12 @@ DataFramePtr WorksheetManager::original_df() const
     return ws->original_df;
 }
 
+QString WorksheetManager::ws_uuid() const
+{
+    QMutexLocker lock(&_mutex);
+    return ws->ws_uuid;
+}
+
 QList<Step> WorksheetManager::step_list() const
 {
     QMutexLocker lock(&_mutex);

@@ -94,7 +94,10 @@ public:
 
     // ---- Snapshots taken under the lock (any thread).
     DataFramePtr df() const;
+    // The data as loaded (none when the worksheet keeps none) and the worksheet's id: a load
+    // on the worksheet's own job replaces both.
     DataFramePtr original_df() const;
+    QString ws_uuid() const;
     QList<Step> step_list() const;
     std::optional<Step> export_data_step() const;
     ColViewStatList col_view_stat_list() const;
