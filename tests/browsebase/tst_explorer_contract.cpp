@@ -21,6 +21,7 @@
 #include "peekpanel/preview_manager.h"
 #include "peekpanel/preview_widget.h"
 #include "runtimecontext/app_state.h"
+#include "support/failed_worker_start.h"
 #include "support/log_capture.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/core_def.h"
@@ -165,27 +166,7 @@ struct Fixture {
     }
 };
 
-// A node whose worker starts fail, naming the started worker or not; ending a worker may fail too.
-class FailedWorkerStart : public vantrelcore::ScriptedNodeRequestProvider {
-public:
-    FailedWorkerStart(QString named, bool kill_throws) : _named(std::move(named)), _kill_throws(kill_throws) {}
-    std::pair<QString, vantrelcore::OPResult> create_worker(const vantrelcore::CloudNode &node) override
-    {
-        ScriptedNodeRequestProvider::create_worker(node);
-        return {_named, vantrelcore::OPResult::fail(QStringLiteral("no memory"))};
-    }
-    vantrelcore::OPResult kill_workers(const vantrelcore::CloudNode &node, const QStringList &worker_id_list) override
-    {
-        const vantrelcore::OPResult result = ScriptedNodeRequestProvider::kill_workers(node, worker_id_list);
-        if (_kill_throws)
-            throw vantrelcore::VTLError(QStringLiteral("connection lost"));
-        return result;
-    }
-
-private:
-    QString _named;
-    bool _kill_throws;
-};
+using testsupport::FailedWorkerStart;
 
 QStringList row_keys(QAbstractItemModel *model, const QModelIndex &parent = {})
 {

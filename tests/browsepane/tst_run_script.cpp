@@ -8,6 +8,7 @@
 #include "browsepane/run_script_thread.h"
 #include "explore_tab_fixture.h"
 #include "runtimecontext/app_state.h"
+#include "support/failed_worker_start.h"
 #include "support/log_capture.h"
 #include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
@@ -137,13 +138,25 @@ private Q_SLOTS:
         QCOMPARE(ended.first().worker_id_list, sent.first().worker_id_list);
     }
 
+    // A failed worker start sends no request; a worker the failed start still names is ended,
+    // and a failure to end it is only logged.
+    void no_worker_no_request_data()
+    {
+        QTest::addColumn<QString>("named");  // the worker the failed start names; "" none
+        QTest::addColumn<bool>("kill_throws");
+        QTest::newRow("no worker named") << "" << false;
+        QTest::newRow("worker named") << "worker-9" << false;
+        QTest::newRow("worker named, ending it fails") << "worker-9" << true;
+    }
     void no_worker_no_request()
     {
+        QFETCH(QString, named);
+        QFETCH(bool, kill_throws);
         ExploreTabFixture f;
-        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
-        scripted->set_create_worker_result(vantrelcore::OPResult::fail(QStringLiteral("no memory")));
+        auto scripted = std::make_shared<testsupport::FailedWorkerStart>(named, kill_throws);
         vantrelcore::APIManager::set_provider(scripted);
         f.state->current_ready_node = std::make_shared<vantrelcore::CloudNode>();
+        f.state->current_ready_node->name = QStringLiteral("n1");
         int finished = 0;
         RunScriptThread job(f.window.get(), f.state.get(), std::make_shared<vantrelcore::APIManager>(nullptr),
                             QStringLiteral("/x.sh"), true, [&finished] { ++finished; });
@@ -158,7 +171,13 @@ private Q_SLOTS:
         QCOMPARE(log.levels_of(QStringLiteral("Could not create worker")),
                  QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
         QVERIFY(scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
-        QVERIFY(scripted->requests_of_kind(ScriptedNodeRequestProvider::KILL_WORKERS).isEmpty());
+        const auto kills = scripted->requests_of_kind(ScriptedNodeRequestProvider::KILL_WORKERS);
+        QCOMPARE(kills.size(), named.isEmpty() ? 0 : 1);
+        if (!named.isEmpty()) {
+            QCOMPARE(kills.first().worker_id_list, QStringList{named});
+            QCOMPARE(kills.first().node_name, QStringLiteral("n1"));
+        }
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not end the worker of a failed start")).size(), kill_throws ? 1 : 0);
     }
 };
 

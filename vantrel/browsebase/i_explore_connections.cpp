@@ -105,16 +105,8 @@ std::shared_ptr<vantrelcore::WebSocketClient> IExploreConnections::get_explore_w
     }
     const auto created = api_manager->create_worker(node);
     if (created.op_result.error || !created.webs_client) {
-        // A node may name the worker it started and still report the start as failed: nobody
-        // would know that worker's id any more, so it is ended here instead of running on. The
-        // start's failure is what the user is told; a failure to end the worker is only logged.
-        if (!created.worker_id.isEmpty()) {
-            try {
-                api_manager->kill_worker(*node, created.worker_id);
-            } catch (const std::exception &e) {
-                logger.error(QStringLiteral("Could not end the worker of a failed start: ") + QString::fromUtf8(e.what()));
-            }
-        }
+        // A failed start may still name the worker it started: it is ended here.
+        api_manager->end_worker_of_failed_start(*node, created.worker_id);
         if (show_error)
             alertbox->error({.msg = created.op_result.msg, .details = created.op_result.details});
         return nullptr;

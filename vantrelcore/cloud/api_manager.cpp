@@ -2,6 +2,7 @@
 
 #include "vantrelcore/cloud/local_node_provider.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/log_manager.h"
 
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/io/save_file_util.h"
@@ -153,6 +154,17 @@ OPResult APIManager::kill_worker(const CloudNode &node, const QString &worker_id
 OPResult APIManager::kill_workers(const CloudNode &node, const QStringList &worker_id_list)
 {
     return _provider->kill_workers(node, worker_id_list);
+}
+
+void APIManager::end_worker_of_failed_start(const CloudNode &node, const QString &worker_id)
+{
+    if (worker_id.isEmpty())
+        return;
+    try {
+        kill_worker(node, worker_id);
+    } catch (const std::exception &e) {
+        log_manager_glbl.get_logger().error(QStringLiteral("Could not end the worker of a failed start: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 NodeResponse APIManager::get_response(const NodeRequest &request, const WebSocketClient &webs_client)

@@ -109,6 +109,10 @@ public:
     CreateWorkerResult create_worker(const std::shared_ptr<CloudNode> &node);
     OPResult kill_worker(const CloudNode &node, const QString &worker_id);
     OPResult kill_workers(const CloudNode &node, const QStringList &worker_id_list);
+    // Ends the worker a failed start still named (none when `worker_id` is empty): nobody else
+    // knows it. The start's failure is what the caller reports, so a failure to end the
+    // worker is only logged.
+    void end_worker_of_failed_start(const CloudNode &node, const QString &worker_id);
 
     // True when a result is a failure of the connection to a worker rather than of the work.
     static bool is_webs_error(const OPResult &op_result) { return vantrelcore::is_webs_error(op_result); }
