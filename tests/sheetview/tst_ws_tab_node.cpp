@@ -267,10 +267,7 @@ private Q_SLOTS:
     void node_only_request_joins_the_running_node_job()
     {
         HeldBatchFixture f;
-        NodeResponse state{.op_result = OPResult::ok()};
-        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        f.node_sends_rome();
+        node_is_free_and_sends(*f.scripted, {QStringLiteral("Rome")});
         const auto &[gate, held, batches] = f.node_batches;
         WSTab *tab = f.open_sales();
         QVERIFY(tab->ready());
@@ -303,10 +300,7 @@ private Q_SLOTS:
     void a_node_only_list_followed_by_another_still_brings_the_nodes_rows()
     {
         HeldBatchFixture f;
-        NodeResponse state{.op_result = OPResult::ok()};
-        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        f.node_sends_rome();
+        node_is_free_and_sends(*f.scripted, {QStringLiteral("Rome")});
         const auto &[gate, held, batches] = f.node_batches;
         WSTab *tab = f.open_sales();
         QVERIFY(tab->ready());
@@ -393,10 +387,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, node_ends_first);
         HeldBatchFixture f;
-        NodeResponse state{.op_result = OPResult::ok()};
-        vantrelcore::GetWSStateResponse{.busy = false}.write_to(state);
-        f.scripted->set_response(vantrelcore::GetWSStateRequest::KIND, state);
-        f.node_sends_rome();
+        node_is_free_and_sends(*f.scripted, {QStringLiteral("Rome")});
         const auto &[gate, held, batches] = f.node_batches;
         WSTab *tab = f.open_sales();
         QVERIFY(tab->ready());
