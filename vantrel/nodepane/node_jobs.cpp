@@ -15,6 +15,17 @@ namespace {
 
 const QString NOT_READY_MSG = QStringLiteral("Cloud node did not get ready, please try again later: ");
 
+// A copy of a listed node taken under the node list's lock: a refresh job rewrites the listed
+// nodes in place, under that lock, while a request on one of them runs.
+CloudNode copy_under_list_lock(const APIManager &api_manager, const CloudNode &node)
+{
+    const auto &manager = api_manager.cloud_manager;
+    std::optional<QMutexLocker<QRecursiveMutex>> lock;
+    if (manager)
+        lock.emplace(&manager->lock());
+    return node;
+}
+
 }  // namespace
 
 StartNodeThread::StartNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
@@ -96,14 +107,7 @@ void NodeLogsThread::_run()
 {
     // The job is handed the listed node, which a refresh job rewrites in place under the node
     // list's lock while this request runs: the request works on a copy taken under that lock.
-    CloudNode asked;
-    {
-        const auto &manager = api_manager->cloud_manager;
-        std::optional<QMutexLocker<QRecursiveMutex>> lock;
-        if (manager)
-            lock.emplace(&manager->lock());
-        asked = *node;
-    }
+    const CloudNode asked = copy_under_list_lock(*api_manager, *node);
     // The engine's answer is a typed triple (core log, audit log, result): an answer of two or
     // four items cannot reach this job, so there is no count to check here.
     auto [core_log, audit_log, result] = api_manager->view_logs(asked, 0);
@@ -132,16 +136,8 @@ void ReplicateNodeThread::_run()
 {
     // A refresh job rewrites the listed nodes in place, under the node list's lock, while this
     // copy runs: the request works on copies of the two nodes taken under that lock.
-    CloudNode source;
-    CloudNode target;
-    {
-        const auto &manager = api_manager->cloud_manager;
-        std::optional<QMutexLocker<QRecursiveMutex>> lock;
-        if (manager)
-            lock.emplace(&manager->lock());
-        source = *source_node;
-        target = *target_node;
-    }
+    const CloudNode source = copy_under_list_lock(*api_manager, *source_node);
+    const CloudNode target = copy_under_list_lock(*api_manager, *target_node);
     try {
         replicate_result = api_manager->replicate_node(source, target);
     } catch (...) {
