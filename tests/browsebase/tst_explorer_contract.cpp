@@ -1126,6 +1126,7 @@ private Q_SLOTS:
         declined.stop();
         QCOMPARE(f.boxes.last(), QStringLiteral("Are you sure to delete\nall files and folders under:\ndata/"));
         QCOMPARE(f.titles.last(), QStringLiteral("Confirm delete"));
+        QCOMPARE(f.buttons.last(), QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.defaults.last(), QMessageBox::No);
         QCOMPARE(declined.lines.filter(QStringLiteral("Selected")), QStringList{"None Selected"});
         // Each answer goes to the debug log only.
@@ -1151,6 +1152,7 @@ private Q_SLOTS:
         f.explorer->on_delete();
         done.stop();
         QCOMPARE(f.boxes.last(), QStringLiteral("Are you sure to delete\na.csv"));
+        QCOMPARE(f.buttons.last(), QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.defaults.last(), QMessageBox::Yes);
         QCOMPARE(f.explorer->deleted, QStringList{"a.csv"});
         QCOMPARE(done.lines.filter(QRegularExpression(QStringLiteral("Selected|Delete successful"))),
