@@ -1,11 +1,31 @@
 #include "vantrelcore/core_def.h"
 
+#include "vantrelcore/type_name.h"
+
 #include <cxxabi.h>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
 namespace vantrelcore {
+
+QString without_namespace(const QString &qualified)
+{
+    qsizetype cut = -1;
+    int depth = 0;
+    for (qsizetype i = 0; i < qualified.size(); ++i) {
+        const QChar c = qualified.at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('('))
+            ++depth;
+        else if ((c == QLatin1Char('>') || c == QLatin1Char(')')) && depth > 0)
+            --depth;
+        else if (depth == 0 && QStringView(qualified).sliced(i).startsWith(QLatin1String("::"))) {
+            cut = i + 2;
+            ++i;
+        }
+    }
+    return cut >= 0 ? qualified.mid(cut) : qualified;
+}
 
 bool CoreDef::read_debug_flag_from_env()
 {
@@ -38,8 +58,7 @@ QString Err::type_name(const std::exception &error)
     if (wrap >= 0 && name.endsWith(QLatin1Char('>')))
         name = name.mid(wrap + nested.size(), name.size() - wrap - nested.size() - 1);
     // Show the class alone, as people know it, without the namespace.
-    const qsizetype pos = name.lastIndexOf(QStringLiteral("::"));
-    return pos >= 0 ? name.mid(pos + 2) : name;
+    return without_namespace(name);
 }
 
 QString Err::headline(const std::exception &error)

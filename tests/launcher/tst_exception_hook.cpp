@@ -23,6 +23,18 @@
 
 using namespace vantrel;
 
+// Class templates in a namespace, thrown as they are: their names keep the template arguments.
+namespace shapes {
+struct Inner {};
+template <class T>
+struct Box {};
+template <class T>
+class Tagged : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+}  // namespace shapes
+
 namespace {
 
 class ValueError : public std::runtime_error {
@@ -93,6 +105,8 @@ private Q_SLOTS:
         QTest::newRow("empty text") << 1 << QStringLiteral("ValueError: ");
         QTest::newRow("engine error without namespace") << 2 << QStringLiteral("VTLError: engine said no");
         QTest::newRow("not an exception class") << 3 << QStringLiteral("NotAnException: ");
+        QTest::newRow("exception class template") << 4 << QStringLiteral("Tagged<shapes::Inner>: tagged");
+        QTest::newRow("class template, not an exception") << 5 << QStringLiteral("Box<shapes::Inner>: ");
     }
     void message_text()
     {
@@ -103,7 +117,9 @@ private Q_SLOTS:
             case 0: throw ValueError("bad value");
             case 1: throw ValueError("");
             case 2: throw vantrelcore::VTLError(QStringLiteral("engine said no"));
-            default: throw NotAnException{};
+            case 3: throw NotAnException{};
+            case 4: throw shapes::Tagged<shapes::Inner>("tagged");
+            default: throw shapes::Box<shapes::Inner>{};
             }
         });
         QCOMPARE(UncaughtExcHook::exception_message(error), message);

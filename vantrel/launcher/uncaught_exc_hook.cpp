@@ -2,6 +2,7 @@
 
 #include "alertbox/msg_box.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/type_name.h"
 
 #include <QStringList>
 
@@ -25,12 +26,6 @@ void write_stderr_line(const QString &line)
     std::fflush(stderr);
 }
 
-QString without_namespace(QString name)
-{
-    const qsizetype pos = name.lastIndexOf(QStringLiteral("::"));
-    return pos >= 0 ? name.mid(pos + 2) : name;
-}
-
 // The name of the exception being handled, for types that do not derive from std::exception.
 QString current_foreign_type_name()
 {
@@ -40,7 +35,7 @@ QString current_foreign_type_name()
     int status = 0;
     std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
                                                       std::free);
-    return without_namespace(QString::fromUtf8(status == 0 && demangled ? demangled.get() : type->name()));
+    return vantrelcore::without_namespace(QString::fromUtf8(status == 0 && demangled ? demangled.get() : type->name()));
 }
 
 // "Type: text" of one exception and of the ones nested in it, innermost last.
