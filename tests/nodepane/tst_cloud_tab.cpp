@@ -2739,6 +2739,33 @@ private Q_SLOTS:
         QVERIFY(!f.tab->_get_selected_node());
     }
 
+    // Empty entries of the engine's list get no row; the nodes before and after them keep
+    // theirs, each leading to its own node.
+    void empty_list_entries_get_no_row()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("first")));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("second")));
+        f.open_tab();
+        f.wait_idle();
+        {
+            QMutexLocker lock(&f.tab->api_manager->cloud_manager->lock());
+            auto &list = f.tab->api_manager->cloud_manager->node_list;
+            list.insert(1, nullptr);
+            list.prepend(nullptr);
+            list.append(nullptr);
+        }
+        f.tab->_cloud_nodes_changed();
+        QTreeView *view = f.tab->nodes_tree_view;
+        QAbstractItemModel *model = view->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("first"));
+        QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("second"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(1, 2)).center());
+        QVERIFY(f.tab->_get_selected_node());
+        QCOMPARE(f.tab->_get_selected_node()->instance_id, QStringLiteral("i-2"));
+    }
+
     // Each row reads its node's own figures, each in its own column: a figure shown under
     // another column's header (free memory as total memory, GPUs as CPUs) is caught.
     void node_rows_show_their_nodes_data()

@@ -388,6 +388,9 @@ void CloudTab::_refresh_nodes_tree_view()
     {
         QMutexLocker lock(&api_manager->cloud_manager->lock());
         for (const auto &node : std::as_const(api_manager->cloud_manager->node_list)) {
+            // The engine's list may hold empty entries: they are no node, so they get no row,
+            // and the listed nodes around them still get theirs (a row leads to its node by
+            // instance id, not by its place in the list).
             if (!node)
                 continue;
             elements << std::make_shared<VTLCloudNodeTreeElement>(VTLCloudNodeTreeElementArgs{
