@@ -211,11 +211,10 @@ void WSTab::on_join()
     for (const auto &other : wsm_list) {
         if (!other || right_tab.isEmpty() || other->tab_name != right_tab)
             continue;
-        // Read under the manager's lock: the other worksheet's own load job may be replacing them.
+        // The right worksheet belongs to another tab whose own jobs may be writing it: it is
+        // read through the manager's locked copies only.
         right_ws_uuid = other->ws_uuid();
         right_ws_name = other->tab_name;
-        // The right worksheet belongs to another tab whose job may be writing it: read it
-        // through the manager's locked copies.
         const vantrelcore::DataFramePtr right_original = other->original_df();
         right_df = right_original ? right_original : other->df();
         QVariant right_conn_conf_param;
