@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -255,6 +256,34 @@ private Q_SLOTS:
         QCOMPARE(rounds.load(), 31);
         // No round waits for events to come.
         QCOMPARE(waits.load(), 0);
+    }
+
+    // The deadline ends the wait, long before the round limit: every handler takes longer
+    // than the whole wait and posts the next, so the queue is never quiet and only the
+    // deadline can stop the rounds. The handlers are counted on a thread of their own.
+    void delay_ui_ends_at_its_deadline()
+    {
+        std::atomic<int> handled{0};
+        std::unique_ptr<QThread> worker(QThread::create([&handled] {
+            QObject context;
+            bool waiting = true;
+            std::function<void()> next;
+            next = [&] {
+                ++handled;
+                QThread::msleep(30);
+                if (waiting)
+                    QMetaObject::invokeMethod(&context, next, Qt::QueuedConnection);
+            };
+            QMetaObject::invokeMethod(&context, next, Qt::QueuedConnection);
+            vantrel::DelayUITool::delay_ui(0.02);
+            waiting = false;
+        }));
+        worker->start();
+        QVERIFY(worker->wait(120000));
+        // One round ran (its events for at most about 100 ms), then the deadline had passed;
+        // running to the round limit would have handled at least one event per round.
+        QVERIFY(handled.load() >= 1);
+        QVERIFY2(handled.load() < 31, qPrintable(QString::number(handled.load())));
     }
 
     // Event processing that fails ends the wait at once; the call returns normally and only
