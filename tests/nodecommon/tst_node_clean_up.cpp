@@ -58,6 +58,21 @@ public:
     }
 };
 
+// A scripted provider that notes when it is let go: how many requests it had answered by then,
+// and how often; it may fail while letting go.
+class ClosingProvider : public ScriptedNodeRequestProvider {
+public:
+    bool fails = false;
+    QList<qsizetype> requests_at_shut_down;
+
+    void shut_down() override
+    {
+        requests_at_shut_down << requests().size();
+        if (fails)
+            throw VTLError(QStringLiteral("socket already gone"));
+    }
+};
+
 }  // namespace
 
 class TestNodeCleanUp : public QObject {
@@ -140,6 +155,44 @@ private Q_SLOTS:
         QVERIFY(provider->lock_free);
         QCOMPARE(provider->requests().size(), 1);
         QCOMPARE(provider->requests().first().node_name, QStringLiteral("alpha"));
+    }
+
+    // Once every node was asked, the provider lets go of its connections (and of a local node
+    // process it started): after the last request, once per clean-up. A failure to let go is only
+    // logged. The clean-up clears no list, so a second one asks the same nodes again.
+    void provider_let_go_after_the_requests_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("closes") << false;
+        QTest::newRow("fails to close") << true;
+    }
+    void provider_let_go_after_the_requests()
+    {
+        QFETCH(bool, fails);
+        auto provider = std::make_shared<ClosingProvider>();
+        provider->fails = fails;
+        provider->set_throws(QStringLiteral("beta"));
+        APIManager::set_provider(provider);
+        QTemporaryDir dir;
+        CoreConf conf(dir.path());
+        auto manager = std::make_shared<CloudManager>(&conf);
+        manager->node_list = {node(QStringLiteral("alpha"), true, {QStringLiteral("w1")}),
+                              node(QStringLiteral("beta"), true, {QStringLiteral("w2")}),
+                              node(QStringLiteral("gamma"), true, {QStringLiteral("w3")})};
+        NodeCleanUp(manager).clean_up_workers();
+        QCOMPARE(provider->requests_at_shut_down, QList<qsizetype>{3});
+        int close_lines = 0;
+        for (const auto &e : std::as_const(entries))
+            close_lines += e.first == LogLevel::INFO && e.second.startsWith(QStringLiteral("Could not close the connections to the cloud nodes"))
+                               ? 1
+                               : 0;
+        QCOMPARE(close_lines, fails ? 1 : 0);
+        NodeCleanUp(manager).clean_up_workers();
+        QStringList asked;
+        for (const auto &r : provider->requests())
+            asked << r.node_name;
+        QCOMPARE(asked, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma"),
+                                     QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
     }
 
     void no_nodes_no_requests()

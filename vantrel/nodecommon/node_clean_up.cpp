@@ -44,7 +44,10 @@ void NodeCleanUp::clean_up_workers()
             logger.info(failed, true);
         }
     }
-    // Lets go of the provider's connections and of a local node process it started.
+    // This is the last point of the shut-down at which nodes are spoken to: the tunnels close and
+    // the jobs end next. So the provider lets go of its connections here, once every node was
+    // asked (the requests need them), and a local node process it started does not outlive the
+    // application. A failure to let go is only logged, like a node that could not be reached.
     try {
         vantrelcore::APIManager::provider()->shut_down();
     } catch (...) {
