@@ -674,6 +674,44 @@ private Q_SLOTS:
                  QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
     }
 
+    // A failure of the disk while listing a folder, making one or deleting an entry is said in a
+    // box and kept in the log at error level, with its cause after the message.
+    void disk_failures_are_logged_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");  // after the fixture's data folder
+        QTest::newRow("folder listing") << "listing" << "Could not read the folder %1/archive";
+        QTest::newRow("new folder") << "new folder" << "Couldn't create folder : %1/archive/2024";
+        QTest::newRow("deletion") << "deletion" << "Couldn't delete : %1/houses.csv. Check for details.";
+    }
+    void disk_failures_are_logged()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        Fixture f;
+        f.explorer->display_default_data();
+        const QString said = message.arg(f.data_dir);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        if (what == QLatin1String("listing")) {
+            QVERIFY(QDir(f.data_dir + "/archive").removeRecursively());
+            f.explorer->navigate_tree_view->expand(f.index_of(f.data_dir + "/archive"));
+        } else if (what == QLatin1String("new folder")) {
+            QVERIFY(QDir().mkpath(f.data_dir + "/archive/2024"));
+            f.click(f.data_dir + "/archive");
+            Prompt::queue_answer({.value = QStringLiteral("2024")});
+            f.explorer->on_new_folder();
+        } else {
+            QVERIFY(QFile::remove(f.data_dir + "/houses.csv"));
+            f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(f.data_dir + "/houses.csv"));
+            f.explorer->on_delete();
+        }
+        log.stop();
+        QVERIFY2(!f.boxes.filter(said).isEmpty(), qPrintable(f.boxes.join(QLatin1Char('|'))));
+        QCOMPARE(log.levels_of(said), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
+        const QString line = log.lines.filter(said).first();
+        QVERIFY2(line.startsWith(said + QLatin1Char('\n')) && line.trimmed().size() > said.size(), qPrintable(line));
+    }
+
     // A file's row deletes that one entry and nothing under it: a path that has become a folder
     // since it was listed (replaced behind the tree's back) is refused by the disk, keeps what it
     // holds and keeps its row.

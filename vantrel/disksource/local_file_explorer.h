@@ -4,6 +4,8 @@
 // first rows with the local engine), a double click asks for a quick load. At start-up it opens
 // the folder data under samples under the application's home folder. GUI thread.
 
+#include <exception>
+
 #include "browsebase/cloud_node_explorer.h"
 #include "vantrelcore/local_file.h"
 #include "vantrelcore/local_file_meta_tree.h"
@@ -40,6 +42,8 @@ public:
     void _on_local_preview_finished(LocalPreviewThread *thread);
     void _create_folder(const QString &full_path) override;
     bool _delete_key(const QString &key, bool is_folder) override;
+    // A failure of the disk: logged at error level with its cause, then said in an error box.
+    void _report_disk_failure(const QString &msg, const std::exception &error);
 
     vantrelcore::LocalFile local_file;
     vantrelcore::LocalFileMetaTree local_file_meta_tree;

@@ -25,9 +25,9 @@ bool LocalFileExplorer::get_tree_view_elements(const std::optional<QString> &pre
         records = local_file_meta_tree.get_tree(prefix);
     } catch (const std::exception &error) {
         // Said at once, in the explorer's own words (a folder removed or unreadable since it was
-        // listed); the folder stays unlisted, so the next expansion tries again.
-        alertbox->error({.msg = QStringLiteral("Could not read the folder ") + prefix.value_or(QString()),
-                         .details = QString::fromUtf8(error.what())});
+        // listed), and logged with its cause as an uncaught error would be; the folder stays
+        // unlisted, so the next expansion tries again.
+        _report_disk_failure(QStringLiteral("Could not read the folder ") + prefix.value_or(QString()), error);
         return false;
     }
     on_tree_view_elements_ready(_convert_to_tree_element_list(records), element_uuid.value_or(QString()));
@@ -114,6 +114,15 @@ void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
     on_preview_ready(thread->file_path, stats.estimated_rows);
 }
 
+void LocalFileExplorer::_report_disk_failure(const QString &msg, const std::exception &error)
+{
+    // Caught here rather than left to the handler of uncaught errors, which would have logged
+    // it: the app log keeps the failure and its cause all the same.
+    const QString cause = QString::fromUtf8(error.what());
+    logger.error(msg + QStringLiteral("\n") + cause);
+    alertbox->error({.msg = msg, .details = cause});
+}
+
 void LocalFileExplorer::_create_folder(const QString &full_path)
 {
     // A name typed at the top level has no folder to go in: it would land wherever the program runs.
@@ -129,8 +138,7 @@ void LocalFileExplorer::_create_folder(const QString &full_path)
     try {
         local_file.create_folder(full_path);
     } catch (const std::exception &error) {
-        alertbox->error({.msg = QStringLiteral("Couldn't create folder : ") + full_path,
-                         .details = QString::fromUtf8(error.what())});
+        _report_disk_failure(QStringLiteral("Couldn't create folder : ") + full_path, error);
     }
 }
 
@@ -140,8 +148,7 @@ bool LocalFileExplorer::_delete_key(const QString &key, bool is_folder)
         local_file.delete_keys({key}, is_folder);
     } catch (const std::exception &error) {
         // Said here, and the row stays: the entry is still on the disk (or was gone already).
-        alertbox->error({.msg = QStringLiteral("Couldn't delete : ") + key + QStringLiteral(". Check for details."),
-                         .details = QString::fromUtf8(error.what())});
+        _report_disk_failure(QStringLiteral("Couldn't delete : ") + key + QStringLiteral(". Check for details."), error);
         return false;
     }
     logger.info(QStringLiteral("Deleted file/folder: ") + key);
