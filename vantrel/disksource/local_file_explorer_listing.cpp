@@ -63,25 +63,40 @@ void LocalFileExplorer::_on_tree_view_item_double_click(const QModelIndex &index
 
 std::pair<ConnConfPtr, QString> LocalFileExplorer::get_conn_conf()
 {
+    // Whoever takes the selection (OK, the quick load of a double click, copy) reads the preview's
+    // sampling settings next: they must be this file's, not those of the file previewed before.
+    _finish_preview_of_selection();
     return {std::make_shared<vantrelcore::LocalFileConnConf>(get_explorer_selected_key()()), QString()};
+}
+
+void LocalFileExplorer::_finish_preview_of_selection()
+{
+    LocalPreviewThread *thread = _pending_preview;
+    if (!thread || thread->handed_over || thread->generation != _preview_generation)
+        return;
+    // The job only reads the file's first rows; its queued finish handler then finds the preview
+    // handed over and leaves it alone.
+    thread->wait();
+    _on_local_preview_finished(thread);
 }
 
 void LocalFileExplorer::get_preview_data()
 {
+    // The file is read by a job: a large or slow file would otherwise freeze the window. Only
+    // the last click's preview is shown; a newer selection makes a preview still running stale,
+    // also when it is not a file (and so not worth waiting for in get_conn_conf).
+    const quint64 generation = ++_preview_generation;
     auto [conn_conf, err] = get_conn_conf();
     if (!err.isEmpty()) {
         alertbox->error(err);
         return;
     }
     const QString file_path = static_cast<vantrelcore::LocalFileConnConf &>(*conn_conf).file_path();
-    // The file is read by a job: a large or slow file would otherwise freeze the window. Only
-    // the last click's preview is shown; a newer selection makes a preview still running stale,
-    // also when it is not a file.
-    const quint64 generation = ++_preview_generation;
     if (!QFileInfo(file_path).isFile())
         return;
     auto *thread = new LocalPreviewThread(parent_widget, runtimecontext, file_path);
     thread->generation = generation;
+    _pending_preview = thread;
     runtimecontext->thread_manager->start_dynamic_thread(
         thread, [this](QThread *finished) { _on_local_preview_finished(static_cast<LocalPreviewThread *>(finished)); },
         this);
@@ -91,8 +106,9 @@ void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
 {
     // The preview section is shared by every explorer of the tab: once another explorer is the
     // active one, this file's rows would stand under that explorer's selection.
-    if (!thread || thread->generation != _preview_generation || active_conn_explorer() != this)
+    if (!thread || thread->handed_over || thread->generation != _preview_generation || active_conn_explorer() != this)
         return;
+    thread->handed_over = true;
     if (!thread->stats) {
         // An unreadable file leaves the preview empty; the cause goes to the log only.
         logger.debug(QStringLiteral("Could not preview ") + thread->file_path + QStringLiteral("\n") +
