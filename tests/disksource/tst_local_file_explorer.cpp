@@ -674,6 +674,91 @@ private Q_SLOTS:
                  QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::INFO});
     }
 
+    // The source taken right after a click (OK, or the quick load of a double click) comes with
+    // the sampling settings of the file just clicked, not of the file previewed before, even
+    // while its preview is still being read; the preview is shown once.
+    void the_source_taken_at_once_has_its_own_settings_data()
+    {
+        QTest::addColumn<bool>("double_click");
+        QTest::newRow("double click") << true;
+        QTest::newRow("OK after the click") << false;
+    }
+    void the_source_taken_at_once_has_its_own_settings()
+    {
+        QFETCH(bool, double_click);
+        Fixture f;
+        const QString small = f.data_dir + "/small.csv";
+        testsupport::write_file(small, "a,b\n1,2\n3,4\n5,6\n");
+        f.explorer->display_default_data();
+        f.click(f.data_dir + "/houses.csv");
+        QTRY_VERIFY(f.preview->get_selected_sampling_settings());
+        QCOMPARE(f.preview->get_selected_sampling_settings()->total_rows, std::optional<qint64>(30));
+        f.state.thread_manager->wait_for_running_threads(30000);
+        QCoreApplication::processEvents();
+
+        // What the Explore tab does when it takes the source: the configuration, then the
+        // preview's settings.
+        QList<vantrelcore::SamplingSettingsPtr> taken;
+        const auto take = [&f, &taken] {
+            f.explorer->get_conn_conf();
+            taken << f.preview->get_selected_sampling_settings();
+        };
+        QObject listener;
+        f.signals.connect_to_on_quick_load(&listener, take);
+        // No event is handled between the click and the taking, so the preview job cannot have
+        // handed its answer over by itself.
+        f.click(small, double_click);
+        if (!double_click)
+            take();
+        QCOMPARE(taken.size(), 1);
+        QCOMPARE(f.key, small);
+        QVERIFY(taken.first());
+        QCOMPARE(taken.first()->total_rows, std::optional<qint64>(3));
+        QCOMPARE(f.preview->widget->df->row_count(), int64_t(3));
+        // The job's own finish changes nothing after that: the same settings object stays.
+        f.state.thread_manager->wait_for_running_threads(30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.preview->get_selected_sampling_settings(), taken.first());
+    }
+
+    // A failure of the disk while listing a folder, making one or deleting an entry is said in a
+    // box and kept in the log at error level, with its cause after the message.
+    void disk_failures_are_logged_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");  // after the fixture's data folder
+        QTest::newRow("folder listing") << "listing" << "Could not read the folder %1/archive";
+        QTest::newRow("new folder") << "new folder" << "Couldn't create folder : %1/archive/2024";
+        QTest::newRow("deletion") << "deletion" << "Couldn't delete : %1/houses.csv. Check for details.";
+    }
+    void disk_failures_are_logged()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        Fixture f;
+        f.explorer->display_default_data();
+        const QString said = message.arg(f.data_dir);
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        if (what == QLatin1String("listing")) {
+            QVERIFY(QDir(f.data_dir + "/archive").removeRecursively());
+            f.explorer->navigate_tree_view->expand(f.index_of(f.data_dir + "/archive"));
+        } else if (what == QLatin1String("new folder")) {
+            QVERIFY(QDir().mkpath(f.data_dir + "/archive/2024"));
+            f.click(f.data_dir + "/archive");
+            Prompt::queue_answer({.value = QStringLiteral("2024")});
+            f.explorer->on_new_folder();
+        } else {
+            QVERIFY(QFile::remove(f.data_dir + "/houses.csv"));
+            f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(f.data_dir + "/houses.csv"));
+            f.explorer->on_delete();
+        }
+        log.stop();
+        QVERIFY2(!f.boxes.filter(said).isEmpty(), qPrintable(f.boxes.join(QLatin1Char('|'))));
+        QCOMPARE(log.levels_of(said), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::ERROR_LEVEL});
+        const QString line = log.lines.filter(said).first();
+        QVERIFY2(line.startsWith(said + QLatin1Char('\n')) && line.trimmed().size() > said.size(), qPrintable(line));
+    }
+
     // A file's row deletes that one entry and nothing under it: a path that has become a folder
     // since it was listed (replaced behind the tree's back) is refused by the disk, keeps what it
     // holds and keeps its row.

@@ -4,6 +4,9 @@
 // first rows with the local engine), a double click asks for a quick load. At start-up it opens
 // the folder data under samples under the application's home folder. GUI thread.
 
+#include <QPointer>
+#include <exception>
+
 #include "browsebase/cloud_node_explorer.h"
 #include "vantrelcore/local_file.h"
 #include "vantrelcore/local_file_meta_tree.h"
@@ -38,11 +41,19 @@ public:
                                      const QString &parent_element_uuid = QString()) override;
     void get_preview_data() override;
     void _on_local_preview_finished(LocalPreviewThread *thread);
+    // Waits for the preview of the selected file, when it is still being read, and shows it.
+    void _finish_preview_of_selection();
     void _create_folder(const QString &full_path) override;
     bool _delete_key(const QString &key, bool is_folder) override;
+    // A failure of the disk: logged at error level with its cause, then said in an error box.
+    void _report_disk_failure(const QString &msg, const std::exception &error);
 
     vantrelcore::LocalFile local_file;
     vantrelcore::LocalFileMetaTree local_file_meta_tree;
+
+private:
+    // The preview job started last, until it goes.
+    QPointer<LocalPreviewThread> _pending_preview;
 };
 
 }  // namespace vantrel

@@ -25,9 +25,9 @@ bool LocalFileExplorer::get_tree_view_elements(const std::optional<QString> &pre
         records = local_file_meta_tree.get_tree(prefix);
     } catch (const std::exception &error) {
         // Said at once, in the explorer's own words (a folder removed or unreadable since it was
-        // listed); the folder stays unlisted, so the next expansion tries again.
-        alertbox->error({.msg = QStringLiteral("Could not read the folder ") + prefix.value_or(QString()),
-                         .details = QString::fromUtf8(error.what())});
+        // listed), and logged with its cause as an uncaught error would be; the folder stays
+        // unlisted, so the next expansion tries again.
+        _report_disk_failure(QStringLiteral("Could not read the folder ") + prefix.value_or(QString()), error);
         return false;
     }
     on_tree_view_elements_ready(_convert_to_tree_element_list(records), element_uuid.value_or(QString()));
@@ -63,25 +63,40 @@ void LocalFileExplorer::_on_tree_view_item_double_click(const QModelIndex &index
 
 std::pair<ConnConfPtr, QString> LocalFileExplorer::get_conn_conf()
 {
+    // Whoever takes the selection (OK, the quick load of a double click, copy) reads the preview's
+    // sampling settings next: they must be this file's, not those of the file previewed before.
+    _finish_preview_of_selection();
     return {std::make_shared<vantrelcore::LocalFileConnConf>(get_explorer_selected_key()()), QString()};
+}
+
+void LocalFileExplorer::_finish_preview_of_selection()
+{
+    LocalPreviewThread *thread = _pending_preview;
+    if (!thread || thread->handed_over || thread->generation != _preview_generation)
+        return;
+    // The job only reads the file's first rows; its queued finish handler then finds the preview
+    // handed over and leaves it alone.
+    thread->wait();
+    _on_local_preview_finished(thread);
 }
 
 void LocalFileExplorer::get_preview_data()
 {
+    // The file is read by a job: a large or slow file would otherwise freeze the window. Only
+    // the last click's preview is shown; a newer selection makes a preview still running stale,
+    // also when it is not a file (and so not worth waiting for in get_conn_conf).
+    const quint64 generation = ++_preview_generation;
     auto [conn_conf, err] = get_conn_conf();
     if (!err.isEmpty()) {
         alertbox->error(err);
         return;
     }
     const QString file_path = static_cast<vantrelcore::LocalFileConnConf &>(*conn_conf).file_path();
-    // The file is read by a job: a large or slow file would otherwise freeze the window. Only
-    // the last click's preview is shown; a newer selection makes a preview still running stale,
-    // also when it is not a file.
-    const quint64 generation = ++_preview_generation;
     if (!QFileInfo(file_path).isFile())
         return;
     auto *thread = new LocalPreviewThread(parent_widget, runtimecontext, file_path);
     thread->generation = generation;
+    _pending_preview = thread;
     runtimecontext->thread_manager->start_dynamic_thread(
         thread, [this](QThread *finished) { _on_local_preview_finished(static_cast<LocalPreviewThread *>(finished)); },
         this);
@@ -91,8 +106,9 @@ void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
 {
     // The preview section is shared by every explorer of the tab: once another explorer is the
     // active one, this file's rows would stand under that explorer's selection.
-    if (!thread || thread->generation != _preview_generation || active_conn_explorer() != this)
+    if (!thread || thread->handed_over || thread->generation != _preview_generation || active_conn_explorer() != this)
         return;
+    thread->handed_over = true;
     if (!thread->stats) {
         // An unreadable file leaves the preview empty; the cause goes to the log only.
         logger.debug(QStringLiteral("Could not preview ") + thread->file_path + QStringLiteral("\n") +
@@ -114,6 +130,15 @@ void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
     on_preview_ready(thread->file_path, stats.estimated_rows);
 }
 
+void LocalFileExplorer::_report_disk_failure(const QString &msg, const std::exception &error)
+{
+    // Caught here rather than left to the handler of uncaught errors, which would have logged
+    // it: the app log keeps the failure and its cause all the same.
+    const QString cause = QString::fromUtf8(error.what());
+    logger.error(msg + QStringLiteral("\n") + cause);
+    alertbox->error({.msg = msg, .details = cause});
+}
+
 void LocalFileExplorer::_create_folder(const QString &full_path)
 {
     // A name typed at the top level has no folder to go in: it would land wherever the program runs.
@@ -129,8 +154,7 @@ void LocalFileExplorer::_create_folder(const QString &full_path)
     try {
         local_file.create_folder(full_path);
     } catch (const std::exception &error) {
-        alertbox->error({.msg = QStringLiteral("Couldn't create folder : ") + full_path,
-                         .details = QString::fromUtf8(error.what())});
+        _report_disk_failure(QStringLiteral("Couldn't create folder : ") + full_path, error);
     }
 }
 
@@ -140,8 +164,7 @@ bool LocalFileExplorer::_delete_key(const QString &key, bool is_folder)
         local_file.delete_keys({key}, is_folder);
     } catch (const std::exception &error) {
         // Said here, and the row stays: the entry is still on the disk (or was gone already).
-        alertbox->error({.msg = QStringLiteral("Couldn't delete : ") + key + QStringLiteral(". Check for details."),
-                         .details = QString::fromUtf8(error.what())});
+        _report_disk_failure(QStringLiteral("Couldn't delete : ") + key + QStringLiteral(". Check for details."), error);
         return false;
     }
     logger.info(QStringLiteral("Deleted file/folder: ") + key);

@@ -18,6 +18,8 @@ public:
     std::optional<vantrelcore::FileReadStats> stats;
     // Which preview of its explorer this is; answers of older ones are dropped.
     quint64 generation = 0;
+    // Set once its answer has been shown; its finish handler then does nothing more.
+    bool handed_over = false;
 
 protected:
     void _run() override;
