@@ -2034,6 +2034,88 @@ private Q_SLOTS:
         QCOMPARE(listing.args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
     }
 
+    // The developer file is emptied as soon as a stop or terminate is under way, not when its job
+    // ends: here the job is held in its own listing of the nodes while the file is looked at.
+    void dev_file_emptied_while_the_job_runs_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("terminate") << "terminate";
+    }
+    void dev_file_emptied_while_the_job_runs()
+    {
+        QFETCH(QString, command);
+        CloudTabFixture f;
+        auto cloud = f.use_cloud<HoldingCloud>();
+        const auto release = qScopeGuard([&cloud] {
+            cloud->hold = false;
+            cloud->release.release(100);
+        });
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        const QString dev_file = CloudTab::dev_instance_file_path(QDir::homePath());
+        QVERIFY(QDir().mkpath(QFileInfo(dev_file).absolutePath()));
+        QFile file(dev_file);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("i-0123 dev node");
+        file.close();
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        f.cloud->clear_calls();
+        cloud->hold = true;
+        f.trigger(command);
+        QVERIFY(cloud->entered.tryAcquire(1, 10000));
+        QCOMPARE(f.cloud->call_names(true).value(0), command + QStringLiteral("_node i-1"));
+        QCOMPARE(f.state->thread_manager->running_threads().size(), 1);
+        QCOMPARE(QFileInfo(dev_file).size(), qint64(0));
+        cloud->hold = false;
+        cloud->release.release();
+        QTRY_VERIFY(f.tab->refresh_nodes_thread);
+        QTest::qWait(0);
+        f.now = f.now.addSecs(91);
+        f.wait_idle();
+    }
+
+    // A stop or terminate the vendor refuses is told first; only then is the tree rebuilt and
+    // another node's low capacity warned about.
+    void refusal_told_before_the_capacity_warnings_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("stop") << "stop" << "Could not stop cloud node";
+        QTest::newRow("terminate") << "terminate" << "Could not terminate cloud node";
+    }
+    void refusal_told_before_the_capacity_warnings()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, error);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        CloudNode low = f.node(QStringLiteral("i-2"), QStringLiteral("low"));
+        low.disk_free_percentage = 1.0;
+        f.cloud->add_node(low);
+        f.cloud->fail(command + QStringLiteral("_node"), QStringLiteral("quota exceeded"));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        f.boxes.texts.clear();
+        f.boxes.details.clear();
+        f.boxes.answer = QMessageBox::Yes;
+        f.trigger(command);
+        QTRY_VERIFY(f.tab->refresh_nodes_thread);
+        QTest::qWait(0);
+        f.now = f.now.addSecs(91);
+        f.wait_idle();
+        // Terminate asks first; the boxes after that question are the ones of the job's end.
+        const qsizetype asked = command == QStringLiteral("terminate") ? 1 : 0;
+        const QStringList shown = f.boxes.texts.mid(asked);
+        QVERIFY2(shown.size() >= 2, qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(shown.at(0), QStringLiteral("A system error occurred:\n\n") + error);
+        QVERIFY2(f.boxes.details.value(asked).contains(QStringLiteral("quota exceeded")), qPrintable(f.boxes.details.value(asked)));
+        QCOMPARE(shown.at(1), QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work "
+                                             "with node as expected."));
+    }
+
     // A stop or terminate that has ended shows the vendor's answer at once: its finish rebuilds
     // the tree from the list the job read and announces the change, before the refresh window's
     // first pass (held in its sleep here) lists the nodes again.
