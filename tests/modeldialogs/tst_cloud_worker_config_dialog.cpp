@@ -699,6 +699,10 @@ private Q_SLOTS:
         QCOMPARE(task->toolbar_title, QStringLiteral("Select new source"));
         QVERIFY(task->temporary_task);
         QVERIFY(task->task_complete_handler);
+        // Nothing else is narrowed: any connection and file type may become the new source.
+        QVERIFY(!task->enabled_conn_type_list);
+        QVERIFY(!task->disabled_conn_type_list);
+        QVERIFY(!task->allowed_file_type_list);
         dialog->release();
         QVERIFY(guard);
 

@@ -1048,6 +1048,36 @@ private Q_SLOTS:
         QCOMPARE(b.dialog->result(), result);
     }
 
+    // The result and build forms wire OK and Cancel to the dialog and nothing else: no widget or
+    // layout of theirs is connected to another, nor to the dialog.
+    void forms_wire_only_their_button_box_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("trainresult") << QStringLiteral("trainresult");
+        QTest::newRow("trainer") << QStringLiteral("trainer");
+    }
+    void forms_wire_only_their_button_box()
+    {
+        QFETCH(QString, form);
+        Built b = build(form);
+        QList<QObject *> named{b.dialog.get()};
+        for (QObject *object : b.dialog->findChildren<QObject *>())
+            if (!object->objectName().isEmpty() && !object->objectName().startsWith(QLatin1String("qt_")))
+                named << object;
+        QVERIFY(named.size() > 20);
+        auto *box = b.dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(box);
+        for (QObject *sender : std::as_const(named))
+            for (QObject *receiver : std::as_const(named))
+                if (sender != receiver && !(sender == box && receiver == b.dialog.get()))
+                    QVERIFY2(!QObject::disconnect(sender, nullptr, receiver, nullptr),
+                             qPrintable(sender->objectName() + QStringLiteral(" -> ") + receiver->objectName()));
+        // The same probe finds the two connections the forms do make, and no third one.
+        QVERIFY(QObject::disconnect(box, &QDialogButtonBox::accepted, b.dialog.get(), nullptr));
+        QVERIFY(QObject::disconnect(box, &QDialogButtonBox::rejected, b.dialog.get(), nullptr));
+        QVERIFY(!QObject::disconnect(box, nullptr, b.dialog.get(), nullptr));
+    }
+
     void search_form_return_and_double_click()
     {
         Built b = build(QStringLiteral("modelfinder"));

@@ -842,6 +842,10 @@ private Q_SLOTS:
             QCOMPARE(started->mode, ExploreMode::SAVE);
             QVERIFY(started->temporary_task);
             QCOMPARE(started->default_conn_type, std::optional<VTLConn>(VTLConn(type)));
+            // Nothing else is narrowed: the explore tab offers every connection and file type.
+            QVERIFY(!started->enabled_conn_type_list);
+            QVERIFY(!started->disabled_conn_type_list);
+            QVERIFY(!started->allowed_file_type_list);
             return;
         }
         QStringList on_screen;

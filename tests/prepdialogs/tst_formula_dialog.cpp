@@ -1811,6 +1811,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("total"));
         QVERIFY(dialog->ui->addFunctionGroupBox->isHidden());
         QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(dialog->ui->formulaTextEdit));
+        // Nor does it say anything.
+        QVERIFY(boxes.isEmpty());
     }
 
     // During a row test a warning of the evaluation is an error shown in the result label;
@@ -2119,6 +2121,19 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("NOW()"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("NOW"));
 
+        // Building the call only reads the rows: the formula, the name, the rows and the
+        // group stay as they are.
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("1 + 2"));
+        choose("MATH", "POWER");
+        dialog->arr_param_combo[1]->setCurrentText(QStringLiteral("3"));
+        const QString name_before = dialog->ui->newColumnNameLineEdit->text();
+        QCOMPARE(dialog->_build_function(), (std::tuple<QString, bool, QString>{"POWER(___number___, 3)", false, "POWER_3"}));
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("1 + 2"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), name_before);
+        QCOMPARE(item_texts(dialog->arr_param_combo[0]).first(), dialog->arr_param_combo[0]->currentText());
+        QCOMPARE(dialog->arr_param_combo[1]->currentText(), QStringLiteral("3"));
+        QVERIFY(dialog->ui->addFunctionGroupBox->isVisible());
+
         dialog->ui->formulaTextEdit->clear();
         choose("MATH", "POWER");
         dialog->ui->addFunctionPushButton->click();
@@ -2150,6 +2165,8 @@ private Q_SLOTS:
         dialog->ui->addFunctionPushButton->click();
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ABS(col[price], 2)"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ABS_price_2"));
+        // Missing parameters do not hold Add up, and nothing is said about them here.
+        QVERIFY(boxes.isEmpty());
     }
 
     void ok_checks_before_accepting_data()
