@@ -132,6 +132,21 @@ private Q_SLOTS:
         QCOMPARE(console, QStringList());
     }
 
+    // The proxy settings are applied also when the user has configured none: a proxy left in
+    // place from before is taken away.
+    void proxy_settings_applied_without_a_configured_proxy()
+    {
+        desktop_is(false);
+        QVERIFY(vantrelcore::core_conf_glbl.network.proxy_host.isEmpty());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("stale.local"), 8080));
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy()); });
+        AppStarter starter(qApp);
+        starter.start();
+        QVERIFY(made.shown_at_first_event);
+        QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+        QVERIFY(errors.isEmpty());
+    }
+
     void window_icon_by_system_data()
     {
         QTest::addColumn<QString>("system");

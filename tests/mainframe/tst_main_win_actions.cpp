@@ -1375,6 +1375,57 @@ private Q_SLOTS:
         QCOMPARE(window->tab_holder->tabText(window->tab_holder->currentIndex()), QStringLiteral("Cloud Nodes"));
     }
 
+    // Close, typed or clicked, closes the current worksheet with the tab manager's confirmation:
+    // unsaved work is asked about first, and No keeps the tab.
+    void close_on_unsaved_work_asks_first_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Ctrl+W, declined") << true << false;
+        QTest::newRow("Ctrl+W, confirmed") << true << true;
+        QTest::newRow("toolbar Close, declined") << false << false;
+    }
+    void close_on_unsaved_work_asks_first()
+    {
+        QFETCH(bool, typed);
+        QFETCH(bool, yes);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto sheet = Tab::create<UnsavedSheet>(WSTabArgs{
+            .tab_id = ++window->pagekeeper->last_tab_id,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = window->runtimecontext,
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales.csv"))});
+        Tab *unsaved = sheet.get();
+        window->pagekeeper->add_tab(sheet.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), unsaved);
+        const int tabs_before = window->tab_holder->count();
+        boxes.seen.clear();
+        boxes.answer = [yes](QMessageBox &) { return yes ? QMessageBox::Yes : QMessageBox::No; };
+        const auto restore = qScopeGuard([this] {
+            boxes.answer = nullptr;
+            boxes.seen.clear();
+        });
+        if (typed) {
+            QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+        } else {
+            QWidget *button = window->toolbar->widgetForAction(window->action_close);
+            QVERIFY(button);
+            QTRY_VERIFY(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QTRY_COMPARE(boxes.titles(), QStringList{QStringLiteral("Not Saved")});
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("Worksheet is not saved.\n\nDo you still want to close it?"));
+        QTRY_COMPARE(window->tab_holder->count(), yes ? tabs_before - 1 : tabs_before);
+        QStringList titles;
+        for (int i = 0; i < window->tab_holder->count(); ++i)
+            titles << window->tab_holder->tabText(i);
+        QCOMPARE(titles.contains(QStringLiteral("sales")), !yes);
+        if (!yes)
+            QCOMPARE(window->pagekeeper->get_current_tab(), unsaved);
+    }
+
     // Paste goes to the tab manager, which reads the clipboard: an empty one has nothing to
     // paste, and the current tab is not asked to copy.
     void paste_reaches_the_tab_manager()
