@@ -123,11 +123,14 @@ private Q_SLOTS:
         // The job logs on its own thread: the lines are collected under a lock.
         QMutex lines_mutex;
         QStringList debug_lines;
+        QStringList problems;  // warnings and errors: a kept token is logged as nothing of the kind
         auto &logger = vantrelcore::log_manager_glbl.get_logger();
         logger.set_listener([&](vantrelcore::LogLevel level, const QString &text) {
             QMutexLocker lock(&lines_mutex);
             if (level == vantrelcore::LogLevel::DEBUG_LEVEL)
                 debug_lines << text;
+            else if (level >= vantrelcore::LogLevel::WARNING)
+                problems << text;
         });
         const auto restore = qScopeGuard([&logger] { logger.set_listener({}); });
         window->_execute_mfa_if_needed();
@@ -144,6 +147,7 @@ private Q_SLOTS:
             QMutexLocker lock(&lines_mutex);
             QCOMPARE(debug_lines.filter(QStringLiteral("GetSecurityTokenThread finished - op_result.success : True")).size(),
                      1);
+            QCOMPARE(problems, QStringList());
         }
         QCOMPARE(provider->requests().size(), 1);
         QCOMPARE(provider->requests().first().mfa_device, DEVICE);
@@ -333,9 +337,14 @@ private Q_SLOTS:
         };
         Prompt::queue_answer({.value = QStringLiteral("654321")});
         Prompt::queue_answer({.accepted = false});
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
         window->_execute_mfa_if_needed();
         wait_for_request_end();
         QTRY_COMPARE(mfa_prompts(), 2);
+        log.stop();
+        // The job tells the failed outcome in its own debug line.
+        QCOMPARE(log.levels_of(QStringLiteral("GetSecurityTokenThread finished - op_result.success : False")),
+                 QList{vantrelcore::LogLevel::DEBUG_LEVEL});
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().title, QStringLiteral("Error"));
         QCOMPARE(boxes.seen.first().text,
