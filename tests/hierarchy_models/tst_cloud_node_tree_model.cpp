@@ -105,6 +105,13 @@ private Q_SLOTS:
             << 15.25 << 0.0 << 40.0 << gib / 2 << gib / 4 << 13.5
             << QVariant("15.25 GB") << QVariant("0.0 GB") << QVariant("40.0") << QVariant("512 MB")
             << QVariant("256 MB") << QVariant("14") << false;
+        // The shortest text that reads back as the same number: every decimal a figure needs
+        // (not six significant digits), and none that a longer text would add (7.1, not
+        // 7.0999999999999996).
+        QTest::newRow("figures with many decimals")
+            << 15.6234375 << 7.1 << 100.0 / 3.0 << 8 * gib << 2 * gib << 25.0
+            << QVariant("15.6234375 GB") << QVariant("7.1 GB") << QVariant("33.333333333333336") << QVariant("8 GB")
+            << QVariant("2 GB") << QVariant("25") << false;
         QTest::newRow("no figures yet")
             << 2.0 << none << none << qint64(-1) << qint64(-1) << none
             << QVariant("2.0 GB") << empty << empty << empty << empty << empty << false;

@@ -91,6 +91,13 @@ private Q_SLOTS:
         const QTime t(14, 3, 11);
         QTest::newRow("UTC") << QDateTime(d, t, QTimeZone::utc()) << "2022-10-05  14:03:11 (UTC)";
         QTest::newRow("without zone") << QDateTime(d, t) << "2022-10-05  14:03:11 ()";
+        // A time keeps its own zone: it is neither moved to UTC nor to the local zone. Listings
+        // hand over times read from their ISO texts, offset included.
+        QTest::newRow("two hours east") << QDateTime::fromString(QStringLiteral("2022-10-05T14:03:11+02:00"), Qt::ISODate)
+                                        << "2022-10-05  14:03:11 (UTC+02:00)";
+        QTest::newRow("five and a half hours west")
+            << QDateTime::fromString(QStringLiteral("2022-10-05T14:03:11-05:30"), Qt::ISODate)
+            << "2022-10-05  14:03:11 (UTC-05:30)";
     }
     void last_modified_text()
     {
