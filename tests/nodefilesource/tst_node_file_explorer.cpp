@@ -542,6 +542,32 @@ private Q_SLOTS:
         QCOMPARE(save.key, QStringLiteral("untouched"));
     }
 
+    // The entry clicked last stays the selected one while the tree is listed anew, by a reload or
+    // by a change of node, until the next click.
+    void the_selection_outlives_a_new_top_level()
+    {
+        Fixture f{ExploreMode::SAVE};  // a click previews nothing here
+        f.show_listed();
+        f.click(QStringLiteral("data/"));
+        const VTLDirectoryTreeElementPtr clicked = f.explorer->selected_tree_element;
+        QVERIFY(clicked);
+
+        f.set_listing({folder("data/"), file("fresh.csv")});
+        f.explorer->reload();
+        QTRY_VERIFY(f.index_of(QStringLiteral("fresh.csv")).isValid());
+        QCOMPARE(f.explorer->selected_tree_element, clicked);
+
+        f.set_listing({file("other.csv")});
+        f.state.current_ready_node = make_node(QStringLiteral("n2"));
+        f.signals.on_selected_cloud_node_changed();
+        QTRY_VERIFY(f.index_of(QStringLiteral("other.csv")).isValid());
+        QCOMPARE(f.explorer->selected_tree_element, clicked);
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("data/"));
+
+        f.click(QStringLiteral("other.csv"));
+        QCOMPARE(f.explorer->selected_tree_element->key, QStringLiteral("other.csv"));
+    }
+
     // An index without a tree entry is no entry: the selection, the key, the preview and the
     // tree stay as they were, and nothing is listed, previewed or quick-loaded.
     void an_index_without_an_entry_changes_nothing()

@@ -475,7 +475,7 @@ private Q_SLOTS:
     }
 
     // A picked date takes the place of the editor (also one alone: the editor would otherwise
-    // be written and the pick silently lost).
+    // be written and the pick silently lost), until the next change of column.
     void picked_dates_replace_the_editor_data()
     {
         QTest::addColumn<QStringList>("picks");
@@ -499,6 +499,15 @@ private Q_SLOTS:
         const QString text = dialog->ui.filterTextEdit->toPlainText();
         QCOMPARE(text, after);
         QCOMPARE(kept_rows(*df, text), rows);
+        // The line edit keeps the editor's place across a change of condition; only a change of
+        // column brings the editor back.
+        choose(dialog->ui.filterConditionComboBox, QStringLiteral("!= Does Not Equal"));
+        QVERIFY(dialog->ui.filterValueLineEdit->isVisible());
+        QVERIFY(!dialog->ui.filterValueDateTimeEdit->isVisible());
+        choose(dialog->ui.columnNameComboBox, QStringLiteral("A"));
+        choose(dialog->ui.columnNameComboBox, QStringLiteral("D"));
+        QVERIFY(!dialog->ui.filterValueLineEdit->isVisible());
+        QVERIFY(dialog->ui.filterValueDateTimeEdit->isVisible());
     }
 
     void user_errors_change_nothing_data()

@@ -1,6 +1,12 @@
 #pragma once
 // The join window: left and right worksheets with their key columns, the join style, the
 // advanced options, a notes area, a help button and OK and Cancel.
+// uic names each object as soon as it is made, before its size policy, sizes, font and text
+// rather than after them, and gives the join style box its five items with their texts as it
+// adds them, before the box's size policy, layout direction and name, rather than adding empty
+// items and setting their texts by index: nothing reads an object name or an item while the
+// form is built and nothing is connected to the box yet, so the finished form is the same (five
+// items, "Left (Default)" current), and the form stays as the form compiler writes it.
 
 #include "ui_merge_layout.h"
 
