@@ -414,6 +414,30 @@ private Q_SLOTS:
         QVERIFY(!explorer->widget_box->isVisible());
     }
 
+    // A new task whose default is the type already on screen switches in full: every explorer
+    // is hidden before the chosen one shows again, so the preview left from before goes away.
+    void choosing_the_type_on_screen_puts_the_preview_away()
+    {
+        ExploreTabFixture f;
+        f.answer = QMessageBox::No;
+        ExploreTab *tab = f.open_tab(load_task());
+        QListWidget *list = tab->conn_type_list_widget;
+        const QList<QListWidgetItem *> items = list->findItems(QStringLiteral("SQLite"), Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        auto *sqlite = qobject_cast<SqLiteExplorer *>(tab->active_conn_explorer());
+        QVERIFY(sqlite);
+        tab->preview_manager->display_simple(QStringLiteral("id,name\n1,Oslo"));
+        QVERIFY(tab->preview_manager->widget_box->isVisibleTo(tab->tab_widget));
+
+        tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .default_conn_type = VTLConn::SQLITE}));
+        f.focus(tab);
+        QCOMPARE(list->currentItem()->data(Qt::UserRole).value<VTLConn>(), VTLConn::SQLITE);
+        QCOMPARE(tab->active_conn_explorer(), sqlite);
+        QVERIFY(sqlite->widget_box->isVisibleTo(tab->tab_widget));
+        QVERIFY(!tab->preview_manager->widget_box->isVisibleTo(tab->tab_widget));
+    }
+
     void commands_and_key_field_per_type_and_task()
     {
         ExploreTabFixture f;
