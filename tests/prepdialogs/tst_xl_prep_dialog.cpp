@@ -194,6 +194,28 @@ private Q_SLOTS:
         QCOMPARE(state.last_used_folder, QStringLiteral("/data"));
     }
 
+    // A tab name the user gave is made a file name before it is proposed: separators, ".." and
+    // reserved or control characters cannot point the save dialog at another folder.
+    void export_proposes_a_safe_file_name_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("folder separators") << "2024/q1\\sales" << "2024_q1_sales";
+        QTest::newRow("parent folder") << "../../home" << "____home";
+        QTest::newRow("reserved and control characters") << "a:b*c?\t\"d\"" << "a_b_c___d_";
+    }
+    void export_proposes_a_safe_file_name()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, proposed);
+        XLPrepDialog dialog(nullptr, &state, tab, 10, true);
+        dialog.ui->exportPushButton->click();
+        QCOMPARE(Prompt::requests().size(), 1);
+        QCOMPARE(Prompt::requests()[0].dir, QStringLiteral("/data") + QDir::separator() + proposed + QStringLiteral(".xlsx"));
+        // The dialog keeps the tab's own name.
+        QCOMPARE(dialog.tab_name, tab);
+    }
+
     // A sheet larger than a spreadsheet can hold: the count is checked against the limit.
     void export_beyond_the_sheet_limit_data()
     {

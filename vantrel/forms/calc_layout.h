@@ -2,10 +2,14 @@
 // The formula builder window: search, user-defined function editor, function tree,
 // parameter grid, final formula and buttons. The generated class also keeps pointers to its
 // spacer items, as uic writes every form; the dialog reaches only the widgets and layouts.
-// uic also names each widget and layout as soon as it is made, before its size policy, texts,
-// icons and size constraint rather than after them: nothing reads an object name while the
-// form is built, so the finished form is the same, and the form stays as the form compiler
-// writes it.
+// uic also names each widget and layout as soon as it is made, before its margins, size
+// policy, texts, icons and size constraint rather than after them. The function tree is the
+// exception the other way round: uic gives it its header texts and its sample rows first (the
+// rows' icons made before any row, and each child row's description before its name) and only
+// then its name, size policy and view settings. Widgets of the same size policy share one
+// policy object, given each widget's height-for-width flag just before it is set. Nothing
+// reads an object name, a setting or an item's text while the form is built, so the finished
+// form is the same either way, and the form stays as the form compiler writes it.
 
 #include "ui_calc_layout.h"
 

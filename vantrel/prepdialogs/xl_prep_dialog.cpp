@@ -5,6 +5,7 @@
 #include "prepdialogs/internal_error.h"
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
+#include "shared/text_util.h"
 #include "vantrelcore/core_def.h"
 
 #include <QDir>
@@ -106,7 +107,10 @@ void XLPrepDialog::_on_export()
         return;
     }
     const QString folder = runtimecontext ? runtimecontext->last_used_folder : QString();
-    const QString proposed = folder + QDir::separator() + tab_name + QStringLiteral(".xlsx");
+    // The tab name is the user's own text: made a safe file name first, so that a separator, ".."
+    // or a control character in it cannot point the proposal at another folder.
+    const QString file_stem = QString::fromStdString(TextUtil::file_name_from_tab_name(tab_name.toStdString()));
+    const QString proposed = folder + QDir::separator() + file_stem + QStringLiteral(".xlsx");
     const QString chosen = Prompt::getSaveFileName(this, QStringLiteral("Excel for Data Prep"), proposed,
                                                    QStringLiteral("Excel (*.xlsx)"));
     if (chosen.isEmpty())
