@@ -989,8 +989,9 @@ private Q_SLOTS:
         QVERIFY(!dialog.ui.predict_now_check->isVisible() && !dialog.ui.delete_all_check->isVisible());
         QTest::mouseClick(dialog.ui.help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{"Help"});
-        // An information box, not a warning.
-        QCOMPARE(fixture.boxes->icons, QList<QMessageBox::Icon>{QMessageBox::Information});
+        // An information box, not a warning: its picture tells the kind.
+        QVERIFY(dialog.alertbox->information_pixmap && !dialog.alertbox->information_pixmap->isNull());
+        QCOMPARE(fixture.boxes->pictures, QList<QImage>{dialog.alertbox->information_pixmap->toImage()});
         QCOMPARE(fixture.boxes->texts.first(), type.toUpper() == "CLASSIFICATION" ? classification_help : regression_help);
     }
 

@@ -22,7 +22,6 @@ public:
             buttons << box.standardButtons();
             defaults << box.standardButton(box.defaultButton());
             pictures << (box.icon() == QMessageBox::NoIcon ? box.iconPixmap().toImage() : QImage());
-            icons << box.icon();
             return answer;
         });
     }
@@ -36,7 +35,6 @@ public:
     QList<QMessageBox::StandardButtons> buttons;
     QList<QMessageBox::StandardButton> defaults;
     QList<QImage> pictures;  // a box's own picture; null when it shows a standard icon
-    QList<QMessageBox::Icon> icons;  // the standard icon, which tells the box's kind
     QMessageBox::StandardButton answer = QMessageBox::No;
 };
 
