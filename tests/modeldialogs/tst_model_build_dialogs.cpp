@@ -989,6 +989,9 @@ private Q_SLOTS:
         QVERIFY(!dialog.ui.predict_now_check->isVisible() && !dialog.ui.delete_all_check->isVisible());
         QTest::mouseClick(dialog.ui.help_button, Qt::LeftButton);
         QCOMPARE(fixture.boxes->titles, QStringList{"Help"});
+        // An information box, not a warning: its picture tells the kind.
+        QVERIFY(dialog.alertbox->information_pixmap && !dialog.alertbox->information_pixmap->isNull());
+        QCOMPARE(fixture.boxes->pictures, QList<QImage>{dialog.alertbox->information_pixmap->toImage()});
         QCOMPARE(fixture.boxes->texts.first(), type.toUpper() == "CLASSIFICATION" ? classification_help : regression_help);
     }
 
@@ -1227,6 +1230,8 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.ui.xl_path_button, Qt::LeftButton);
         const Prompt::Request asked = Prompt::requests().last();
         QCOMPARE(asked.title, QStringLiteral("Save Excel File"));
+        // The file dialog stands over the result dialog.
+        QCOMPARE(asked.parent, &dialog);
         QCOMPARE(asked.dir, QDir(dir.path()).filePath(QStringLiteral("model.xlsx")));
         QCOMPARE(dialog.ui.xl_path_edit->text(), chosen ? elsewhere : offered);
         QCOMPARE(fixture.state->last_used_folder, chosen ? QDir(dir.path()).filePath(QStringLiteral("other")) : dir.path());

@@ -1333,10 +1333,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard);
     }
 
-    // Leaving the explore tab without OK: the worksheet tab comes to the front and the dialog
-    // is shown again with its old path.
-    void storage_pick_cancelled()
+    // Leaving the explore tab without OK, or an OK that names no object: the worksheet tab
+    // comes to the front and the dialog is shown again with its old path.
+    void storage_pick_without_a_choice_data()
     {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("with_source");
+        QTest::newRow("cancelled") << true << true;
+        QTest::newRow("accepted without a source") << false << false;
+    }
+    void storage_pick_without_a_choice()
+    {
+        QFETCH(bool, cancelled);
+        QFETCH(bool, with_source);
         TabManagerStandIn tabs(fixture.state->signals);
         PredictDialog *dialog = open();
         QPointer<PredictDialog> guard(dialog);
@@ -1354,8 +1363,9 @@ private Q_SLOTS:
             displayed_when_shown = tabs.displayed;
             press(d, QDialogButtonBox::Cancel);
         });
-        tabs.finish({.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s3://models/new.conf")),
-                     .cancelled = true});
+        tabs.finish({.conn_conf = with_source ? std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("s3://models/new.conf"))
+                                              : nullptr,
+                     .cancelled = cancelled});
         QCOMPARE(tabs.displayed, QList<int>{7});
         QCOMPARE(displayed_when_shown, QList<int>{7});
         QCOMPARE(shown_path, QStringLiteral("s3://models/old.conf"));

@@ -786,6 +786,11 @@ private Q_SLOTS:
             QCOMPARE(items.first()->text(0), selected);
             QCOMPARE(tree->currentItem(), items.first());
             QVERIFY(items.first()->parent()->isExpanded());
+            // The walk collapsed every category it passed, and in these catalogues it passes them
+            // all (an exact name ends it only in the last one): only the match's own is open.
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (tree->topLevelItem(i) != items.first()->parent())
+                    QVERIFY2(!tree->topLevelItem(i)->isExpanded(), qPrintable(tree->topLevelItem(i)->text(0)));
         }
     }
 

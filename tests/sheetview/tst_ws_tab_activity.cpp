@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTableView>
 #include <QToolButton>
 
 #include "runtimecontext/app_state.h"
@@ -94,6 +95,28 @@ private Q_SLOTS:
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->task, ColabTask::VIEW_ALL);
         QCOMPARE(panel->widgets.size(), tab->wsm->activity_log_list().size());
+    }
+
+    // Ctrl+A pressed where the user works, in the table, opens the panel on every entry and
+    // closes it again: the key reaches the Activity command, not the table's select-all.
+    void ctrl_a_in_the_table_toggles_the_panel()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        QTableView *view = tab->ui->table_view;
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QVERIFY(!panel->isVisible());
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->task, ColabTask::VIEW_ALL);
+        QCOMPARE(panel->widgets.size(), tab->wsm->activity_log_list().size());
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!panel->isVisible());
     }
 
     // Copy takes the text selected in an entry of the shown panel; with the panel hidden, or

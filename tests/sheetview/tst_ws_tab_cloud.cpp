@@ -574,7 +574,7 @@ private Q_SLOTS:
     }
 
     // A worksheet connected to its worker hands the worker's id to the configuration dialog,
-    // which shows that worker's status.
+    // which shows that worker's status and stands over the worksheet's page.
     void worker_dialog_is_given_the_worker_id()
     {
         CloudFixture f;
@@ -584,12 +584,15 @@ private Q_SLOTS:
         const QString expected = tab->wsm->webs_client->worker_id;
         QVERIFY(!expected.isEmpty());
         std::optional<QString> worker_id;
-        when_shown<vantrel::CloudWorkerConfigDialog>([&worker_id](vantrel::CloudWorkerConfigDialog *dialog) {
+        QWidget *dialog_parent = nullptr;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&worker_id, &dialog_parent](vantrel::CloudWorkerConfigDialog *dialog) {
             worker_id = dialog->worker_id;
+            dialog_parent = dialog->parentWidget();
             dialog->reject();
         });
         trigger(tab, QStringLiteral("cloud_worker_config"));
         QCOMPARE(worker_id, std::optional<QString>(expected));
+        QCOMPARE(dialog_parent, tab->tab_widget.data());
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
     }
 

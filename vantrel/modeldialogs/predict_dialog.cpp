@@ -593,6 +593,8 @@ void PredictDialog::_explore_task_complete(const ExploreTaskPtr &, const Explore
     _explore_pending = false;
     if (runtimecontext && runtimecontext->signals)
         runtimecontext->signals->on_display_tab(parent_tab_id);
+    // A result that names no object leaves the path as a cancel does; either way the dialog is
+    // shown again below, since a hidden dialog would be lost to the user with its pending choice.
     if (explore_result && !explore_result->cancelled && explore_result->conn_conf)
         ui.model_path_line_edit->setText(explore_result->conn_conf->text(QStringLiteral("file_path")));
     exec();
