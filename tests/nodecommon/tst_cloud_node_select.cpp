@@ -10,6 +10,8 @@
 #include "support/log_capture.h"
 
 #include <QComboBox>
+#include <QStandardItemModel>
+#include <QThread>
 
 using namespace vantrel;
 using NodePtr = std::shared_ptr<vantrelcore::CloudNode>;
@@ -25,6 +27,36 @@ NodePtr make_node(const QString &name, bool ready)
     node->ready = ready;
     return node;
 }
+
+// Whether a thread other than this one could take the node list's lock right now.
+bool lock_free_elsewhere(vantrelcore::CloudManager &manager)
+{
+    bool free = false;
+    std::unique_ptr<QThread> probe(QThread::create([&manager, &free] {
+        if (manager.lock().tryLock()) {
+            free = true;
+            manager.lock().unlock();
+        }
+    }));
+    probe->start();
+    probe->wait();
+    return free;
+}
+
+// The combo box's entries, noting each look-up of an entry by its data (not by its text, as
+// the test itself finds an entry to pick).
+class LookUpModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    std::function<void()> on_look_up;
+    QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        if (on_look_up && role == Qt::UserRole)
+            on_look_up();
+        return QStandardItemModel::match(start, role, value, hits, flags);
+    }
+};
 
 }  // namespace
 
@@ -301,6 +333,43 @@ private Q_SLOTS:
         QCOMPARE(select->cloud_node_combobox->currentText(), QStringLiteral("a"));
         QCOMPARE(state->current_ready_node->name, QStringLiteral("a"));
         QCOMPARE(announced, 0);
+    }
+
+    // A refresh job rewrites the listed nodes in place under the node list's lock: the selector
+    // reads their names and uuids under that lock too, while it lists them and while it looks a
+    // node's entry up, both when refreshing and when the user picks a node.
+    void listed_nodes_are_read_under_the_list_lock()
+    {
+        auto *model = new LookUpModel(select->cloud_node_combobox);
+        select->cloud_node_combobox->setModel(model);
+        QStringList unguarded;
+        int node_entries = 0;
+        int look_ups = 0;
+        connect(model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+            for (int row = first; row <= last; ++row) {
+                if (row < 2)
+                    continue;  // the two fixed entries name no node
+                ++node_entries;
+                if (lock_free_elsewhere(*state->cloud_manager))
+                    unguarded << QStringLiteral("listing row %1").arg(row);
+            }
+        });
+        model->on_look_up = [&] {
+            ++look_ups;
+            if (lock_free_elsewhere(*state->cloud_manager))
+                unguarded << QStringLiteral("look-up %1").arg(look_ups);
+        };
+        set_nodes({"a", "b-", "c"});
+        select->refresh_cloud_nodes();
+        QCOMPARE(texts(), (QStringList{"Please select", "Launch New", "a", "c"}));
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("a"));
+        pick(QStringLiteral("c"));
+        QCOMPARE(state->current_ready_node->name, QStringLiteral("c"));
+        QCOMPARE(node_entries, 2);
+        QVERIFY(look_ups >= 2);
+        QCOMPARE(unguarded, QStringList());
+        // Once done, the selector holds the lock no longer.
+        QVERIFY(lock_free_elsewhere(*state->cloud_manager));
     }
 
     void empty_entries_in_the_node_list_are_skipped()

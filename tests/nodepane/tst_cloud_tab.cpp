@@ -3434,6 +3434,62 @@ private Q_SLOTS:
         QVERIFY(!f.tab->node_logs_thread);
     }
 
+    // A name typed without ".log" is saved under that suffix: the save dialog only asked about the
+    // name as typed, so a log file of the suffixed name is replaced only when the user says so.
+    void log_saved_under_its_suffix_asks_before_replacing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("replaced") << int(QMessageBox::Yes);
+        QTest::newRow("kept") << int(QMessageBox::No);
+    }
+    void log_saved_under_its_suffix_asks_before_replacing()
+    {
+        QFETCH(int, answer);
+        CloudTabFixture f;
+        const QString path = f.home.filePath(QStringLiteral("node.log"));
+        {
+            QFile older(path);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("older log");
+        }
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.cloud->set_logs(QStringLiteral("core"), QStringLiteral("audit"), OPResult::ok());
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        vantrel::Prompt::queue_answer({.accepted = true, .value = f.home.filePath(QStringLiteral("node"))});
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&poll] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        poll.start();
+        f.boxes.answer = QMessageBox::StandardButton(answer);
+        f.boxes.texts.clear();
+        f.boxes.buttons.clear();
+        f.boxes.defaults.clear();
+        f.trigger(QStringLiteral("node_log"));
+        QTRY_VERIFY(!f.tab->node_logs_thread);
+        const bool replaced = answer == QMessageBox::Yes;
+        QCOMPARE(f.boxes.texts.value(0), path + QStringLiteral(" already exists.\nDo you want to replace it?"));
+        QCOMPARE(f.boxes.buttons.value(0), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(f.boxes.defaults.value(0), QMessageBox::No);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QByteArray bytes = saved.readAll();
+        bytes.replace("\r\n", "\n");
+        QCOMPARE(bytes, replaced ? QByteArray("Audit Log:\naudit\nCore Log:\ncore") : QByteArray("older log"));
+        QCOMPARE(f.opened.size(), replaced ? 1 : 0);
+        QCOMPARE(f.boxes.texts.size(), replaced ? 2 : 1);
+        if (replaced)
+            QCOMPARE(f.boxes.texts.last(), QStringLiteral("Cloud node log saved to ") + path + QStringLiteral("\n\nOpening file."));
+        QVERIFY(!QFileInfo::exists(f.home.filePath(QStringLiteral("node"))));
+    }
+
     // A log request that raises: the error box carries the job's own text with the cause in its
     // details, the status bar still says the loading is over, there is no log to show, and the
     // tab takes the next request.

@@ -77,7 +77,12 @@ void CloudNodeSelect::refresh_cloud_nodes()
         cloud_node_combobox->clear();
         add_default_items();
         if (cloud_manager) {
-            for (const auto &node : cloud_manager->snapshot())
+            // A refresh job rewrites the listed nodes in place, under the list's lock, on its own
+            // thread: their flags and texts are read under that lock too, or a name could be read
+            // while it is being replaced. The lock is let go before the chosen node is selected
+            // below, whose announcement runs other handlers.
+            QMutexLocker lock(&cloud_manager->lock());
+            for (const auto &node : std::as_const(cloud_manager->node_list))
                 if (node && node->ready)
                     cloud_node_combobox->addItem(node->name, node->uuid);
             const QString remembered_text = remembered.toString();
@@ -95,8 +100,8 @@ void CloudNodeSelect::refresh_cloud_nodes()
         }
     } catch (...) {
         // The combo never stays blocked; the failure goes on to the caller. Reading the cloud
-        // manager's list cannot fail today (it is a copy taken under its lock), so no test can
-        // reach this path; it guards a manager that may fetch nodes in the future.
+        // manager's list cannot fail today (it is read in memory, under its lock), so no test
+        // can reach this path; it guards a manager that may fetch nodes in the future.
         cloud_node_combobox->blockSignals(false);
         cloud_node_combobox->adjustSize();
         throw;
@@ -112,13 +117,20 @@ void CloudNodeSelect::_update_current_ready_node(const std::shared_ptr<vantrelco
     if (!new_node)
         return;
     bool changed = false;
-    const int index = cloud_node_combobox->findData(new_node->uuid);
+    QString uuid;
+    int index = -1;
+    {
+        // The node may be a listed one, which a refresh job rewrites under the list's lock.
+        QMutexLocker lock(cloud_manager ? &cloud_manager->lock() : nullptr);
+        uuid = new_node->uuid;
+        index = cloud_node_combobox->findData(uuid);
+    }
     if (index > 0) {
         cloud_node_combobox->setCurrentIndex(index);
         changed = runtimecontext->current_ready_node != new_node;
         runtimecontext->current_ready_node = new_node;
     } else {
-        logger.debug(QStringLiteral("Could not find node index in combo ") + new_node->uuid);
+        logger.debug(QStringLiteral("Could not find node index in combo ") + uuid);
     }
     if (changed && notify_others && runtimecontext->signals)
         runtimecontext->signals->on_selected_cloud_node_changed();

@@ -336,8 +336,18 @@ void CloudTab::_on_node_log_finished()
     // The node's text is handed to the desktop's default program afterwards: under a name of
     // another kind (".html", ".sh" ...) that program could run or render it rather than show
     // it, so the log suffix is made sure of before anything is written.
-    if (!path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive))
+    if (!path.endsWith(QStringLiteral(".log"), Qt::CaseInsensitive)) {
         path += QStringLiteral(".log");
+        // The save dialog asked before replacing the file the user named, not this one: a file
+        // of the suffixed name is replaced only when the user says so.
+        if (QFileInfo::exists(path)) {
+            const auto answer = alertbox->question({.msg = path + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                                                    .buttons = MsgBox::Yes | MsgBox::No,
+                                                    .default_button = MsgBox::No});
+            if (answer != MsgBox::Yes)
+                return;
+        }
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(logs.toUtf8()) < 0 || !vantrelcore::SaveFileUtil::commit(file))
         throw vantrelcore::VTLError(QStringLiteral("Could not write the log to %1: %2").arg(path, file.errorString()));
