@@ -65,6 +65,9 @@ private Q_SLOTS:
         QTest::newRow("DEFAULT alone") << "[DEFAULT]\naccess_key = abc" << "no section";
         QTest::newRow("DEFAULT inherited") << "[DEFAULT]\naccess_key = abc\n" + s + "secret_key = x" << "value:abc";
         QTest::newRow("own key beats DEFAULT") << "[DEFAULT]\naccess_key = d\n" + s + "access_key = own" << "value:own";
+        // The headers add up to one DEFAULT, in which a key is given once.
+        QTest::newRow("DEFAULT key given twice") << "[DEFAULT]\naccess_key = a\n[DEFAULT]\nACCESS_KEY = b\n" + s
+                                                 << "refused";
         QTest::newRow("DEFAULT headers add up") << "[DEFAULT]\na = 1\n[DEFAULT]\naccess_key = abc\n" + s << "value:abc";
         QTest::newRow("continuation") << s + "access_key = a\n  b\n\n  # skipped\n  c\n\n" << "value:a\nb\n\nc";
         QTest::newRow("deeper key line continues") << s + "secret_key = a\n  access_key = b" << "absent";

@@ -525,12 +525,16 @@ private Q_SLOTS:
         QCOMPARE(ui.license_header_hl->itemAt(1)->spacerItem()->sizeHint(), QSize(5, 5));
         QVERIFY(ui.create_aws_acct_desc->openExternalLinks());
         const QString desc = ui.create_aws_acct_desc->text();
-        QVERIFY(desc.startsWith(QStringLiteral("<html><head/><body><p>If you do not have one already; <br/>")));
-        QVERIFY(desc.contains(QStringLiteral("/billing/signup\">Create an Amazon Web Services (AWS) cloud account</a> for free.")));
-        QVERIFY(desc.contains(QStringLiteral("/setup-guide/#aws-account-creation\">View our step-by-step AWS account creation guide</a> if you need help.</p></body></html>")));
-        QCOMPARE(desc.count(QStringLiteral("<br/>")), 3);
-        QVERIFY(desc.contains(QStringLiteral(
-            " for free.<br/>Please do not forget to create an admin user for your day-to-day usage.<br/><a href=")));
+        // The whole text, word for word (one paragraph, three line breaks, two links and no other
+        // markup): only the two links' hosts are free.
+        const QRegularExpression whole_desc(QRegularExpression::anchoredPattern(QStringLiteral(
+            "<html><head/><body><p>If you do not have one already; <br/>"
+            "<a href=\"https?://[^\"/<>]+/billing/signup\">Create an Amazon Web Services \\(AWS\\) cloud account</a>"
+            " for free\\.<br/>Please do not forget to create an admin user for your day-to-day usage\\.<br/>"
+            "<a href=\"https?://[^\"/<>]+/setup-guide/#aws-account-creation\">View our step-by-step AWS account creation "
+            "guide</a> if you need help\\.</p></body></html>")));
+        QVERIFY(whole_desc.isValid());
+        QVERIFY2(whole_desc.match(desc).hasMatch(), qPrintable(desc));
         QVERIFY(!ui.header_label->wordWrap());
         QCOMPARE(ui.create_user_button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.create_user_button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
@@ -889,10 +893,33 @@ private Q_SLOTS:
             QCOMPARE(w->maximumSize(), QSize(16777215, 16777215));
             QCOMPARE(w->font(), plain_font);
             QVERIFY2(w->toolTip().isEmpty() && w->styleSheet().isEmpty(), qPrintable(w->objectName()));
-            if (auto *label = qobject_cast<QLabel *>(w))
+            // No size policy or alignment of their own: those of a plain widget of the class.
+            if (auto *label = qobject_cast<QLabel *>(w)) {
                 QVERIFY2(!label->buddy(), qPrintable(w->objectName()));
+                const QLabel plain_label;
+                QCOMPARE(label->sizePolicy(), plain_label.sizePolicy());
+                QCOMPARE(label->alignment(), plain_label.alignment());
+            } else {
+                auto *edit = qobject_cast<QLineEdit *>(w);
+                QVERIFY(edit);
+                const QLineEdit plain_edit;
+                QCOMPARE(edit->sizePolicy(), plain_edit.sizePolicy());
+                QCOMPARE(edit->alignment(), plain_edit.alignment());
+            }
         }
         QVERIFY(!ui.aws_vpc_note_label->wordWrap());
+        // The box itself gets its title and nothing else.
+        {
+            const QGroupBox plain_group;
+            QCOMPARE(ui.groupBox->sizePolicy(), plain_group.sizePolicy());
+            QCOMPARE(ui.groupBox->minimumSize(), plain_group.minimumSize());
+            QCOMPARE(ui.groupBox->maximumSize(), plain_group.maximumSize());
+            QCOMPARE(ui.groupBox->alignment(), plain_group.alignment());
+            QCOMPARE(ui.groupBox->isFlat(), plain_group.isFlat());
+            QCOMPARE(ui.groupBox->isCheckable(), plain_group.isCheckable());
+            QCOMPARE(ui.groupBox->font(), plain_font);
+            QVERIFY(ui.groupBox->toolTip().isEmpty() && ui.groupBox->styleSheet().isEmpty());
+        }
 
         // The page layout, the header row's spacing and the VPC grid keep what the style gives
         // layouts made plainly in the same places: the form sets none of them.
@@ -1205,7 +1232,7 @@ private Q_SLOTS:
         QVERIFY2(s3.match(ui.s3_uri_line_edit->placeholderText()).hasMatch(), qPrintable(ui.s3_uri_line_edit->placeholderText()));
     }
 
-    // Every size policy the cloud user and MLflow forms set, whole: the two policies given, no
+    // Every size policy the cloud user, network header and MLflow forms set, whole: the two policies given, no
     // stretch either way, and the height-for-width flag of a plain widget of the class.
     void page_size_policies_data()
     {
@@ -1217,6 +1244,7 @@ private Q_SLOTS:
         const int fixed = QSizePolicy::Fixed;
         const QString cloud = QStringLiteral("account_layout");
         const QString mlflow = QStringLiteral("tracker_layout");
+        const QString network = QStringLiteral("proxy_layout");
         QTest::newRow("account box") << cloud << "create_aws_acct_group_box" << preferred << fixed;
         QTest::newRow("account header") << cloud << "create_aws_acct_header_widget" << preferred << fixed;
         QTest::newRow("account picture") << cloud << "license_img_label" << fixed << fixed;
@@ -1228,6 +1256,9 @@ private Q_SLOTS:
         QTest::newRow("user header") << cloud << "existing_user_group_box_header_widget" << preferred << fixed;
         QTest::newRow("user picture") << cloud << "license_img_label_2" << fixed << fixed;
         QTest::newRow("user title") << cloud << "header_label_2" << preferred << fixed;
+        QTest::newRow("network header") << network << "network_header_widget" << preferred << fixed;
+        QTest::newRow("network picture") << network << "network_img_label" << fixed << fixed;
+        QTest::newRow("network title") << network << "network_header_label" << preferred << fixed;
         QTest::newRow("mlflow note") << mlflow << "mlflow_note_label" << preferred << preferred;
         QTest::newRow("mlflow header") << mlflow << "mlflow_header_widget" << preferred << fixed;
         QTest::newRow("mlflow picture") << mlflow << "mlflow_img_label" << fixed << fixed;
@@ -1285,12 +1316,13 @@ private Q_SLOTS:
         }
     }
 
-    // The cloud user and MLflow forms set the top widget's name, size and title and nothing
+    // The cloud user, general and MLflow forms set the top widget's name, size and title and nothing
     // else: its size policy, size limits, font and look stay those of a plain widget.
     void top_widget_keeps_the_rest_data()
     {
         QTest::addColumn<QString>("form");
         QTest::newRow("cloud user") << "account_layout";
+        QTest::newRow("general") << "basics_layout";
         QTest::newRow("mlflow") << "tracker_layout";
     }
     void top_widget_keeps_the_rest()
@@ -1348,6 +1380,31 @@ private Q_SLOTS:
         QVERIFY(top.windowTitle().isEmpty());
         for (QWidget *w : top.findChildren<QWidget *>())
             QVERIFY2(w->toolTip().isEmpty() && w->styleSheet().isEmpty() && !w->font().bold(), qPrintable(w->objectName()));
+        // The box, the label and the check box are as plain ones of their classes: no size policy,
+        // size limits, font or layout direction of their own, and the label has no buddy.
+        const QGroupBox plain_group;
+        const QLabel plain_label;
+        const QCheckBox plain_check;
+        const QList<std::pair<QWidget *, const QWidget *>> plain_pairs{{ui.general_logging_group_box, &plain_group},
+                                                                      {ui.debug_mode_label, &plain_label},
+                                                                      {ui.debug_mode_check_box, &plain_check}};
+        for (const auto &[widget, plain_widget] : plain_pairs) {
+            const QByteArray name = widget->objectName().toLatin1();
+            QVERIFY2(widget->sizePolicy() == plain_widget->sizePolicy(), name.constData());
+            QVERIFY2(widget->minimumSize() == plain_widget->minimumSize(), name.constData());
+            QVERIFY2(widget->maximumSize() == plain_widget->maximumSize(), name.constData());
+            QVERIFY2(!widget->testAttribute(Qt::WA_SetFont) && widget->font() == top.font(), name.constData());
+            QVERIFY2(!widget->testAttribute(Qt::WA_SetLayoutDirection), name.constData());
+            QVERIFY2(widget->layoutDirection() == top.layoutDirection(), name.constData());
+        }
+        QVERIFY(!ui.debug_mode_label->buddy());
+        // The form layout keeps the spacing a plain one gets in the same place.
+        auto *plain_form = new QFormLayout();
+        plain_form->setWidget(0, QFormLayout::LabelRole, new QLabel(plain_box));
+        plain_box_layout->addLayout(plain_form);
+        QCOMPARE(ui.general_logging_fl->horizontalSpacing(), plain_form->horizontalSpacing());
+        QCOMPARE(ui.general_logging_fl->verticalSpacing(), plain_form->verticalSpacing());
+        QCOMPARE(ui.general_logging_fl->spacing(), plain_form->spacing());
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -1300,10 +1301,15 @@ private Q_SLOTS:
         QTableView *view = tab->code_result_table_view;
         view->selectRow(1);
         QVERIFY(view->selectionModel()->hasSelection());
+        const QPointer<QAbstractItemModel> previous = view->model();
+        QVERIFY(previous);
         tab->update_gridmodel(vantrelcore::CsvReader::read_bytes("x,y,z\n1,2,3\n"));
         QVERIFY(!view->selectionModel()->hasSelection());
         QCOMPARE(f.header_titles(view), (QStringList{"x", "y", "z"}));
         QCOMPARE(view->model()->rowCount(), 1);
+        // The result shown before goes with its frame: each new result replaces it.
+        QTRY_VERIFY(!previous);
+        QCOMPARE(view->model(), static_cast<QAbstractItemModel *>(tab->gridmodel));
         QCOMPARE(other->code_result_table_view->model()->rowCount(), 5);
     }
 
@@ -1501,6 +1507,24 @@ private Q_SLOTS:
         QCOMPARE(tab->current_code(), QStringLiteral("def f(df):\n    return df\n# 'a', 'b', 'c'"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tab->code_result_table_view));
         QCOMPARE(tab->code_text_edit->textCursor().position(), tab->current_code().size());
+    }
+
+    // A column without a name is no plain SQL name: it is written as the empty identifier in
+    // double quotes, so the comment line still shows that a name was taken.
+    void empty_name_in_sql()
+    {
+        using vantrelcore::Column;
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet, true);
+        tab->update_gridmodel(vantrelcore::DataFrame::make({QStringLiteral("price"), QString()},
+                                                           {Column::from_variants({1}, vantrelcore::DType::INT64),
+                                                            Column::from_variants({2}, vantrelcore::DType::INT64)}));
+        f.type_code(tab, QStringLiteral("q\n"));
+        double_click_header(tab->code_result_table_view, 1);
+        QCOMPARE(tab->current_code(), QStringLiteral("q\n\n-- \"\""));
+        double_click_header(tab->code_result_table_view, 0);
+        QCOMPARE(tab->current_code(), QStringLiteral("q\n\n-- \"\", price"));
     }
 
     void insertion_data()
