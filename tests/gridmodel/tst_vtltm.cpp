@@ -1,6 +1,6 @@
 // VTLTM: cell texts of every column type with missing values, alignment, titles with sort
-// arrows and type icons, the worksheet's hidden and moved columns through a model reset, and
-// the model without rows or after delete_().
+// arrows and type icons (from the icon set current when drawn), the worksheet's hidden and
+// moved columns through a model reset, and the model without rows or after delete_().
 #include "glyphstore/icon_manager.h"
 #include "gridmodel/vtltm.h"
 #include "support/light_icons.h"
@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -234,6 +235,27 @@ private Q_SLOTS:
         QVERIFY(!model->headerData(column, Qt::Horizontal, Qt::DecorationRole).isValid());
         QCOMPARE(cell(0, column, Qt::TextAlignmentRole).toInt(), expected);
         QCOMPARE(title(column), frame->column_name(column));
+    }
+
+    // The type icons come from the shared icon manager when the title is drawn: after a switch
+    // between the light and the dark icons the same model shows the other set.
+    void type_icons_follow_the_current_icon_set()
+    {
+        const auto image_of = [](const QVariant &icon) { return icon.value<QIcon>().pixmap(QSize(16, 16)).toImage(); };
+        const QImage light = image_of(QIcon(QStringLiteral(":/rc/img/mini/hashtag.png")));
+        const QImage dark = image_of(QIcon(QStringLiteral(":/rc/img/mini/hashtag_dark.png")));
+        QVERIFY(!light.isNull() && !dark.isNull());
+        QVERIFY(light != dark);
+        const auto restore = qScopeGuard([] { testsupport::use_light_icons(); });
+        auto sheet = std::make_shared<TestSheet>(TestSheet{abc_frame(), view_state({0, 1, 2}, {false, false, false}), {}});
+        attach(std::make_unique<VTLTM>(VTLTMOptions{.ws = WorksheetRef::of(sheet)}));
+        QCOMPARE(image_of(model->headerData(0, Qt::Horizontal, Qt::DecorationRole)), light);
+        for (const bool dark_mode : {true, false}) {
+            icons_glbl.is_dark_mode = dark_mode;
+            icons_glbl.reset_icons();
+            QCOMPARE(icon_key(0), icons_glbl.int_icon.cacheKey());
+            QCOMPARE(image_of(model->headerData(0, Qt::Horizontal, Qt::DecorationRole)), dark_mode ? dark : light);
+        }
     }
 
     void frame_only_model()
