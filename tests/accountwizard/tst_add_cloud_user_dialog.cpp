@@ -633,6 +633,8 @@ private Q_SLOTS:
         auto log = std::make_unique<LevelLog>();
         click_ok(*dialog);
         QVERIFY(!dialog->ui->button_box->isEnabled());
+        // The job's finish handler runs from the event loop, so the status line is still in view.
+        QVERIFY(dialog->ui->process_status_label->isVisible());
         QCOMPARE(dialog->ui->process_status_label->text(),
                  create ? QStringLiteral("Creating new user and saving your settings..") : QStringLiteral("Saving your settings.."));
         QTRY_VERIFY(!dialog->is_working());
@@ -700,10 +702,16 @@ private Q_SLOTS:
                 QVERIFY(boxes.details.first().contains(keys_fail ? QStringLiteral("key limit reached")
                                                                  : QStringLiteral("denied by the cloud")));
             }
-            // Another OK is another try: a new job of the same kind.
+            // Another OK is another try: a new job of the same kind. The failed create job stays
+            // with the dialog until then, so the new one cannot reuse its address.
+            const CreateUserThread *failed_create = dialog->create_user_thread;
             click_ok(*dialog);
             QTRY_VERIFY(!dialog->is_working());
             QCOMPARE(cloud->call_names(), calls + calls);
+            if (create) {
+                QVERIFY(dialog->create_user_thread);
+                QVERIFY(dialog->create_user_thread != failed_create);
+            }
             QVERIFY(vantrelcore::core_conf_glbl.cloud_config_list.isEmpty());
             return;
         }
@@ -751,15 +759,22 @@ private Q_SLOTS:
         QVERIFY(dialog->create_user_thread);
     }
 
-    // A usable local profile: stored by its name, without keys; keys handed to the dialog and
-    // left in the hidden fields are neither required nor read; the MFA device goes with it.
+    // The local profile the user picked: stored by its name, without keys; keys handed to the
+    // dialog and left in the hidden fields are neither required nor read; the MFA device goes
+    // with it.
     void profile_is_saved_by_name()
     {
-        write_profiles("[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
+        write_profiles("[alpha]\naws_access_key_id = AKIAALPHA\naws_secret_access_key = s0\n"
+                       "[work]\naws_access_key_id = AKIAWORK\naws_secret_access_key = s1\n");
         cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
         auto dialog = std::make_unique<AddCloudUserDialog>(nullptr, state.get(), nullptr, QStringLiteral("AKIAGIVEN"), QString());
         dialog->show();
         QCOMPARE(dialog->ui->aws_secret_key_edit->text(), QString());
+        QComboBox *profiles = dialog->ui->aws_local_profile_combobox;
+        QCOMPARE(profiles->currentText(), QStringLiteral("alpha"));
+        profiles->setFocus();
+        QTest::keyClick(profiles, Qt::Key_Down);
+        QCOMPARE(profiles->currentText(), QStringLiteral("work"));
         pick_region(*dialog);
         QTest::mouseClick(dialog->ui->enable_mfa_check, Qt::LeftButton);
         QTest::keyClicks(dialog->ui->mfe_edit, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
@@ -769,6 +784,7 @@ private Q_SLOTS:
         const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
         QVERIFY(conf);
         QCOMPARE(conf->profile, QStringLiteral("work"));
+        QCOMPARE(cloud->calls().first().args.value(QStringLiteral("auth")).toString(), QStringLiteral("profile work"));
         QVERIFY(conf->access_key.isEmpty());
         QVERIFY(conf->secret_key.isEmpty());
         QCOMPARE(conf->mfa_device, QStringLiteral("arn:aws:iam::210987654321:mfa/analyst"));
