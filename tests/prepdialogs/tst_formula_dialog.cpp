@@ -2444,13 +2444,18 @@ private Q_SLOTS:
     }
 
     // Edit UDF puts the stored code of the chosen function into the editor, whatever it held, and
-    // hides Edit and Delete with the catalogue; Add UDF after it starts a new function again, so
-    // saving under a stored name asks first.
+    // hides Edit and Delete with the catalogue; another function listed before it is not the one
+    // opened. Add UDF after it starts a new function again, so saving under a stored name asks
+    // first.
     void udf_edit_opens_the_stored_code_and_add_starts_anew()
     {
         const QString stored = QStringLiteral("def udf_twice(x):\n    return x * 2\n");
+        QVERIFY(UdfStore::save(QStringLiteral("udf_alpha"), QStringLiteral("def udf_alpha(x):\n    return x\n")));
         QVERIFY(UdfStore::save(QStringLiteral("udf_twice"), stored));
-        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_twice")); });
+        const auto forget = qScopeGuard([] {
+            UdfStore::remove(QStringLiteral("udf_alpha"));
+            UdfStore::remove(QStringLiteral("udf_twice"));
+        });
         dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
         dialog->show();
         const auto &ui = dialog->ui;
