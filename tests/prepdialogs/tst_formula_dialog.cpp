@@ -2449,13 +2449,18 @@ private Q_SLOTS:
     }
 
     // Edit UDF puts the stored code of the chosen function into the editor, whatever it held, and
-    // hides Edit and Delete with the catalogue; Add UDF after it starts a new function again, so
-    // saving under a stored name asks first.
+    // hides Edit and Delete with the catalogue; another function listed before it is not the one
+    // opened. Add UDF after it starts a new function again, so saving under a stored name asks
+    // first.
     void udf_edit_opens_the_stored_code_and_add_starts_anew()
     {
         const QString stored = QStringLiteral("def udf_twice(x):\n    return x * 2\n");
+        QVERIFY(UdfStore::save(QStringLiteral("udf_alpha"), QStringLiteral("def udf_alpha(x):\n    return x\n")));
         QVERIFY(UdfStore::save(QStringLiteral("udf_twice"), stored));
-        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_twice")); });
+        const auto forget = qScopeGuard([] {
+            UdfStore::remove(QStringLiteral("udf_alpha"));
+            UdfStore::remove(QStringLiteral("udf_twice"));
+        });
         dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
         dialog->show();
         const auto &ui = dialog->ui;
@@ -2526,8 +2531,13 @@ private Q_SLOTS:
         dialog->udf_code_text_edit->setTextCursor(cursor);
         dialog->ui->testUDFLineEdit->setText(QStringLiteral("udf_my_sine('x')"));
         dialog->ui->runUDFPushButton->click();
-        QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("Error in your test code: \n")),
-                 qPrintable(dialog->ui->udfTestResultLabel->text()));
+        // The failure's own text follows the prefix: what was raised, in which code line, and
+        // the traceback.
+        const QString test_failure = dialog->ui->udfTestResultLabel->text();
+        const QString test_prefix = QStringLiteral("Error in your test code: \n");
+        QVERIFY2(test_failure.startsWith(test_prefix), qPrintable(test_failure));
+        QVERIFY2(test_failure.mid(test_prefix.size()).startsWith(QLatin1String("TypeError (line 9): ")), qPrintable(test_failure));
+        QVERIFY2(test_failure.contains(QLatin1String("Traceback (most recent call last):")), qPrintable(test_failure));
         QCOMPARE(dialog->udf_code_text_edit->textCursor().position(), 7);
         QVERIFY(!dialog->udf_code_text_edit->textCursor().hasSelection());
 
@@ -2718,8 +2728,8 @@ private Q_SLOTS:
         QVERIFY(find_function(fresh->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_VANISHED"));
     }
 
-    // Saving a new function under a stored name asks first; a store that cannot be written
-    // is reported and the editor stays open.
+    // Saving a new function under a stored name asks first, and only Yes replaces it; a store
+    // that cannot be written is reported and the editor stays open.
     void udf_save_asks_and_reports()
     {
         QVERIFY(UdfStore::save(QStringLiteral("udf_abc"), QStringLiteral("def udf_abc(x):\n    return x\n")));
@@ -2731,7 +2741,18 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().text, QStringLiteral("UDF_ABC already exists.\nWould you like to overwrite?"));
         QCOMPARE(UdfStore::get_code(QStringLiteral("udf_abc")), QStringLiteral("def udf_abc(x):\n    return x\n"));
         QVERIFY(dialog->ui->udfGroupBox->isVisible());
+        // Yes replaces the stored code, says so and goes back to the catalogue.
+        const int asked = int(boxes.size());
+        answers << QMessageBox::Yes;
+        dialog->ui->registerUDFPushButton->click();
+        QCOMPARE(boxes.size(), asked + 2);
+        QCOMPARE(boxes.at(asked).title, QStringLiteral("Overwrite UDF?"));
+        QCOMPARE(boxes.last().title, QStringLiteral("UDF Saved"));
+        QCOMPARE(boxes.last().text, QStringLiteral("UDF_ABC() has been saved."));
+        QCOMPARE(UdfStore::get_code(QStringLiteral("udf_abc")), QStringLiteral("def udf_abc(x):\n    return x + 1\n"));
+        QVERIFY(!dialog->ui->udfGroupBox->isVisible());
         UdfStore::remove(QStringLiteral("udf_abc"));
+        dialog->ui->addUDFPushButton->click();
 
         QTemporaryDir blocked;
         QFile file(blocked.filePath(QStringLiteral("file")));
