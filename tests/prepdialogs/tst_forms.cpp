@@ -2084,6 +2084,41 @@ private Q_SLOTS:
         QCOMPARE(ui.listWidget->height(), height + 200);
     }
 
+    // The pick-values form sets only what it lists: its layout keeps Qt's margins and spacing
+    // and holds both items plainly, and the list and the dialog keep everything else as Qt
+    // makes them, so each owner decides how its values are selected and shown.
+    void pick_values_leaves_the_rest_as_qt_makes_it()
+    {
+        QDialog dialog;
+        ValuechooserLayout ui;
+        ui.setupUi(&dialog);
+        QDialog plain_dialog;
+        auto *plain = new QVBoxLayout(&plain_dialog);
+        QCOMPARE(dialog.layout(), ui.verticalLayout);
+        QCOMPARE(ui.verticalLayout->contentsMargins(), plain->contentsMargins());
+        QCOMPARE(ui.verticalLayout->spacing(), plain->spacing());
+        QCOMPARE(ui.verticalLayout->count(), 2);
+        for (int i = 0; i < ui.verticalLayout->count(); ++i) {
+            QCOMPARE(ui.verticalLayout->stretch(i), 0);
+            QCOMPARE(ui.verticalLayout->itemAt(i)->alignment(), Qt::Alignment());
+        }
+        const QListWidget list;
+        QCOMPARE(ui.listWidget->selectionMode(), list.selectionMode());
+        QCOMPARE(ui.listWidget->sizePolicy(), list.sizePolicy());
+        QCOMPARE(ui.listWidget->minimumSize(), list.minimumSize());
+        QCOMPARE(ui.listWidget->dragDropMode(), list.dragDropMode());
+        QCOMPARE(ui.listWidget->font(), plain_dialog.font());
+        QCOMPARE(ui.listWidget->toolTip(), QString());
+        QCOMPARE(ui.listWidget->styleSheet(), QString());
+        QCOMPARE(ui.buttonBox->sizePolicy(), QDialogButtonBox().sizePolicy());
+        QCOMPARE(dialog.sizePolicy(), plain_dialog.sizePolicy());
+        QCOMPARE(dialog.minimumSize(), plain_dialog.minimumSize());
+        QCOMPARE(dialog.font(), plain_dialog.font());
+        QCOMPARE(dialog.styleSheet(), QString());
+        QCOMPARE(dialog.toolTip(), QString());
+        QCOMPARE(dialog.windowIcon().cacheKey(), plain_dialog.windowIcon().cacheKey());
+    }
+
     // Every policy the spreadsheet form gives has no stretch; widgets it gives none keep Qt's
     // default for their class.
     void spreadsheet_size_policies_data()
