@@ -81,6 +81,31 @@ private Q_SLOTS:
         QCOMPARE(picture, question_picture);
     }
 
+    // A question asked without saying which answer Enter gives makes Yes the default, both on
+    // the callback itself and through the engine's interface, which is how the engine asks.
+    void enter_answers_yes_when_no_default_is_given_data()
+    {
+        QTest::addColumn<bool>("through_engine");
+        QTest::newRow("on the callback") << false;
+        QTest::newRow("through the engine's interface") << true;
+    }
+    void enter_answers_yes_when_no_default_is_given()
+    {
+        QFETCH(bool, through_engine);
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+        MsgBox::set_test_handler([&default_button](QMessageBox &box) {
+            default_button = box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton;
+            // Enter presses the default button.
+            return default_button;
+        });
+        AppSdkInteraction interaction;
+        vantrelcore::SdkInteraction &engine_side = interaction;
+        const bool answer = through_engine ? engine_side.yes_no_question(QStringLiteral("Stop the node?"))
+                                           : interaction.yes_no_question(QStringLiteral("Stop the node?"));
+        QCOMPARE(default_button, QMessageBox::Yes);
+        QVERIFY(answer);
+    }
+
     // The box in its own modal loop, answered from the keyboard or by closing it, as the user
     // would: Enter presses the default button, Escape and closing the window answer No.
     void keyboard_answers_data()

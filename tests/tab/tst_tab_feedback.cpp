@@ -14,6 +14,7 @@
 
 #include "alertbox/msg_box.h"
 #include "commonwidgets/vtl_thread.h"
+#include "commonwidgets/widget_animator.h"
 #include "sample_tab.h"
 #include "tab_fixture.h"
 #include "vantrelcore/core_conf.h"
@@ -47,6 +48,14 @@ OPResult failed(const QString &msg, const QString &details = {})
 class IdleJob : public VTLThread {
 public:
     using VTLThread::VTLThread;
+};
+
+// Records the highlights it is asked for instead of showing them.
+class RecordingAnimator : public WidgetAnimator {
+public:
+    using WidgetAnimator::WidgetAnimator;
+    void highlight_widget(QWidget *widget, int highlight_for_msec) override { asked << std::pair{widget, highlight_for_msec}; }
+    QList<std::pair<QWidget *, int>> asked;
 };
 
 // A worksheet file and a document in `dir`, as the user would find them on disk; empty paths
@@ -636,6 +645,30 @@ private Q_SLOTS:
         tab->highlight_widget(&label, 20);
         QCOMPARE(label.styleSheet(), QStringLiteral("margin: 2px;color: blue; font-weight: bold;"));
         QTRY_COMPARE(label.styleSheet(), QStringLiteral("margin: 2px;"));
+    }
+
+    // Without a time of its own a highlight lasts three seconds; a given time is handed on.
+    void highlight_time_data()
+    {
+        QTest::addColumn<std::optional<int>>("given");
+        QTest::addColumn<int>("msecs");
+        QTest::newRow("default") << std::optional<int>() << 3000;
+        QTest::newRow("given") << std::optional<int>(750) << 750;
+    }
+    void highlight_time()
+    {
+        QFETCH(std::optional<int>, given);
+        auto animator = std::make_unique<RecordingAnimator>(fx->state.get());
+        QList<std::pair<QWidget *, int>> &asked = animator->asked;
+        tab->widget_animator = std::move(animator);
+        QLabel label(QStringLiteral("Rows"));
+        if (given)
+            tab->highlight_widget(&label, *given);
+        else
+            tab->highlight_widget(&label);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).first, &label);
+        QTEST(asked.at(0).second, "msecs");
     }
 
     // Only Yes opens the file: a box closed without a choice, or one that cannot be shown at
