@@ -659,6 +659,48 @@ private Q_SLOTS:
         QCOMPARE(view->columnWidth(4), 51);
     }
 
+    // Hiding and showing put the widths back first and then make the view read the model
+    // again; the model's reset keeps them: a hidden column stays a hairline, a column shown
+    // again gets its width back.
+    void hiding_and_showing_reset_the_model_last_data()
+    {
+        QTest::addColumn<bool>("show_all");
+        QTest::addColumn<int>("width_after");
+        QTest::newRow("hide the selected column") << false << 1;
+        QTest::newRow("show all hidden columns") << true << 140;
+    }
+    void hiding_and_showing_reset_the_model_last()
+    {
+        QFETCH(bool, show_all);
+        QFETCH(int, width_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("three.csv"), "a,b,c\n1,2,3\n"));
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(1, 140);
+        select_columns(f, tab, {1});
+        if (show_all) {
+            trigger(tab, QStringLiteral("toggle_visible_column"));
+            QCOMPARE(hidden_columns(tab), QStringList{"b"});
+            tab->clear_selection();
+            f.answer = QMessageBox::Yes;
+        }
+        QStringList events;
+        const QMetaObject::Connection resized = connect(view->horizontalHeader(), &QHeaderView::sectionResized, this,
+                                                        [&events](int section, int, int size) {
+                                                            events << QStringLiteral("width %1:%2").arg(section).arg(size);
+                                                        });
+        const QMetaObject::Connection reset =
+            connect(view->model(), &QAbstractItemModel::modelReset, this, [&events] { events << QStringLiteral("reset"); });
+        trigger(tab, QStringLiteral("toggle_visible_column"));
+        disconnect(resized);
+        disconnect(reset);
+        QCOMPARE(hidden_columns(tab), show_all ? QStringList() : QStringList{"b"});
+        QVERIFY2(events.contains(QStringLiteral("width 1:%1").arg(width_after)), qPrintable(events.join(QLatin1Char('|'))));
+        QCOMPARE(events.last(), QStringLiteral("reset"));
+        QCOMPARE(events.count(QStringLiteral("reset")), 1);
+        QCOMPARE(view->columnWidth(1), width_after);
+    }
+
     // A worksheet without a frame cannot give the table a model: the failure goes on to the
     // caller and the view keeps the model it had, with its rows.
     void a_model_without_a_frame_keeps_the_previous_one()

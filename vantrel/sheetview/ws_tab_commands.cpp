@@ -100,9 +100,10 @@ void WSTab::on_toggle_visible_column()
                 for (ColViewStat &stat : list)
                     stat.is_hidden = false;
                 wsm->set_col_view_stat_list(list);
-                // The reset of the model resets the header's sections: widths go back after it.
-                refresh_model_view();
+                // The model's reset keeps the header's section sizes (the column count does not
+                // change), so the widths can go back before the view reads the model again.
                 restore_column_widths();
+                refresh_model_view();
             }
         } else {
             alertbox->error({.msg = QStringLiteral("Please select column(s) to hide."), .user_error = true});
@@ -148,9 +149,8 @@ void WSTab::on_toggle_visible_column()
         }
     }
     wsm->set_col_view_stat_list(list);
-    // Widths after the model's reset, which resets the header's sections.
-    refresh_model_view();
     restore_column_widths();
+    refresh_model_view();
     ui->table_view->clearSelection();
     // The command leaves no column selected: figures of the column on screen, which may now be
     // hidden, would stay in the status bar and the strip for a column no longer selected.
