@@ -1844,6 +1844,12 @@ private Q_SLOTS:
         }
         f.wait_idle();
         log.stop();
+        if (command == QStringLiteral("stop") || command == QStringLiteral("terminate")) {
+            // A stop or terminate that went well says nothing when its job ends: the command's
+            // own text stays the only one, and no box follows (terminate's question aside).
+            QCOMPARE(statuses, QStringList{status});
+            QCOMPARE(f.boxes.texts.size(), command == QStringLiteral("terminate") ? 1 : 0);
+        }
         const QStringList decided = log.lines.filter(QRegularExpression(QStringLiteral("wait_until_cloud_vendor_ready=True|Will wait")));
         QCOMPARE(decided, logged.isEmpty() ? QStringList() : QStringList{logged});
         if (!logged.isEmpty())
