@@ -1512,6 +1512,38 @@ private Q_SLOTS:
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
     }
 
+    // The wait after a launch is the launch's own: its region, user, node and vendor-wait flag,
+    // even when the tab has moved to another region and the default user is someone else.
+    void launch_end_waits_with_the_launchs_own_values()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        const auto launch_region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        QVERIFY(launch_region->name != f.tab->selected_cloud_region_def()->name);
+        const auto conf = f.tab->_get_default_cloud_conf();
+        QVERIFY(conf->user_name != QStringLiteral("launcher"));
+        vantrel::LaunchNodeThread job(f.tab->tab_widget, f.state.get(), f.tab->api_manager, launch_region, conf->cloud_auth, {}, {},
+                                      QStringLiteral("launcher"), true, {}, QStringLiteral("Launching cloud node is successful"),
+                                      QStringLiteral("Could not launch cloud node"));
+        job.op_result = OPResult::ok(QStringLiteral("Launched"));
+        job.node = std::make_shared<CloudNode>(f.node(QStringLiteral("i-9"), QStringLiteral("Node 9")));
+        f.cloud->add_node(*job.node);
+        f.cloud->clear_calls();
+        f.tab->_on_launch_finished(&job);
+        f.wait_idle();
+        const auto calls = f.cloud->calls();
+        QList<vantrelcore::ScriptedCloudProvider::Call> waits;
+        std::copy_if(calls.cbegin(), calls.cend(), std::back_inserter(waits),
+                     [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
+        QCOMPARE(waits.size(), 1);
+        QCOMPARE(waits.first().instance_id, QStringLiteral("i-9"));
+        QCOMPARE(waits.first().args.value(QStringLiteral("region")).toString(), launch_region->name);
+        QCOMPARE(waits.first().args.value(QStringLiteral("username")).toString(), QStringLiteral("launcher"));
+        QCOMPARE(waits.first().args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), true);
+        QVERIFY(!waits.first().args.value(QStringLiteral("initial_wait_secs")).isValid());
+    }
+
     // A wait ends like a launch: the ready box titled "Cloud node ready" and the warm-up note;
     // two waits for one node report twice.
     void readiness_reports()
