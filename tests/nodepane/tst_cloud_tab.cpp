@@ -1512,6 +1512,33 @@ private Q_SLOTS:
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
     }
 
+    // A launch goes to the region the tab shows, not to the cloud user's own region, and the
+    // node is then waited for there.
+    void launch_in_the_region_the_tab_shows()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        choose_node_1();
+        f.open_tab();
+        f.wait_idle();
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        f.wait_idle();
+        const auto shown_region = f.tab->selected_cloud_region_def();
+        QVERIFY(shown_region && shown_region->name != f.region->name);
+        f.cloud->clear_calls();
+        f.trigger(QStringLiteral("launch"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 1")), 10000);
+        f.now = f.now.addSecs(31);
+        f.wait_idle();
+        QStringList asked;
+        for (const auto &call : f.cloud->calls())
+            if (call.name == QStringLiteral("launch_node") || call.name == QStringLiteral("wait_until_node_to_be_ready"))
+                asked << call.name + QLatin1Char(' ') + call.args.value(QStringLiteral("region")).toString();
+        QCOMPARE(asked, (QStringList{QStringLiteral("launch_node ") + shown_region->name,
+                                     QStringLiteral("wait_until_node_to_be_ready ") + shown_region->name}));
+        QCOMPARE(f.row_names(), QStringList{QStringLiteral("Node 1")});
+    }
+
     // The wait after a launch is the launch's own: its region, user, node and vendor-wait flag,
     // even when the tab has moved to another region and the default user is someone else.
     void launch_end_waits_with_the_launchs_own_values()
