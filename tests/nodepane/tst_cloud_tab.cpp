@@ -1512,6 +1512,65 @@ private Q_SLOTS:
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
     }
 
+    // A launch goes to the region the tab shows, not to the cloud user's own region, and the
+    // node is then waited for there.
+    void launch_in_the_region_the_tab_shows()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        choose_node_1();
+        f.open_tab();
+        f.wait_idle();
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        f.wait_idle();
+        const auto shown_region = f.tab->selected_cloud_region_def();
+        QVERIFY(shown_region && shown_region->name != f.region->name);
+        f.cloud->clear_calls();
+        f.trigger(QStringLiteral("launch"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 1")), 10000);
+        f.now = f.now.addSecs(31);
+        f.wait_idle();
+        QStringList asked;
+        for (const auto &call : f.cloud->calls())
+            if (call.name == QStringLiteral("launch_node") || call.name == QStringLiteral("wait_until_node_to_be_ready"))
+                asked << call.name + QLatin1Char(' ') + call.args.value(QStringLiteral("region")).toString();
+        QCOMPARE(asked, (QStringList{QStringLiteral("launch_node ") + shown_region->name,
+                                     QStringLiteral("wait_until_node_to_be_ready ") + shown_region->name}));
+        QCOMPARE(f.row_names(), QStringList{QStringLiteral("Node 1")});
+    }
+
+    // The wait after a launch is the launch's own: its region, user, node and vendor-wait flag,
+    // even when the tab has moved to another region and the default user is someone else.
+    void launch_end_waits_with_the_launchs_own_values()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        const auto launch_region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        QVERIFY(launch_region->name != f.tab->selected_cloud_region_def()->name);
+        const auto conf = f.tab->_get_default_cloud_conf();
+        QVERIFY(conf->user_name != QStringLiteral("launcher"));
+        vantrel::LaunchNodeThread job(f.tab->tab_widget, f.state.get(), f.tab->api_manager, launch_region, conf->cloud_auth, {}, {},
+                                      QStringLiteral("launcher"), true, {}, QStringLiteral("Launching cloud node is successful"),
+                                      QStringLiteral("Could not launch cloud node"));
+        job.op_result = OPResult::ok(QStringLiteral("Launched"));
+        job.node = std::make_shared<CloudNode>(f.node(QStringLiteral("i-9"), QStringLiteral("Node 9")));
+        f.cloud->add_node(*job.node);
+        f.cloud->clear_calls();
+        f.tab->_on_launch_finished(&job);
+        f.wait_idle();
+        const auto calls = f.cloud->calls();
+        QList<vantrelcore::ScriptedCloudProvider::Call> waits;
+        std::copy_if(calls.cbegin(), calls.cend(), std::back_inserter(waits),
+                     [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
+        QCOMPARE(waits.size(), 1);
+        QCOMPARE(waits.first().instance_id, QStringLiteral("i-9"));
+        QCOMPARE(waits.first().args.value(QStringLiteral("region")).toString(), launch_region->name);
+        QCOMPARE(waits.first().args.value(QStringLiteral("username")).toString(), QStringLiteral("launcher"));
+        QCOMPARE(waits.first().args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), true);
+        QVERIFY(!waits.first().args.value(QStringLiteral("initial_wait_secs")).isValid());
+    }
+
     // A wait ends like a launch: the ready box titled "Cloud node ready" and the warm-up note;
     // two waits for one node report twice.
     void readiness_reports()
@@ -1844,6 +1903,12 @@ private Q_SLOTS:
         }
         f.wait_idle();
         log.stop();
+        if (command == QStringLiteral("stop") || command == QStringLiteral("terminate")) {
+            // A stop or terminate that went well says nothing when its job ends: the command's
+            // own text stays the only one, and no box follows (terminate's question aside).
+            QCOMPARE(statuses, QStringList{status});
+            QCOMPARE(f.boxes.texts.size(), command == QStringLiteral("terminate") ? 1 : 0);
+        }
         const QStringList decided = log.lines.filter(QRegularExpression(QStringLiteral("wait_until_cloud_vendor_ready=True|Will wait")));
         QCOMPARE(decided, logged.isEmpty() ? QStringList() : QStringList{logged});
         if (!logged.isEmpty())
