@@ -142,6 +142,17 @@ struct CloudTabFixture : testsupport::AppStateFixture<Win> {
         action->trigger();
     }
 
+    // The developer tools' note of the node they work with, as they leave it; its path.
+    static QString write_dev_instance_file()
+    {
+        const QString path = vantrel::CloudTab::dev_instance_file_path(QDir::homePath());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("i-0123 dev node") != 15)
+            qFatal("could not write the developer instance file %s", qPrintable(path));
+        return path;
+    }
+
     // A listed node's uuid, which, as for a launched node, is not its instance id.
     static QString uuid_of(const QString &instance_id) { return QStringLiteral("0f3c9a4e-uuid-of-") + instance_id; }
 

@@ -1992,12 +1992,7 @@ private Q_SLOTS:
         bool closed = false;
         f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 8888, .local_port = 40001,
                                                      .close = [&closed] { closed = true; }});
-        const QString dev_file = CloudTab::dev_instance_file_path(QDir::homePath());
-        QVERIFY(QDir().mkpath(QFileInfo(dev_file).absolutePath()));
-        QFile file(dev_file);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("i-0123 dev node");
-        file.close();
+        const QString dev_file = CloudTabFixture::write_dev_instance_file();
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("n1"));
@@ -2117,12 +2112,7 @@ private Q_SLOTS:
             cloud->release.release(100);
         });
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
-        const QString dev_file = CloudTab::dev_instance_file_path(QDir::homePath());
-        QVERIFY(QDir().mkpath(QFileInfo(dev_file).absolutePath()));
-        QFile file(dev_file);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("i-0123 dev node");
-        file.close();
+        const QString dev_file = CloudTabFixture::write_dev_instance_file();
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("n1"));
@@ -2459,10 +2449,7 @@ private Q_SLOTS:
         CloudTab::_clean_dev_instance_info();
         QCOMPARE(QFileInfo(target).size(), qint64(7));
         QVERIFY(QFile::remove(path));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("i-0123 dev node");
-        file.close();
+        QCOMPARE(CloudTabFixture::write_dev_instance_file(), path);
         CloudTab::_clean_dev_instance_info();
         QCOMPARE(QFileInfo(path).size(), qint64(0));
     }
