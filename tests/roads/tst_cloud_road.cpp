@@ -1,11 +1,13 @@
 // The Cloud Nodes road with the debug flag and the real local test node: the Cloud command
-// shows the tab, which lists the local test node; its log is shown, a reset restarts its
+// shows the tab, which lists the local test node; its log is shown and saved (asking before
+// it replaces a file), a reset restarts its
 // worker, Stop ends it and Start brings it back, each through the tab's own menu.
 #include "road_fixture.h"
 
 #include "vantrelcore/cloud/local_node_process.h"
 
 using roads::RoadFixture;
+using roads::SeenBox;
 
 namespace {
 
@@ -69,6 +71,47 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
         QVERIFY(shown.startsWith(QStringLiteral("Audit Log:\n")));
         QVERIFY(shown.contains(QStringLiteral("\nCore Log:\n")));
+
+        // The log saved under a name typed without its suffix, where a file of the suffixed
+        // name already stands: the first time the user keeps that file (the question's default),
+        // the second time replaces it with the log.
+        const QString typed = f.home + QStringLiteral("/node");
+        QFile old(typed + QStringLiteral(".log"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("kept");
+        old.close();
+        // The first box the save brings, in `seen`.
+        const auto save_log = [&](SeenBox &seen) {
+            RoadFixture::when_dialog(QStringLiteral("node_log_dialog"), [](QDialog *dialog) {
+                for (QDialogButtonBox *box : dialog->findChildren<QDialogButtonBox *>())
+                    if (QPushButton *save = box->button(QDialogButtonBox::Save))
+                        QTest::mouseClick(save, Qt::LeftButton);
+            });
+            vantrel::Prompt::queue_answer({.accepted = true, .value = typed});
+            const qsizetype before = f.boxes.size();
+            select();
+            f.pick_tab_menu(QStringLiteral("node_log"));
+            QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() > before, 20000);
+            seen = f.boxes.at(before);
+        };
+        const auto read_saved = [&typed] {
+            QFile saved(typed + QStringLiteral(".log"));
+            return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+        };
+        SeenBox asked;
+        save_log(asked);
+        QCOMPARE(asked.text, typed + QStringLiteral(".log already exists.\nDo you want to replace it?"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(read_saved(), QByteArray("kept"));
+        f.answers.insert(asked.title, QMessageBox::Yes);
+        SeenBox asked_again;
+        save_log(asked_again);
+        QCOMPARE(asked_again.text, asked.text);
+        QTRY_VERIFY_WITH_TIMEOUT(f.box_texts().contains(QStringLiteral("Cloud node log saved to ") + typed +
+                                                        QStringLiteral(".log\n\nOpening file.")),
+                                 20000);
+        QVERIFY(read_saved().startsWith("Audit Log:\n"));
+        f.answers.remove(asked.title);
 
         // Reset: a new worker process, and the node is ready again.
         const qsizetype boxes_before = f.boxes.size();
