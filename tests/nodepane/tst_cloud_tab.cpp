@@ -248,6 +248,23 @@ void choose_node_1()
     });
 }
 
+// Presses Save in the log window as soon as it shows, for as long as it lives.
+struct SaveWhenTheLogShows {
+    QTimer poll;
+    SaveWhenTheLogShows()
+    {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        poll.start();
+    }
+};
+
 }  // namespace
 
 class TestCloudTab : public QObject {
@@ -3510,16 +3527,7 @@ private Q_SLOTS:
         f.wait_idle();
         f.select(QStringLiteral("n1"));
         vantrel::Prompt::queue_answer({.accepted = true, .value = f.home.filePath(QStringLiteral("node"))});
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, [&poll] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
-        });
-        poll.start();
+        const SaveWhenTheLogShows save_log;
         f.boxes.answer = QMessageBox::StandardButton(answer);
         f.boxes.texts.clear();
         f.boxes.buttons.clear();
@@ -3626,16 +3634,7 @@ private Q_SLOTS:
         f.tab->node_logs_thread = job;
         const QString path = f.home.filePath(QStringLiteral("missing/node.log"));
         vantrel::Prompt::queue_answer({.accepted = true, .value = path});
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, [&poll] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
-        });
-        poll.start();
+        const SaveWhenTheLogShows save_log;
         f.boxes.texts.clear();
         QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, f.tab->_on_node_log_finished());
         QVERIFY(!QFileInfo::exists(path));

@@ -1,7 +1,7 @@
 // The Cloud Nodes road with the debug flag and the real local test node: the Cloud command
-// shows the tab, which lists the local test node; its log is shown and saved (asking before
-// it replaces a file), a reset restarts its
-// worker, Stop ends it and Start brings it back, each through the tab's own menu.
+// shows the tab, which lists the local test node; its log is shown and saved (asking before it
+// replaces a file), a reset restarts its worker, Stop ends it and Start brings it back, each
+// through the tab's own menu.
 #include "road_fixture.h"
 
 #include "vantrelcore/cloud/local_node_process.h"
