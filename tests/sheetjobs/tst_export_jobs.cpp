@@ -2,6 +2,8 @@
 // worksheet manager, node requests through the scripted provider, and their failures.
 #include "job_test_util.h"
 
+#include <QScopeGuard>
+
 #include "sheetjobs/download_files_thread.h"
 #include "sheetjobs/export_code_thread.h"
 #include "sheetjobs/export_data_thread.h"
@@ -704,21 +706,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("msg");
         QTest::addColumn<QString>("details");
+        QTest::addColumn<bool>("listed");  // failures carry their messages as a list
         QTest::newRow("one engine") << QStringList{"JUPYTER"} << QStringList{"PANDAS"} << QStringList{} << true
-                                    << "Code location in cloud node:\n~/code/a.ipynb\n~/code/a.py\n" << "";
+                                    << "Code location in cloud node:\n~/code/a.ipynb\n~/code/a.py\n" << "" << false;
         QTest::newRow("airflow note") << QStringList{"AIRFLOW"} << QStringList{"PANDAS"} << QStringList{} << true
                                       << "Please note that loading the new Airflow DAG can take up to a minute.\n\n"
                                          "Code location in cloud node:\n~/code/a.ipynb\n~/code/a.py\n"
-                                      << "";
+                                      << "" << false;
         QTest::newRow("second engine fails") << QStringList{"JUPYTER"} << QStringList{"PANDAS", "DASK"} << QStringList{"DASK"} << true
                                              << "Code location cloud node:\nSome parts of code export failed, please view in logs\n"
                                                 "~/code/a.ipynb\n~/code/a.py\n\n"
-                                             << "no dask\n";
+                                             << "no dask\n" << false;
+        QTest::newRow("second engine fails, messages listed")
+            << QStringList{"JUPYTER"} << QStringList{"PANDAS", "DASK"} << QStringList{"DASK"} << true
+            << "Code location cloud node:\nSome parts of code export failed, please view in logs\n"
+               "~/code/a.ipynb\n~/code/a.py\n\n"
+            << "['no dask', 'disk full']\n" << true;
         QTest::newRow("all fail") << QStringList{"JUPYTER"} << QStringList{"PANDAS"} << QStringList{"PANDAS"} << false
-                                  << "Could not export code." << "no pandas\n";
+                                  << "Could not export code." << "no pandas\n" << false;
         QTest::newRow("every engine fails") << QStringList{"JUPYTER"} << QStringList{"PANDAS", "DASK"} << QStringList{"PANDAS", "DASK"}
-                                            << false << "Could not export code." << "no pandas\nno dask\n";
-        QTest::newRow("no engine") << QStringList{"JUPYTER"} << QStringList{} << QStringList{} << false << "Could not export code." << "";
+                                            << false << "Could not export code." << "no pandas\nno dask\n" << false;
+        QTest::newRow("no engine") << QStringList{"JUPYTER"} << QStringList{} << QStringList{} << false << "Could not export code." << ""
+                                   << false;
     }
 
     void export_code()
@@ -729,11 +738,16 @@ private Q_SLOTS:
         QFETCH(bool, success);
         QFETCH(QString, msg);
         QFETCH(QString, details);
+        QFETCH(bool, listed);
         auto scripted = install_scripted();
-        scripted->set_handler(GenerateCodeRequest::KIND, [failing_engines](const CloudNode &, const QString &, const NodeRequest &request) {
+        scripted->set_handler(GenerateCodeRequest::KIND, [failing_engines, listed](const CloudNode &, const QString &, const NodeRequest &request) {
             const auto r = GenerateCodeRequest::from_request(request);
-            if (failing_engines.contains(r.engine))
-                return NodeResponse{.op_result = OPResult::fail(QStringLiteral("no ") + r.engine.toLower())};
+            if (failing_engines.contains(r.engine)) {
+                OPResult failed = OPResult::fail(QStringLiteral("no ") + r.engine.toLower());
+                if (listed)
+                    failed.msgs = {failed.msg, QStringLiteral("disk full")};
+                return NodeResponse{.op_result = failed};
+            }
             NodeResponse response{.op_result = OPResult::ok()};
             // The same file twice: listed once in the message.
             response.fields.insert("generated_file_paths", QStringList{"/home/ubuntu/code/a.ipynb", "/home/ubuntu/code/a.py", "/home/ubuntu/code/a.py"});
@@ -942,10 +956,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("credentials");
         QTest::addColumn<int>("gpu_cores");
         QTest::addColumn<QString>("profile");
-        QTest::newRow("cpu node, no credentials") << false << 0 << "";
-        QTest::newRow("gpu node with credentials") << true << 1 << "";
-        // A named local profile is not handed on, whatever the flag says.
-        QTest::newRow("named profile with the flag") << true << 0 << "dev";
+        QTest::addColumn<QStringList>("keys");  // the key pair handed on; empty: none
+        QTest::newRow("cpu node, no credentials") << false << 0 << "" << QStringList{};
+        QTest::newRow("gpu node with credentials") << true << 1 << "" << QStringList{"AKIA1", "s3cr3t"};
+        // A named local profile hands on the key pair the local credentials file holds for it.
+        QTest::newRow("named profile with the flag") << true << 0 << "dev" << QStringList{"AKIADEV", "dev-secret"};
+        QTest::newRow("named profile without the flag") << false << 0 << "dev" << QStringList{};
+        QTest::newRow("named profile the file lacks") << true << 0 << "gone" << QStringList{};
     }
 
     void export_code_requests()
@@ -953,8 +970,19 @@ private Q_SLOTS:
         QFETCH(bool, credentials);
         QFETCH(int, gpu_cores);
         QFETCH(QString, profile);
+        QFETCH(QStringList, keys);
         auto scripted = install_scripted();
         QTemporaryDir conf_dir;
+        // The local credentials file: only the profile "dev" has keys in it.
+        const QString credentials_file = conf_dir.filePath(QStringLiteral("credentials"));
+        testsupport::write_file(credentials_file, "[dev]\naws_access_key_id = AKIADEV\naws_secret_access_key = dev-secret\n");
+        const QByteArray old_credentials_file = qgetenv("AWS_SHARED_CREDENTIALS_FILE");
+        const bool had_credentials_file = qEnvironmentVariableIsSet("AWS_SHARED_CREDENTIALS_FILE");
+        qputenv("AWS_SHARED_CREDENTIALS_FILE", QFile::encodeName(credentials_file));
+        auto restore_credentials_file = qScopeGuard([&] {
+            had_credentials_file ? void(qputenv("AWS_SHARED_CREDENTIALS_FILE", old_credentials_file))
+                                 : void(qunsetenv("AWS_SHARED_CREDENTIALS_FILE"));
+        });
         vantrelcore::CoreConf core_conf(conf_dir.path());
         core_conf.cloud_config_list = {profile.isEmpty() ? QVariantMap{{"user_name", "ann"}, {"access_key", "AKIA1"}, {"secret_key", "s3cr3t"}}
                                                          : QVariantMap{{"user_name", "ann"}, {"profile", profile}}};
@@ -1004,9 +1032,9 @@ private Q_SLOTS:
         // The main (last) worksheet's node gives the settings.
         QVariantMap expected{{"region_name", "us-east-1"}, {"user_name", "ann"}, {"instance_type", "m5.large"},
                              {"disk_size", gpu_cores ? vantrelcore::core_conf_glbl.cloud.default_gpu_node_disk_size : vantrelcore::core_conf_glbl.cloud.default_cpu_node_disk_size}};
-        if (credentials && profile.isEmpty()) {
-            expected.insert("access_key_id", "AKIA1");
-            expected.insert("secret_access_key", "s3cr3t");
+        if (!keys.isEmpty()) {
+            expected.insert("access_key_id", keys.at(0));
+            expected.insert("secret_access_key", keys.at(1));
         }
         QCOMPARE(*first.params, expected);
     }

@@ -70,11 +70,14 @@ std::optional<QVariantMap> ExportCodeThread::_get_instance_settings() const
                          {QStringLiteral("user_name"), conf->user_name},
                          {QStringLiteral("instance_type"), node->instance_type_def.instance_type},
                          {QStringLiteral("disk_size"), disk_size}};
-    // Only a key pair is handed on; a named local profile means nothing on the node.
-    const vantrelcore::CloudAuthPtr auth = conf->cloud_auth;
-    if (save_cloud_credentials && auth && !auth->access_key.isEmpty() && !auth->secret_key.isEmpty()) {
-        settings.insert(QStringLiteral("access_key_id"), auth->access_key);
-        settings.insert(QStringLiteral("secret_access_key"), auth->secret_key);
+    // A named local profile means nothing on the node: what is handed on is its key pair, read
+    // from the local credentials file. A profile whose keys that file lacks hands on nothing.
+    if (save_cloud_credentials && conf->cloud_auth) {
+        const vantrelcore::CloudAuth keys = conf->cloud_auth->with_profile_keys();
+        if (!keys.access_key.isEmpty() && !keys.secret_key.isEmpty()) {
+            settings.insert(QStringLiteral("access_key_id"), keys.access_key);
+            settings.insert(QStringLiteral("secret_access_key"), keys.secret_key);
+        }
     }
     return settings;
 }
@@ -116,8 +119,11 @@ void ExportCodeThread::_run_for_wsm(const std::shared_ptr<vantrelcore::Worksheet
             logger.debug(QStringLiteral("Response : ") + vantrelcore::ValueFormat::text_list_repr(paths));
             has_success = true;
         } else {
-            const QStringList texts = op_result.msgs.isEmpty() ? QStringList{op_result.msg} : op_result.msgs;
-            errors += texts.join(QLatin1Char(' ')) + QLatin1Char('\n');
+            // The answer's list of messages in its text form; a worker that reports its failure
+            // in `msg` alone leaves that list empty, and "[]" would tell the user nothing, so the
+            // message itself stands in for it then.
+            errors += (op_result.msgs.isEmpty() ? op_result.msg : vantrelcore::ValueFormat::text_list_repr(op_result.msgs))
+                + QLatin1Char('\n');
         }
     }
 }
