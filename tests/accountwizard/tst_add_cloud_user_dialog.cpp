@@ -1257,6 +1257,28 @@ private Q_SLOTS:
         }
     }
 
+    // Which clouds the region list offers: one whose name begins with "local", in any letter
+    // case, is left out; "local" elsewhere in the name does not count.
+    void regions_offered_by_cloud_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("aws") << "AWS" << true;
+        QTest::newRow("upper case") << "LOCAL" << false;
+        QTest::newRow("lower case") << "local" << false;
+        QTest::newRow("mixed case") << "LoCaL" << false;
+        QTest::newRow("begins with it") << "Local-dev" << false;
+        QTest::newRow("local later in the name") << "aws-local" << true;
+        QTest::newRow("almost local") << "loca" << true;
+    }
+    void regions_offered_by_cloud()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(bool, listed);
+        const vantrelcore::CloudRegionDef region{cloud, QStringLiteral("r-1"), QStringLiteral("Region one")};
+        QCOMPARE(AddCloudUserDialog::_region_is_listed(region), listed);
+    }
+
     // Hidden groups keep what was typed; only the MFA device is emptied.
     void hiding_keeps_typed_text()
     {

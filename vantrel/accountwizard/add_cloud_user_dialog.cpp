@@ -50,9 +50,7 @@ void AddCloudUserDialog::_load_regions()
 {
     ui->cloud_region_combo->addItem(QStringLiteral("Please select"));
     for (const vantrelcore::CloudRegionDefPtr &def : vantrelcore::CloudRegions::region_list()) {
-        // No local cloud is offered, whatever the letter case of its name (the region table
-        // holds only "AWS" and "LOCAL" today, so only the latter is ever met).
-        if (def->cloud.toLower().startsWith(QStringLiteral("local")))
+        if (!def || !_region_is_listed(*def))
             continue;
         ui->cloud_region_combo->addItem(def->long_name + QStringLiteral("  [") + def->name + QStringLiteral("] "),
                                         QVariant::fromValue(def));
@@ -67,6 +65,11 @@ void AddCloudUserDialog::_load_regions()
             return;
         }
     }
+}
+
+bool AddCloudUserDialog::_region_is_listed(const vantrelcore::CloudRegionDef &region)
+{
+    return !region.cloud.toLower().startsWith(QStringLiteral("local"));
 }
 
 // The names come from the vendor's own credentials and config files, read directly: no client

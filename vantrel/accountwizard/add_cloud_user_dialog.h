@@ -40,6 +40,9 @@ public:
     void _setup_ui();
     void _initialize_ui_visibility();
     void _load_regions();
+    // Whether the region list offers the region: every cloud but a local one, whatever the
+    // letter case of its name.
+    static bool _region_is_listed(const vantrelcore::CloudRegionDef &region);
     void _initialize_local_profile();
     void _set_aws_local_profile_combobox_items(const QStringList &profiles);
     void _create_event_handlers();
