@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -501,6 +502,61 @@ private Q_SLOTS:
         QCOMPARE(rows_text, QStringLiteral("5"));
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.state->last_used_folder, QFileInfo(path).absolutePath());
+    }
+
+    // The sampling and the number of rows the user sets in the dialog are what the export takes:
+    // two of the five rows, from the top or from the bottom, and the workbook holds only those.
+    void export_takes_the_rows_typed_in_the_dialog_data()
+    {
+        QTest::addColumn<QString>("technique");  // as the dialog lists it
+        QTest::addColumn<QString>("method");  // as the export job receives it
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QStringList>("left_out");
+        QTest::newRow("top two") << "Top" << "TOP" << QStringList{"Oslo", "Rome"} << QStringList{"Lima", "Nice"};
+        QTest::newRow("bottom two") << "Bottom" << "BOTTOM" << QStringList{"Oslo", "Nice"} << QStringList{"Rome", "Lima"};
+    }
+    void export_takes_the_rows_typed_in_the_dialog()
+    {
+        QFETCH(QString, technique);
+        QFETCH(QString, method);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, left_out);
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString path = f.dir.filePath(QStringLiteral("sample.xlsx"));
+        queue({path});
+        bool typed = false;
+        when_shown<vantrel::XLPrepDialog>([&technique, &typed](vantrel::XLPrepDialog *dialog) {
+            QComboBox *combo = dialog->ui->samplingTechniqueComboBox;
+            const int index = combo->findText(technique);
+            QVERIFY2(index >= 0, qPrintable(technique));
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Home);
+            for (int i = 0; i < index; ++i)
+                QTest::keyClick(combo, Qt::Key_Down);
+            QCOMPARE(combo->currentText(), technique);
+            QLineEdit *rows = dialog->ui->numberofRowsLineEdit;
+            QVERIFY(rows->isEnabled());
+            rows->setFocus();
+            rows->selectAll();
+            QTest::keyClicks(rows, QStringLiteral("2"));
+            QCOMPARE(rows->text(), QStringLiteral("2"));
+            typed = true;
+            QTest::mouseClick(dialog->ui->exportPushButton, Qt::LeftButton);
+        });
+        f.answer = QMessageBox::No;
+        trigger(tab, QStringLiteral("xl_prep"));
+        QVERIFY(typed);
+        QVERIFY(tab->xl_export_thread);
+        QCOMPARE(tab->xl_export_thread->sampling_technique, method);
+        QCOMPARE(tab->xl_export_thread->sample_size, std::optional<qint64>(2));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->xl_export_thread->op_result.success);
+        const QByteArray sheet = testsupport::read_entry(path, "xl/worksheets/sheet1.xml");
+        for (const QString &city : kept)
+            QVERIFY2(sheet.contains('>' + city.toUtf8() + '<'), qPrintable(city));
+        for (const QString &city : left_out)
+            QVERIFY2(!sheet.contains('>' + city.toUtf8() + '<'), qPrintable(city));
     }
 
     // Steps of a command file that run code are listed and confirmed before they run; No
