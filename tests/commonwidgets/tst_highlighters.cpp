@@ -431,8 +431,33 @@ private Q_SLOTS:
         check_piece(doc, highlighter.STYLES, line, piece, occurrence, style);
     }
 
+    // Every operator and logical word, written out here apart from the highlighter's own table,
+    // takes the operator format between plain names, with formula mode off and on.
+    void formula_operators_data()
+    {
+        add_columns();
+        QTest::addColumn<bool>("formula_mode");
+        for (const char *op : {"==", "!=", "<", "<=", ">", ">=", "+", "-", "*", "/", "//", "%", "**", "and", "or",
+                               "True", "False"}) {
+            for (const bool formula_mode : {false, true})
+                QTest::addRow("%s, formula mode %s", op, formula_mode ? "on" : "off")
+                    << QStringLiteral("x %1 y").arg(QLatin1String(op)) << QString::fromLatin1(op) << 0 << "operator"
+                    << formula_mode;
+        }
+    }
+    void formula_operators()
+    {
+        formula();  // the same check, on this table's rows
+    }
+
     void formula_rule_counts()
     {
+        // "//" and "**" look no different from two single operators, so their patterns are
+        // checked in the table itself, in its order.
+        QCOMPARE(VTLHighlighter::operators,
+                 (QStringList{"==", "!=", "<", "<=", ">", ">=", "\\+", "-", "\\*", "/", "//", "\\%", "\\*\\*",
+                              "\\band\\b", "\\bor\\b", "\\bTrue\\b", "\\bFalse\\b"}));
+        QCOMPARE(VTLHighlighter::braces, (QStringList{"\\(", "\\)"}));
         QTextDocument doc;
         QCOMPARE(VTLHighlighter(&doc, false).rules.size(), 25);
         QCOMPARE(VTLHighlighter(&doc, true).rules.size(), 27);
@@ -510,6 +535,11 @@ private Q_SLOTS:
         QTest::newRow("double quotes") << "\"year 2024\"" << "year" << 0 << "string2";
         QTest::newRow("number in double quotes") << "\"year 2024\"" << "2024" << 0 << "numbers";
         QTest::newRow("digit ending a name") << "\"col1\"" << "1" << 0 << "string2";
+        // A comment is the last rule: it wins over a number, and double-quoted text wins over a
+        // keyword.
+        QTest::newRow("number in comment") << "LIMIT 5 -- 10 rows" << "10" << 0 << "comment";
+        QTest::newRow("number before comment") << "LIMIT 5 -- 10 rows" << "5" << 0 << "numbers";
+        QTest::newRow("keyword in double quotes") << "x = \"SELECT\"" << "\"SELECT\"" << 0 << "string2";
         QTest::newRow("block comment") << "/* SELECT */" << "/*" << 0 << "operator";
         QTest::newRow("unclosed string") << "a = 'open" << "open" << 0 << "none";
         // Each number rule on its own: a hexadecimal or an exponent number is one word that the
