@@ -195,6 +195,8 @@ private Q_SLOTS:
         }
         for (const QString &value : {ACCESS, SECRET, QStringLiteral("mars-1"), QStringLiteral("a%b")})
             QVERIFY2(!f.log_text().contains(value), qPrintable(value));
+        // Whatever went wrong, the user is shown nothing: the log alone has it.
+        QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('\n'))));
         // The add-cloud-user dialog was cancelled: nothing is stored.
         QVERIFY(f.conf().cloud_config_list.isEmpty());
     }
