@@ -190,6 +190,59 @@ private Q_SLOTS:
         QVERIFY(!tab->_find_action(QStringLiteral("web_menu"))->toolbar_action);
     }
 
+    // Each tab asks whether the engine can run once, when it is built, and keeps that answer:
+    // a tab built while the engine could not run still sends its address to the system's
+    // browser after the engine became available, one built with the engine keeps its view
+    // after the engine went, and the next tab asks again.
+    void engine_answer_is_fixed_per_tab()
+    {
+        WebFixture f(true);
+        const QString address = QStringLiteral("http://127.0.0.1:1/fixed");
+        WebEngineProbe::set_probe([] { return false; });
+        auto *without = f.make<WebPageTab>(14, QStringLiteral("without"), f.state.get(), address);
+        WebEngineProbe::set_probe({});
+        QVERIFY(WebEngineProbe::available());
+        auto *with = f.make<WebPageTab>(15, QStringLiteral("with"), f.state.get(), address);
+        WebEngineProbe::set_probe([] { return false; });
+        auto *later = f.make<WebPageTab>(16, QStringLiteral("later"), f.state.get(), address);
+        WebEngineProbe::set_probe({});
+
+        QVERIFY(!without->web_browser_enabled);
+        QVERIFY(!without->web_view);
+        QVERIFY(without->tab_action_list.empty());
+        QVERIFY(!without->open());
+        QCOMPARE(f.launched, QStringList{address});
+
+        QVERIFY(with->web_browser_enabled);
+        QVERIFY(with->has_web_view());
+        WebEngineProbe::set_probe([] { return false; });
+        QVERIFY(with->open());
+        QCOMPARE(view_of(with)->url().toString(), address);
+        QCOMPARE(f.launched, QStringList{address});
+        WebEngineProbe::set_probe({});
+
+        QVERIFY(!later->web_browser_enabled);
+        QVERIFY(!later->web_view);
+    }
+
+    // Every tab's page hangs under its own view and uses the engine's one default profile, so
+    // the pages of all web page tabs share it (and a site's sign-in carries over between them).
+    void pages_share_the_default_profile()
+    {
+        WebFixture f(true);
+        auto *first = f.make<WebPageTab>(17, QStringLiteral("first"), f.state.get());
+        auto *second = f.make<WebPageTab>(18, QStringLiteral("second"), f.state.get());
+        for (WebPageTab *tab : {first, second}) {
+            QVERIFY(tab->has_web_view());
+            QVERIFY(tab->page);
+            QCOMPARE(tab->page->parent(), static_cast<QObject *>(tab->web_view.data()));
+            QCOMPARE(view_of(tab)->page(), tab->page);
+            QCOMPARE(tab->page->profile(), QWebEngineProfile::defaultProfile());
+            QCOMPARE(tab->web_view->parentWidget(), tab->tab_widget.data());
+            QCOMPARE(tab->vbox_layout->indexOf(tab->web_view), 1);
+        }
+    }
+
     // Gaining focus hides the main window's toolbar, and the page menu, titled with the page's
     // name, still offers the four commands: picking Open in browser there hands on the address.
     void focus_hides_the_toolbar_but_not_the_page_menu()

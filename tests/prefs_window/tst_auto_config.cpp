@@ -195,6 +195,8 @@ private Q_SLOTS:
         }
         for (const QString &value : {ACCESS, SECRET, QStringLiteral("mars-1"), QStringLiteral("a%b")})
             QVERIFY2(!f.log_text().contains(value), qPrintable(value));
+        // Whatever went wrong, the user is shown nothing: the log alone has it.
+        QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('\n'))));
         // The add-cloud-user dialog was cancelled: nothing is stored.
         QVERIFY(f.conf().cloud_config_list.isEmpty());
     }
@@ -221,6 +223,23 @@ private Q_SLOTS:
         QVERIFY(!f.dialog_calls.first().region);
         QCOMPARE(f.dialog_calls.first().access_key, std::optional<QString>(ACCESS));
         QCOMPARE(f.log_lines.size(), log_lines);
+    }
+
+    // The text is read afresh on every call and left as it was: each call opens the
+    // add-cloud-user dialog again with the same values, also after one was cancelled.
+    void each_call_reads_the_text_again()
+    {
+        PrefsFixture f;
+        const QString text = QStringLiteral("[add_cloud_config]\naccess_key = %1\nsecret_key = %2\n").arg(ACCESS, SECRET);
+        SettingsDialog dialog(nullptr, &f.state, nullptr, text);
+        dialog.handle_auto_config();
+        dialog.handle_auto_config();
+        QCOMPARE(dialog.auto_config, std::optional<QString>(text));
+        QCOMPARE(f.dialog_calls.size(), 2);
+        for (const prefstest::DialogCall &call : std::as_const(f.dialog_calls)) {
+            QCOMPARE(call.access_key, std::optional<QString>(ACCESS));
+            QCOMPARE(call.secret_key, std::optional<QString>(SECRET));
+        }
     }
 
     // An error out of the add-cloud-user dialog ends the handling with the one error line; the

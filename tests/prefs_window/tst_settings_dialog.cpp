@@ -385,6 +385,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, page);
         PrefsFixture f;
+        // Built, verified and saved below without a message or a log line of the page's own.
+        f.log_lines.clear();
         int changed = 0;
         const SettingsTab::UiChanged count = [&changed] { ++changed; };
         std::unique_ptr<SettingsTab> tab;
@@ -432,6 +434,8 @@ private Q_SLOTS:
         QCOMPARE(raised, fault);
         QVERIFY(tab->verify());
         QCOMPARE(changed, 0);
+        QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('\n'))));
+        QVERIFY2(f.log_lines.isEmpty(), qPrintable(f.log_text()));
         // Nothing of a refused form was assigned; the MLflow text was taken as typed.
         QCOMPARE(f.conf().network.proxy_pwd, QString());
         QCOMPARE(f.conf().mlflow.db_conn_str, page == QLatin1String("Mlflow") ? QStringLiteral("my database") : QString());

@@ -2,6 +2,14 @@
 // Whether web pages can be shown in an embedded browser: the web engine was built in and the
 // probe says it can run here. Tests and platforms without a GPU path install their own probe.
 // GUI thread.
+//
+// The engine's libraries are linked in when the program is built with them (VANTREL_WEBENGINE),
+// not loaded when the first web page tab is made: its classes are C++ and could only be reached
+// at run time through a plugin of our own, and the setup installs the engine with the rest of Qt.
+// What is decided at run time is whether it is used: each tab asks the probe once, when it is
+// built, and the engine itself (its browser process) starts only when the first view is made, so
+// a run that shows no page never starts it, and a run where it cannot work sends every page to
+// the system's browser. A build without the engine runs the same way, with the probe saying no.
 
 #include <QString>
 
