@@ -667,10 +667,19 @@ private Q_SLOTS:
     {
         ModelFixture f;
         f.script.answers = {Answer{.kind = Answer::FAILURE, .hold = true}};
+        const qsizetype messages_before = f.status_messages.size();
         f.start_build();
         QVERIFY(f.tab->model_build_starting);
         QVERIFY(!f.tab->building_model);
         QVERIFY(f.tab->model_build_start_time);
+        QVERIFY(!f.tab->ready());
+        QVERIFY(f.tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled());
+        // The start leaves the progress bar hidden and says nothing in the status bar: both wait
+        // for the node's first answer.
+        QVERIFY(f.tab->ui->progress_bar->isHidden());
+        QStringList said = f.status_messages.mid(messages_before);
+        said.removeAll(QString());
+        QCOMPARE(said, QStringList());
         // Before the node's first answer: the summary of the configuration sent, no log yet.
         QVERIFY(f.tab->create_and_check_model_thread);
         QCOMPARE(f.tab->_get_current_model_build_status(),
@@ -963,7 +972,8 @@ private Q_SLOTS:
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::DownloadFilesRequest::KIND).isEmpty());
     }
 
-    // What the build options become: the configuration sent and recorded with the worksheet.
+    // What the build options become: the configuration sent to the node and the one recorded
+    // with the worksheet, the same but for the MLflow password, which only the request carries.
     void build_options_become_the_configuration_data()
     {
         QTest::addColumn<bool>("filled");  // every optional field filled and both options on
@@ -980,7 +990,7 @@ private Q_SLOTS:
             vantrelcore::core_conf_glbl.mlflow.db_conn_str = conn_before;
             vantrelcore::core_conf_glbl.mlflow.artifacts_uri = artifacts_before;
         });
-        vantrelcore::core_conf_glbl.mlflow.db_conn_str = QStringLiteral("sqlite:///mlflow.db");
+        vantrelcore::core_conf_glbl.mlflow.db_conn_str = QStringLiteral("postgresql://ml:s3cret@db.example:5432/mlflow");
         vantrelcore::core_conf_glbl.mlflow.artifacts_uri = QStringLiteral("s3://models/artifacts");
         f.script.answers << Answer{.kind = Answer::FAILURE};
         when_shown<vantrel::BuildModelDialog>([filled](vantrel::BuildModelDialog *dialog) {
@@ -1002,6 +1012,15 @@ private Q_SLOTS:
         QVERIFY(f.tab->wsm->ws->build_model_step);
         const ModelConfig sent = ModelConfig::from_dict(
             f.tab->wsm->ws->build_model_step->step_params.value(vantrelcore::StepParam::MODEL_CONF).toMap());
+        const auto creates = f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND);
+        QCOMPARE(creates.size(), 1);
+        const auto create = vantrelcore::CreateModelRequest::from_request({creates.first().kind, creates.first().fields});
+        QVERIFY(!create.status_check);
+        QCOMPARE(create.model_config.log_db_conn_str,
+                 filled ? std::optional<QString>(QStringLiteral("postgresql://ml:s3cret@db.example:5432/mlflow")) : std::nullopt);
+        ModelConfig as_recorded = create.model_config;
+        as_recorded.log_db_conn_str = sent.log_db_conn_str;
+        QVERIFY(as_recorded == sent);
         QCOMPARE(sent.target, QStringLiteral("city"));
         QCOMPARE(sent.model_name, QStringLiteral("city prediction"));
         QCOMPARE(sent.node_name, std::optional<QString>(QStringLiteral("node-1")));
@@ -1016,7 +1035,7 @@ private Q_SLOTS:
         QCOMPARE(sent.excel_rows_to_export, filled ? std::optional<qint64>(20) : std::nullopt);
         QCOMPARE(sent.log_experiments, filled);
         QCOMPARE(sent.log_exp_name, text_or_none("city prediction"));
-        QCOMPARE(sent.log_db_conn_str, text_or_none("sqlite:///mlflow.db"));
+        QCOMPARE(sent.log_db_conn_str, text_or_none("postgresql://ml@db.example:5432/mlflow"));
         QCOMPARE(sent.log_artifacts_url, text_or_none("s3://models/artifacts"));
     }
 
