@@ -128,7 +128,9 @@ void Tab::_add_action_to_parent_main_menu(const QString &parent_name, TabAction 
 }
 
 // The main window's hidden anchors; tabs place their buttons and menus just before them.
-// Without an anchor Qt appends at the end.
+// Without an anchor Qt appends at the end. They are found by their object names in the shared
+// toolbar and menu bar the tab was given, since this library does not link the main window:
+// these are the window's `action_placeholder_for_tabs` and `menu_placeholder_for_tabs` members.
 QAction *Tab::_toolbar_placeholder() const
 {
     for (QAction *action : toolbar()->actions()) {
