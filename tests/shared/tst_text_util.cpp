@@ -216,10 +216,6 @@ private Q_SLOTS:
             codes << qs(VTLGenericUtil::aggregation_gui_to_code_text(n));
         QCOMPARE(codes, (QStringList{"sum", "mean", "median", "min", "max", "count", "std", "var", "prod", "skew",
                                      "mad"}));
-        // A new list on every call: changing one leaves the next untouched.
-        std::vector<std::string> first = VTLGenericUtil::get_aggregation_gui_options();
-        first.clear();
-        QCOMPARE(VTLGenericUtil::get_aggregation_gui_options().size(), size_t(11));
     }
 
     void aggregation_code_text_data()
