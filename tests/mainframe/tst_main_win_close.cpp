@@ -6,12 +6,15 @@
 #include "vantrelcore/cloud/cloud_node.h"
 
 #include "commonwidgets/vtl_thread.h"
+#include "support/job_ended.h"
 #include "tab/tab.h"
 
 #include <QCloseEvent>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -41,6 +44,21 @@ protected:
     {
         while (!isInterruptionRequested())
             QThread::msleep(5);
+    }
+};
+
+// A job that runs until it is asked to stop and notes when that was, on the steady clock.
+class StopTimeJob : public VTLThread {
+public:
+    using VTLThread::VTLThread;
+    std::chrono::steady_clock::time_point stopped_at{};
+
+protected:
+    void _run() override
+    {
+        while (!isInterruptionRequested())
+            QThread::msleep(5);
+        stopped_at = std::chrono::steady_clock::now();
     }
 };
 
@@ -166,7 +184,8 @@ private Q_SLOTS:
         // Called outside an event loop: it waits its second, then stops the job.
         window->run_shutdown_cleanup_tasks();
         // The job ends only when asked to.
-        QVERIFY(job->isFinished() || finished.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(job), 10000);
+        QCOMPARE(finished.count(), 1);
         closed.sort();
         QCOMPARE(closed, (QStringList{"5000:1", "8888:1"}));
         QVERIFY(window->runtimecontext->tcp_tunnel_manager->tcp_tunnels().isEmpty());
@@ -229,7 +248,9 @@ private Q_SLOTS:
             asked_to_stop_at_return = job->isInterruptionRequested();
             tunnels_at_return = window->runtimecontext->tcp_tunnel_manager->tcp_tunnels().size();
         });
+        // The spy's wait runs an event loop, in which the clean-up's timer can fire.
         QVERIFY(finished.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(job), 10000);
         QVERIFY(returned);
         QVERIFY(running_at_return);
         QVERIFY(!asked_to_stop_at_return);
@@ -255,11 +276,14 @@ private Q_SLOTS:
         window->runtimecontext->tcp_tunnel_manager->add_tcp_tunnel(
             {.node_uuid = QStringLiteral("n1"), .remote_port = 8888, .local_port = 48888,
              .close = [job] { job->tunnel_gone = true; }});
-        if (in_loop)
+        if (in_loop) {
             QTimer::singleShot(0, window.get(), [&window] { window->run_shutdown_cleanup_tasks(); });
-        else
+            // The spy's wait runs the event loop the clean-up is called in.
+            QVERIFY(finished.wait(5000));
+        } else {
             window->run_shutdown_cleanup_tasks();
-        QVERIFY(job->isFinished() || finished.wait(5000));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(job), 10000);
         QVERIFY(job->tunnel_gone);
         QVERIFY(!job->stopped);
     }
@@ -283,7 +307,29 @@ private Q_SLOTS:
             window->run_shutdown_cleanup_tasks();
         });
         QVERIFY(finished.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(job), 10000);
         QTRY_COMPARE(running_before_the_second, 1);
+    }
+
+    // After the event loop, a job that does not end by itself is stopped only once a whole
+    // second has passed since the tunnels closed. Only the lower bound is checked, which the
+    // wait guarantees however slow the machine is.
+    void shutdown_after_the_loop_gives_jobs_the_whole_second()
+    {
+        auto window = make_main_win(&starter);
+        auto *job = new StopTimeJob(window.get(), window->runtimecontext);
+        job->start();
+        QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
+        std::chrono::steady_clock::time_point tunnels_closed_at{};
+        window->runtimecontext->tcp_tunnel_manager->add_tcp_tunnel(
+            {.node_uuid = QStringLiteral("n1"), .remote_port = 8888, .local_port = 48888,
+             .close = [&tunnels_closed_at] { tunnels_closed_at = std::chrono::steady_clock::now(); }});
+        window->run_shutdown_cleanup_tasks();
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(job), 10000);
+        QVERIFY(tunnels_closed_at != std::chrono::steady_clock::time_point{});
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(job->stopped_at - tunnels_closed_at).count();
+        QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
     }
 
     // A second call does nothing: the nodes are not asked again to end their workers.
