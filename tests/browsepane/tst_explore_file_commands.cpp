@@ -636,6 +636,77 @@ private Q_SLOTS:
         QCOMPARE(f.tab->source_node, type == int(VTLConn::NODE_FILE) ? f.node : nullptr);
     }
 
+    // The folder a copied key lies in is read by the rules of the place it comes from: a local
+    // file's path keeps its drive's root, as Upload reads it; a node's key knows no drives.
+    void copy_takes_the_folder_by_the_sources_path_rules_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("local file at a drive's root") << int(VTLConn::LOCAL_FILE) << "C:/a.csv" << "C:/";
+        QTest::newRow("local folder at a drive's root") << int(VTLConn::LOCAL_FILE) << "C:/data/" << "C:/";
+        QTest::newRow("local file in a drive's folder") << int(VTLConn::LOCAL_FILE) << "C:/data/a.csv" << "C:/data";
+        QTest::newRow("node key that looks like a drive") << int(VTLConn::NODE_FILE) << "C:/a.csv" << "C:";
+    }
+    void copy_takes_the_folder_by_the_sources_path_rules()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, key);
+        QFETCH(QString, cut);
+        CommandsFixture f;
+        if (type == int(VTLConn::NODE_FILE))
+            f.show_node_files();
+        IExploreConnections *explorer = f.tab->active_conn_explorer();
+        QVERIFY(explorer && explorer->conn_type == VTLConn(type));
+        // Such keys come from a tree on another system than the one the tests run on.
+        explorer->selected_tree_element = std::make_shared<VTLDirectoryTreeElement>(
+            QFileInfo(key).fileName(), key, QString(), std::nullopt, key.endsWith(QLatin1Char('/')), std::nullopt,
+            QList<VTLDirectoryTreeElementPtr>{}, true);
+        f.tab->selected_key_line_edit->setText(key);
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_COPY);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.tab->source_path_list, QStringList{key});
+        QCOMPARE(f.tab->source_path_to_cut, cut);
+    }
+
+    // Delete in the local files needs no node: the explorer's own question comes, and Yes
+    // deletes the file from the disk.
+    void delete_in_local_files_needs_no_node_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(QMessageBox::Yes);
+        QTest::newRow("no") << int(QMessageBox::No);
+    }
+    void delete_in_local_files_needs_no_node()
+    {
+        QFETCH(int, answer);
+        CommandsFixture f;
+        f.node = nullptr;
+        f.state->current_ready_node = nullptr;
+        int launches = 0;
+        f.signals->connect_to_on_create_new_node(f.window.get(), [&launches] { ++launches; });
+        const QString file = QDir(f.home.path()).absolutePath() + QStringLiteral("/old.csv");
+        testsupport::write_file(file, "a\n1\n");
+        auto *local = dynamic_cast<CloudNodeExplorer *>(f.tab->active_conn_explorer());
+        QVERIFY(local && local->conn_type == VTLConn::LOCAL_FILE);
+        f.click_command(ExploreTab::ACTION_NAME_RELOAD);
+        QTRY_VERIFY(local->tree_model() && !local->tree_model()->root_elements.isEmpty());
+        const VTLDirectoryTreeElementPtr home = local->tree_model()->root_elements.first();
+        QCOMPARE(QDir(home->key).absolutePath(), QDir(f.home.path()).absolutePath());
+        local->navigate_tree_view->expand(local->tree_model()->find_by_key(home->key));
+        QTRY_VERIFY(local->tree_model()->find_by_key(file).isValid());
+        f.click_key(local, file);
+        f.shown.clear();
+        f.answer = QMessageBox::StandardButton(answer);
+        f.click_command(ExploreTab::ACTION_NAME_DELETE);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Confirm delete"));
+        QCOMPARE(launches, 0);
+        QCOMPARE(QFileInfo::exists(file), answer != int(QMessageBox::Yes));
+        QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(QLatin1Char('|'))));
+    }
+
     // Run Script takes only a selected file whose name ends in .sh, .py or .command as written;
     // it then asks about the super user with Yes proposed, and Cancel sends nothing.
     void run_script_takes_scripts_only_data()

@@ -54,13 +54,15 @@ QString directory_part(const QString &path, bool local_path)
     return head;
 }
 
-// The folder part of a key after one trailing "/" is removed: data/sales/ gives data.
-QString parent_path(const QString &key)
+// The folder part of a key after one trailing "/" is removed: data/sales/ gives data. A local
+// file's key is a path of this computer and keeps its drive's root, as Upload reads it: C:/a.csv
+// lies in C:/, while a node's or a bucket's key "C:/a.csv" lies in "C:".
+QString parent_path(const QString &key, bool local_path)
 {
-    QString path = key;
+    QString path = local_path ? QDir::fromNativeSeparators(key) : key;
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    return directory_part(path, false);
+    return directory_part(path, local_path);
 }
 
 }  // namespace
@@ -126,7 +128,7 @@ bool ExploreTab::_set_source_with_selection()
     source_conn_conf = conn_conf;
     source_node = is_type(explorer, {VTLConn::NODE_FILE, VTLConn::S3}) ? runtimecontext->current_ready_node : nullptr;
     source_path_list = {explorer->selected_tree_element->key};
-    source_path_to_cut = parent_path(explorer->selected_tree_element->key);
+    source_path_to_cut = parent_path(explorer->selected_tree_element->key, is_type(explorer, {VTLConn::LOCAL_FILE}));
     return true;
 }
 
