@@ -21,6 +21,7 @@ namespace testsupport {
 struct ShownBox {
     QString title;
     QString text;
+    QString details;
 };
 
 // Records every message box instead of showing it; answers OK.
@@ -29,7 +30,7 @@ public:
     BoxRecorder()
     {
         vantrel::MsgBox::set_test_handler([this](QMessageBox &box) {
-            boxes << ShownBox{box.windowTitle(), box.text()};
+            boxes << ShownBox{box.windowTitle(), box.text(), box.detailedText()};
             return QMessageBox::Ok;
         });
     }

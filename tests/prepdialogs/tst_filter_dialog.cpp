@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "dialog_test_util.h"
+#include "support/log_capture.h"
 #include "commonwidgets/vtl_highlighter.h"
 #include "prepdialogs/filter_dialog.h"
 #include "runtimecontext/app_state.h"
@@ -459,17 +460,28 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui.filterValueDateTimeEdit->text(), date_before);
     }
 
+    // A provider that fails is reported as an uncaught error is: logged, named by its kind, with
+    // its trace in the details; the filter dialog stays open with its value.
     void a_failing_provider_is_reported_and_changes_nothing()
     {
         BoxRecorder recorder;
+        testsupport::LogCapture log(LogLevel::ERROR_LEVEL);
         FilterDialog dialog(nullptr, state,
                             [](const QString &, int, const UniqueValueReceiver &) {
-                                throw std::runtime_error("the worksheet is not loaded");
+                                throw std::out_of_range("the worksheet is not loaded");
                             },
                             QStringLiteral("B"), QVariant(QStringLiteral("b")), df->column_names(), type_names(*df));
         dialog.show();
         QTest::mouseClick(dialog.ui.pickValueToolButton, Qt::LeftButton);
-        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nthe worksheet is not loaded")});
+        QCOMPARE(recorder.texts(),
+                 QStringList{QStringLiteral("A system error occurred:\n\nout_of_range: the worksheet is not loaded")});
+        QCOMPARE(recorder.boxes.first().title, QStringLiteral("Error"));
+        QVERIFY2(recorder.boxes.first().details.startsWith(
+                     QLatin1String("Exception traceback:\nout_of_range: the worksheet is not loaded")),
+                 qPrintable(recorder.boxes.first().details));
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().startsWith(QLatin1String("Error occurred.\nTraceback:\nout_of_range: the worksheet")),
+                 qPrintable(log.lines.first()));
         QCOMPARE(dialog.ui.filterValueLineEdit->text(), QStringLiteral("b"));
         QVERIFY(dialog.isVisible());
     }

@@ -9,6 +9,10 @@ namespace vantrel {
 // setupUi names the window "SaveDialog" whatever name it had before. The form is generated from
 // persist_layout.ui, and the generator keeps a pointer to each spacer too (spacerItem to
 // spacerItem3); nothing reads them, the layouts own the spacers.
+// The generator names each object as soon as it is made, before its size policy, texts and
+// other settings rather than after them, and widgets of the same size policy share one policy
+// value, given each widget's own height-for-width flag just before it is set. Nothing reads an
+// object name or a setting while the form is built, so the finished form is the same.
 // The generator also orders the combo items its own way: it appends each item with its text
 // rather than empty and then named by index, and it sets the current text of
 // include_data_sampling_combo after the items exist rather than before. Nothing is connected to

@@ -2,6 +2,7 @@
 
 #include "commonwidgets/vtl_highlighter.h"
 #include "glyphstore/icon_manager.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/expr/expr_engine.h"
 
 #include <QDateTime>
@@ -244,9 +245,11 @@ void FilterDialog::_on_pick_value()
     try {
         picker = std::make_unique<PickUniqueValueDialog>(this, runtimecontext, unique_value_provider, selected_column);
     } catch (const std::exception &e) {
-        // Reported as the handler of uncaught errors would; no picker is shown and the value
-        // stays as it was.
-        alertbox->error(QString::fromUtf8(e.what()));
+        // Reported as the handler of uncaught errors would (logged, "type name: text", the
+        // trace in the details), but here, so that the filter dialog stays open and usable: no
+        // picker is shown and the value stays as it was.
+        logger.error(QStringLiteral("Error occurred."), true);
+        alertbox->error({.msg = vantrelcore::Err::headline(e), .exc_info = true});
         return;
     }
     if (picker->exec() != QDialog::Accepted)
