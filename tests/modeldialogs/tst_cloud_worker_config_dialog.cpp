@@ -309,12 +309,18 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->cloud_nodes_combo->itemData(3), QVariant(QStringLiteral("LAUNCH_NEW")));
         QCOMPARE(CloudWorkerConfigDialog::PLEASE_SELECT, QStringLiteral("PLEASE_SELECT"));
         QCOMPARE(CloudWorkerConfigDialog::LAUNCH_NEW, QStringLiteral("LAUNCH_NEW"));
-        // Choosing another node changes nothing on screen: the details show the worksheet's node.
+        // Choosing another node changes nothing on screen: the details show the worksheet's node,
+        // and neither a node nor "Please select" closes the dialog or asks for a new node.
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
         choose(dialog->ui->cloud_nodes_combo, QStringLiteral("A"));
         QCOMPARE(dialog->get_selected_node(), a);
         QCOMPARE(dialog->ui->cloud_node_name_value_label->text(), QStringLiteral("C"));
         choose(dialog->ui->cloud_nodes_combo, QStringLiteral("Please select"));
         QVERIFY(!dialog->get_selected_node());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(tab_manager->new_node_requests, 0);
+        QVERIFY(accepted.isEmpty());
     }
 
     void no_ready_node()

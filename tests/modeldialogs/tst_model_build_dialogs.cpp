@@ -761,6 +761,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(calls > before_tick, 10000);
         QCOMPARE(dialog.ui.details_text_edit->toPlainText(), status.second);
         QCOMPARE(dialog.ui.details_text_edit->verticalScrollBar()->value(), dialog.ui.details_text_edit->verticalScrollBar()->maximum());
+        // And it keeps refreshing while the dialog is open: later log text arrives by itself too.
+        status.second += QStringLiteral("\nfrom a later tick");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ui.details_text_edit->toPlainText(), status.second, 10000);
         // Closed with the window's close button: no refresh any more.
         const int before = calls;
         dialog.close();

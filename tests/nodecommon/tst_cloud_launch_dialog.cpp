@@ -496,6 +496,27 @@ private Q_SLOTS:
         QCOMPARE(open()->entered_name(), QStringLiteral("Node 4"));
     }
 
+    // The advanced section follows the mouse button going down, not its release: each press
+    // turns it over once.
+    void advanced_section_turns_on_the_press()
+    {
+        auto dialog = open();
+        QToolButton *button = dialog->ui->advanced_button;
+        QCOMPARE(button->arrowType(), Qt::RightArrow);
+        QTest::mousePress(button, Qt::LeftButton);
+        QCOMPARE(button->arrowType(), Qt::DownArrow);
+        QVERIFY(dialog->ui->advanced_options_widget->isVisible());
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QVERIFY(dialog->advanced_options_on());
+        QVERIFY(dialog->ui->advanced_options_widget->isVisible());
+        QTest::mousePress(button, Qt::LeftButton);
+        QCOMPARE(button->arrowType(), Qt::RightArrow);
+        QVERIFY(!dialog->ui->advanced_options_widget->isVisible());
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QVERIFY(!dialog->advanced_options_on());
+        QVERIFY(!dialog->ui->advanced_options_widget->isVisible());
+    }
+
     // The dialog carries the application's cloud icon as its window icon.
     void window_icon_is_the_cloud()
     {
