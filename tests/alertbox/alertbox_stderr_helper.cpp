@@ -4,7 +4,6 @@
 //   gui-app       the same with only a QGuiApplication
 //   failing-show  an application whose box fails while being shown
 #include "alertbox/msg_box.h"
-#include "vantrelcore/core_def.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -43,7 +42,7 @@ int main(int argc, char *argv[])
         // An error reports its prefixed text whole (not cut to 500 characters) and its details
         // with the trace of the exception being handled.
         try {
-            throw vantrelcore::VTLError("disk gone");
+            throw std::runtime_error("disk gone");
         } catch (...) {
             box.error({.msg = QString(600, QLatin1Char('m')), .details = QStringLiteral("file a.csv"),
                        .exc_info = true, .user_error = true});

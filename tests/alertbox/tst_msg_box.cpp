@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include "alertbox/msg_box.h"
-#include "vantrelcore/core_def.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,8 +12,24 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <stdexcept>
+#include <vector>
+
 using vantrel::MsgBox;
 using vantrel::MsgBoxType;
+
+namespace loading {
+struct BadHeader : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct LoadFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+template <typename T>
+struct Wrapped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+}  // namespace loading
 
 namespace {
 
@@ -175,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, details);
         MsgBox box;
         try {
-            throw vantrelcore::VTLError("bad header in line 1");
+            throw loading::BadHeader("bad header in line 1");
         } catch (...) {
             if (is_error)
                 box.error({.msg = QStringLiteral("Load failed"), .details = details, .exc_info = true});
@@ -184,10 +199,47 @@ private Q_SLOTS:
         }
         QCOMPARE(shown.size(), 1);
         // No separator between the caller's details and the trace.
-        QCOMPARE(shown[0].details, details + QStringLiteral("Exception traceback:\nVTLError: bad header in line 1"));
+        QCOMPARE(shown[0].details, details + QStringLiteral("Exception traceback:\nBadHeader: bad header in line 1"));
         QCOMPARE(shown[0].text, is_error ? QStringLiteral("A system error occurred:\n\nLoad failed")
                                          : QStringLiteral("Load failed"));
         QCOMPARE(shown[0].title, is_error ? QStringLiteral("Error") : QStringLiteral("Warning"));
+    }
+
+    // The trace names the class as written, without its namespace (template arguments keep
+    // theirs), and every cause an error carries, outermost first.
+    void exception_trace_describes_the_error_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("trace");
+        QTest::newRow("with its cause") << 0
+                                        << "LoadFailed: cannot load a.csv\nThe above was caused by:\n"
+                                           "BadHeader: bad header in line 1";
+        QTest::newRow("template class") << 1 << "Wrapped<std::vector<int, std::allocator<int> > >: no rows";
+        QTest::newRow("not a standard exception")
+            << 2 << "Unknown error: an exception of a type that carries no message";
+    }
+    void exception_trace_describes_the_error()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, trace);
+        MsgBox box;
+        try {
+            if (kind == 0) {
+                try {
+                    throw loading::BadHeader("bad header in line 1");
+                } catch (...) {
+                    std::throw_with_nested(loading::LoadFailed("cannot load a.csv"));
+                }
+            } else if (kind == 1) {
+                throw loading::Wrapped<std::vector<int>>("no rows");
+            } else {
+                throw 42;
+            }
+        } catch (...) {
+            box.error({.msg = QStringLiteral("Load failed"), .exc_info = true});
+        }
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].details, QStringLiteral("Exception traceback:\n") + trace);
     }
 
     void titles_data()
@@ -522,7 +574,7 @@ private Q_SLOTS:
         QVERIFY2(err.contains(QStringLiteral("Error occurred while displaying message. display is gone. "
                                              "Message: An error occurred:\n\n")
                               + QString(600, QLatin1Char('m'))
-                              + QStringLiteral("\nDetails: file a.csvException traceback:\nVTLError: disk gone\n")),
+                              + QStringLiteral("\nDetails: file a.csvException traceback:\nruntime_error: disk gone\n")),
                  qPrintable(err));
         // Details left out are the empty text; absent (null) details read "None".
         QVERIFY2(err.contains(QStringLiteral("Error occurred while displaying message. display is gone. "

@@ -1,12 +1,15 @@
 #include "alertbox/msg_box.h"
 
-#include "vantrelcore/core_def.h"
-
 #include <QApplication>
 #include <QGuiApplication>
+#include <QStringList>
 
+#include <cxxabi.h>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <typeinfo>
 
 namespace vantrel {
 
@@ -56,12 +59,66 @@ qsizetype cut_position(const QString &text, qsizetype max_chars)
     return -1;
 }
 
-// Describing the exception being handled only fails when memory runs out, which no test can
-// provoke; the box is then still shown with the failure in its details.
+// The class name of an exception as people know it: demangled, without its namespace, and the
+// thrown type rather than the wrapper that std::throw_with_nested puts around it.
+QString exception_type_name(const std::exception &error)
+{
+    const char *mangled = typeid(error).name();
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                            std::free);
+    QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
+    static const QString nested = QStringLiteral("_Nested_exception<");
+    const qsizetype wrap = name.indexOf(nested);
+    if (wrap >= 0 && name.endsWith(QLatin1Char('>')))
+        name = name.mid(wrap + nested.size(), name.size() - wrap - nested.size() - 1);
+    // The last "::" outside template arguments and parameter lists ends the namespace.
+    qsizetype cut = -1;
+    int depth = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('('))
+            ++depth;
+        else if ((c == QLatin1Char('>') || c == QLatin1Char(')')) && depth > 0)
+            --depth;
+        else if (depth == 0 && QStringView(name).sliced(i).startsWith(QLatin1String("::"))) {
+            cut = i + 2;
+            ++i;
+        }
+    }
+    return cut >= 0 ? name.mid(cut) : name;
+}
+
+// One line per exception: "Type: message", then each cause it carries.
+void describe_exception(const std::exception_ptr &error, QStringList &lines, int depth)
+{
+    if (!error || depth > 16)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        lines << exception_type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        try {
+            std::rethrow_if_nested(e);
+        } catch (...) {
+            lines << QStringLiteral("The above was caused by:");
+            describe_exception(std::current_exception(), lines, depth + 1);
+        }
+    } catch (...) {
+        lines << QStringLiteral("Unknown error: an exception of a type that carries no message");
+    }
+}
+
+// Message boxes depend on Qt alone (the core engine shows none and is not called from here),
+// so the exception being handled is described here rather than by the engine.
+// Describing it only fails when memory runs out, which no test can provoke; the box is then
+// still shown with the failure in its details.
 QString exception_trace()
 {
     try {
-        return QStringLiteral("Exception traceback:\n") + vantrelcore::Err::get_err_traceback();
+        QStringList lines;
+        describe_exception(std::current_exception(), lines, 0);
+        return QStringLiteral("Exception traceback:\n") + lines.join(QLatin1Char('\n'));
     } catch (const std::exception &e) {
         return QStringLiteral("Could not receive error details. ") + QString::fromUtf8(e.what());
     } catch (...) {
