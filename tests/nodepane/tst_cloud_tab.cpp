@@ -23,6 +23,7 @@
 
 #include <atomic>
 
+#include "commonwidgets/widget_animator.h"
 #include "eventhub/signal_registry.h"
 #include "hierarchy_models/vtl_cloud_node_tree_model.h"
 #include "nodecommon/cloud_launch_dialog.h"
@@ -39,6 +40,14 @@ using vantrel::CloudTab;
 using vantrel::LaunchChoice;
 
 namespace {
+
+// Records the highlights it is asked for instead of showing them.
+class RecordingAnimator : public vantrel::WidgetAnimator {
+public:
+    using WidgetAnimator::WidgetAnimator;
+    void highlight_widget(QWidget *widget, int highlight_for_msec) override { asked << std::pair{widget, highlight_for_msec}; }
+    QList<std::pair<QWidget *, int>> asked;
+};
 
 // A tab with a second command named "launch".
 class TwoLaunches : public CloudTab {
@@ -1131,6 +1140,20 @@ private Q_SLOTS:
         QVERIFY(f.tab->cloud_region_combo->styleSheet().contains(QStringLiteral("font-weight: bold")));
         QTRY_COMPARE_WITH_TIMEOUT(f.tab->region_label->styleSheet(), label_sheet, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(f.tab->cloud_region_combo->styleSheet(), combo_sheet, 15000);
+
+        // What the tab asks of its animator, without waiting for the highlight to end: the
+        // caption first, then the selector, each for five seconds, and only after the box.
+        auto recording = std::make_unique<RecordingAnimator>(f.state.get());
+        RecordingAnimator *animator = recording.get();
+        f.tab->widget_animator = std::move(recording);
+        int asked_at_box = -1;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &) {
+            asked_at_box = int(animator->asked.size());
+            return QMessageBox::Ok;
+        });
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(asked_at_box, 0);
+        QCOMPARE(animator->asked, (QList<std::pair<QWidget *, int>>{{f.tab->region_label, 5000}, {f.tab->cloud_region_combo, 5000}}));
     }
 
     void launch_road_data()
