@@ -23,6 +23,7 @@
 
 #include <atomic>
 
+#include "commonwidgets/widget_animator.h"
 #include "eventhub/signal_registry.h"
 #include "hierarchy_models/vtl_cloud_node_tree_model.h"
 #include "nodecommon/cloud_launch_dialog.h"
@@ -39,6 +40,14 @@ using vantrel::CloudTab;
 using vantrel::LaunchChoice;
 
 namespace {
+
+// Records the highlights it is asked for instead of showing them.
+class RecordingAnimator : public vantrel::WidgetAnimator {
+public:
+    using WidgetAnimator::WidgetAnimator;
+    void highlight_widget(QWidget *widget, int highlight_for_msec) override { asked << std::pair{widget, highlight_for_msec}; }
+    QList<std::pair<QWidget *, int>> asked;
+};
 
 // A tab with a second command named "launch".
 class TwoLaunches : public CloudTab {
@@ -1095,13 +1104,25 @@ private Q_SLOTS:
         });
         f.open_tab();
         f.wait_idle();
-        const qsizetype before = f.boxes.texts.size();
+        // The new fetch is under way (the launch button switched off) when the box is shown.
+        QAction *button = f.tab->_find_action(QStringLiteral("launch"))->toolbar_action;
+        QStringList texts;
+        QStringList details;
+        QList<bool> enabled_at_box;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &box) {
+            texts << box.text();
+            details << box.detailedText();
+            enabled_at_box << button->isEnabled();
+            return QMessageBox::Ok;
+        });
         f.cloud->clear_calls();
         f.trigger(QStringLiteral("launch"));
-        QCOMPARE(f.boxes.texts.size(), before + 1);
-        QVERIFY(f.boxes.texts.last().contains(QStringLiteral("Are you connected to the internet? \n\nUnable to receive cloud node instance information.")));
-        QVERIFY2(f.boxes.details.last().contains(cause), qPrintable(f.boxes.details.last()));
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.first().contains(QStringLiteral("Are you connected to the internet? \n\nUnable to receive cloud node instance information.")));
+        QVERIFY2(details.first().contains(cause), qPrintable(details.first()));
+        QCOMPARE(enabled_at_box, QList<bool>{false});
         f.wait_idle();
+        QVERIFY(button->isEnabled());
         // No list in the cache: a new fetch is started and no launch dialog is offered.
         if (keys)
             QCOMPARE(f.cloud->call_names().count(QStringLiteral("list_instance_templates")), 1);
@@ -1131,6 +1152,20 @@ private Q_SLOTS:
         QVERIFY(f.tab->cloud_region_combo->styleSheet().contains(QStringLiteral("font-weight: bold")));
         QTRY_COMPARE_WITH_TIMEOUT(f.tab->region_label->styleSheet(), label_sheet, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(f.tab->cloud_region_combo->styleSheet(), combo_sheet, 15000);
+
+        // What the tab asks of its animator, without waiting for the highlight to end: the
+        // caption first, then the selector, each for five seconds, and only after the box.
+        auto recording = std::make_unique<RecordingAnimator>(f.state.get());
+        RecordingAnimator *animator = recording.get();
+        f.tab->widget_animator = std::move(recording);
+        int asked_at_box = -1;
+        vantrel::MsgBox::set_test_handler([&](QMessageBox &) {
+            asked_at_box = int(animator->asked.size());
+            return QMessageBox::Ok;
+        });
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(asked_at_box, 0);
+        QCOMPARE(animator->asked, (QList<std::pair<QWidget *, int>>{{f.tab->region_label, 5000}, {f.tab->cloud_region_combo, 5000}}));
     }
 
     void launch_road_data()
@@ -1164,8 +1199,10 @@ private Q_SLOTS:
         const vantrelcore::InstanceTemplate base{QStringLiteral("ami-1"), QStringLiteral("base"), gpu_version};
         f.cloud->set_templates({base});
         QList<vantrelcore::InstanceTemplate> offered;
+        int refreshes_at_dialog = -1;
         CloudTab::set_launch_dialog_runner([&](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &t) {
             offered = t;
+            refreshes_at_dialog = f.state->userprefs_center.refresh_count();
             LaunchChoice choice;
             choice.instance_type_def.instance_type = gpu_cores ? QStringLiteral("g4dn.xlarge") : QStringLiteral("m5.large");
             choice.instance_type_def.gpu_cores = gpu_cores;
@@ -1224,8 +1261,11 @@ private Q_SLOTS:
         QCOMPARE(wait->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), vendor_wait);
         QVERIFY(!wait->args.value(QStringLiteral("initial_wait_secs")).isValid());
         QCOMPARE(conf.cloud_latest_node_number, name.startsWith(QStringLiteral("Node ")) ? 1 : 0);
-        // The configuration names no instance profile: the preferences were asked to refresh.
+        // The configuration names no instance profile: the preferences were asked to refresh,
+        // at once and before the dialog opened.
         QCOMPARE(f.state->userprefs_center.refresh_count(), 1);
+        QCOMPARE(refreshes_at_dialog, 1);
+        QCOMPARE(f.state->userprefs_center.last_wait_secs(), 0);
         QCOMPARE(f.row_names(), QStringList{name});
         const auto launched = f.tab->api_manager->cloud_manager->find_node_by_instance_id(wait->instance_id);
         QVERIFY(launched->ready);

@@ -54,6 +54,9 @@ private Q_SLOTS:
             (is_sql ? QStringLiteral("SQL") : QStringLiteral("code")) + QStringLiteral(" in cloud node at ")));
         QCOMPARE(f.header_titles(tab->code_result_table_view), (QStringList{"a", "b"}));
         QCOMPARE(tab->code_result_table_view->model()->rowCount(), 2);
+        // The node's text is read with the column types taken from the values.
+        QCOMPARE(tab->test_code_thread->test_df->dtype(0), DType::INT64);
+        QCOMPARE(tab->test_code_thread->test_df->dtype(1), DType::OBJECT);
 
         const auto sent = f.scripted->requests_of_kind(TestCodeRequest::KIND);
         QCOMPARE(sent.size(), 1);

@@ -81,9 +81,8 @@ void CloudTab::on_launch()
         alertbox->information({.msg = QStringLiteral("Please select a cloud region closest to you (upper right) to launch cloud nodes."),
                                .title = QStringLiteral("No Cloud region selected"),
                                .custom_pixmap_resource = CLOUD_PIXMAP});
-        // Both widgets are highlighted once the box is closed. The five seconds run on the
-        // animator's wall-clock timer: tests check the highlight comes after the box and ends by
-        // itself, as measuring its length would make them depend on the machine's speed.
+        // Both widgets are highlighted once the box is closed, for five seconds on the
+        // animator's wall-clock timer.
         highlight_widget(region_label, 5000);
         highlight_widget(cloud_region_combo, 5000);
         return;
