@@ -38,6 +38,7 @@ void Logger::info(const QString &msg, bool exc_info) { log(LogLevel::INFO, msg, 
 // One spelling for warnings, `warning`, the one every caller uses; a second name for the same
 // call (such as the shorter `warn`) would only let the two drift apart.
 void Logger::warning(const QString &msg, bool exc_info) { log(LogLevel::WARNING, msg, exc_info); }
+void Logger::warn(const QString &msg, bool exc_info) { warning(msg, exc_info); }
 void Logger::error(const QString &msg, bool exc_info) { log(LogLevel::ERROR_LEVEL, msg, exc_info); }
 
 void Logger::log(LogLevel level, const QString &msg, bool exc_info)

@@ -22,6 +22,8 @@ public:
     void debug(const QString &msg, bool exc_info = false);
     void info(const QString &msg, bool exc_info = false);
     void warning(const QString &msg, bool exc_info = false);
+    // The same entry as warning(): the explorer and worksheet-command code call it by this name.
+    void warn(const QString &msg, bool exc_info = false);
     void error(const QString &msg, bool exc_info = false);
     void log(LogLevel level, const QString &msg, bool exc_info = false);
 

@@ -620,6 +620,11 @@ private Q_SLOTS:
         // No worker was started, so none is ended and no request goes out.
         QTest::newRow("creation raises") << "creation raises" << false << "Could not apply steps" << QStringList{"CreateWorker"}
                                          << "refused";
+        // The request raises and so does the ending of the new worker: the failure tells why
+        // the export failed, not why the clean-up did.
+        QTest::newRow("request and ending raise") << "request and ending raise" << false << "Could not apply steps"
+                                                  << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"}
+                                                  << "connection lost";
         // Ending the worker raises: it is not tried a second time.
         QTest::newRow("ending raises") << "ending raises" << false << "Could not apply steps"
                                        << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "refused";
@@ -634,7 +639,7 @@ private Q_SLOTS:
         QFETCH(QString, msg);
         QFETCH(QStringList, kinds);
         QFETCH(QString, details_part);
-        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
         std::shared_ptr<ScriptedNodeRequestProvider> scripted;
         if (scenario == QLatin1String("half started")) {
             scripted = std::make_shared<HalfStartedWorkerProvider>();
@@ -657,6 +662,13 @@ private Q_SLOTS:
         auto node = make_node();
         if (scenario == QLatin1String("creation raises"))
             scripted->set_throws(node->name);
+        if (scenario == QLatin1String("request and ending raise")) {
+            ScriptedNodeRequestProvider *provider = scripted.get();
+            scripted->set_handler(ExportDataRequest::KIND, [provider](const CloudNode &on, const QString &, const NodeRequest &) -> NodeResponse {
+                provider->set_throws(on.name);
+                throw vantrelcore::VTLError(QStringLiteral("connection lost"));
+            });
+        }
         if (scenario == QLatin1String("ending raises")) {
             // The request is answered, then every later call to the node raises.
             ScriptedNodeRequestProvider *provider = scripted.get();
@@ -681,6 +693,9 @@ private Q_SLOTS:
             got << r.kind;
         QCOMPARE(got, kinds);
         QVERIFY2(job.op_result.details.contains(details_part), qPrintable(job.op_result.details));
+        // A worker that could not be ended after a failed request is named in the log.
+        QCOMPARE(log.lines.filter(QStringLiteral("Could not end the worker started to apply steps: worker-1")).size(),
+                 scenario == QLatin1String("request and ending raise") ? 1 : 0);
         if (kinds.contains(QStringLiteral("KillWorkers")))
             QCOMPARE(scripted->requests().last().worker_id_list, QStringList{"worker-1"});
         if (scenario == QLatin1String("ok")) {

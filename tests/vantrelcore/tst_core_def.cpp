@@ -140,16 +140,19 @@ private Q_SLOTS:
     // without the flag the entry is the text alone.
     void logger_attaches_exception_at_every_level_data()
     {
+        QTest::addColumn<QString>("call");
         QTest::addColumn<int>("level");
         QTest::addColumn<bool>("exc_info");
+        // warn is the other name of warning: the same level, the same entry.
         for (const auto &[name, level] : {std::pair{"debug", LogLevel::DEBUG_LEVEL}, std::pair{"warning", LogLevel::WARNING},
-                                          std::pair{"error", LogLevel::ERROR_LEVEL}}) {
-            QTest::addRow("%s with exception", name) << int(level) << true;
-            QTest::addRow("%s without", name) << int(level) << false;
+                                          std::pair{"warn", LogLevel::WARNING}, std::pair{"error", LogLevel::ERROR_LEVEL}}) {
+            QTest::addRow("%s with exception", name) << QString::fromLatin1(name) << int(level) << true;
+            QTest::addRow("%s without", name) << QString::fromLatin1(name) << int(level) << false;
         }
     }
     void logger_attaches_exception_at_every_level()
     {
+        QFETCH(QString, call);
         QFETCH(int, level);
         QFETCH(bool, exc_info);
         Logger logger;
@@ -160,10 +163,12 @@ private Q_SLOTS:
         try {
             throw VTLError("lost the cell");
         } catch (...) {
-            if (LogLevel(level) == LogLevel::DEBUG_LEVEL)
+            if (call == QLatin1String("debug"))
                 logger.debug(QStringLiteral("Could not style"), exc_info);
-            else if (LogLevel(level) == LogLevel::WARNING)
+            else if (call == QLatin1String("warning"))
                 logger.warning(QStringLiteral("Could not style"), exc_info);
+            else if (call == QLatin1String("warn"))
+                logger.warn(QStringLiteral("Could not style"), exc_info);
             else
                 logger.error(QStringLiteral("Could not style"), exc_info);
         }

@@ -99,8 +99,15 @@ void ExportDataThread::_export_on_node()
                 *created.webs_client);
         }
     } catch (...) {
-        if (!new_worker_id.isEmpty() && wsm->node)
-            wsm->api_manager->kill_worker(*wsm->node, new_worker_id);
+        // The worker is ended on the way out, but the failure that comes back is the one that
+        // stopped the export: a failed ending is only logged, so it cannot hide the cause.
+        if (!new_worker_id.isEmpty() && wsm->node) {
+            try {
+                wsm->api_manager->kill_worker(*wsm->node, new_worker_id);
+            } catch (...) {
+                logger.warning(QStringLiteral("Could not end the worker started to apply steps: ") + new_worker_id, true);
+            }
+        }
         throw;
     }
     if (!new_worker_id.isEmpty() && wsm->node)
