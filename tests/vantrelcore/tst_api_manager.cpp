@@ -4,9 +4,13 @@
 
 #include <QSemaphore>
 
+#include <cmath>
+#include <limits>
+
 #include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/cloud_provider.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/frame/data_frame.h"
 
@@ -162,6 +166,49 @@ private Q_SLOTS:
         const auto [df, result] = api.get_df(NodeRequest{QStringLiteral("Empty"), {}}, client);
         QVERIFY(!df);
         QVERIFY(!result.success);
+    }
+
+    // The node's statistics answer is outside input: a figure that is no finite number, or a
+    // byte count beyond the 64-bit range, is no figure; sound figures are kept as sent.
+    void statistics_answer_figures_data()
+    {
+        QTest::addColumn<QVariant>("disk_total");
+        QTest::addColumn<QVariant>("free_mem_gb");
+        QTest::addColumn<QVariant>("free_mem_bytes");  // invalid: not sent
+        QTest::addColumn<qint64>("kept_disk_total");   // -1: none
+        QTest::addColumn<qint64>("kept_free_mem_bytes");
+        const qint64 gib = 1073741824;
+        QTest::newRow("sound figures") << QVariant(8.0 * gib) << QVariant(2.0) << QVariant() << 8 * gib << 2 * gib;
+        QTest::newRow("bytes as sent") << QVariant(qint64(512)) << QVariant(1.0) << QVariant(qint64(100)) << qint64(512) << qint64(100);
+        QTest::newRow("beyond the range") << QVariant(1e300) << QVariant(1e300) << QVariant() << qint64(-1) << qint64(-1);
+        QTest::newRow("just beyond the range")
+            << QVariant(9223372036854775808.0) << QVariant(1.0) << QVariant(-1e19) << qint64(-1) << qint64(-1);
+        QTest::newRow("not finite") << QVariant(std::numeric_limits<double>::infinity())
+                                    << QVariant(std::numeric_limits<double>::quiet_NaN()) << QVariant() << qint64(-1) << qint64(-1);
+        QTest::newRow("texts") << QVariant(QStringLiteral("lots")) << QVariant(QStringLiteral("some")) << QVariant()
+                               << qint64(-1) << qint64(-1);
+    }
+    void statistics_answer_figures()
+    {
+        QFETCH(QVariant, disk_total);
+        QFETCH(QVariant, free_mem_gb);
+        QFETCH(QVariant, free_mem_bytes);
+        QFETCH(qint64, kept_disk_total);
+        QFETCH(qint64, kept_free_mem_bytes);
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        NodeResponse answer{.op_result = OPResult::ok()};
+        answer.fields = {{QStringLiteral("disk_total"), disk_total}, {QStringLiteral("free_mem_gb"), free_mem_gb}};
+        if (free_mem_bytes.isValid())
+            answer.fields.insert(QStringLiteral("free_mem_bytes"), free_mem_bytes);
+        scripted->set_response(RefreshSystemStatRequest::KIND, answer);
+        APIManager::set_provider(scripted);
+        auto node = make_node(QStringLiteral("n"));
+        WebSocketClient client(node, QStringLiteral("w"));
+        QVERIFY(client.refresh_system_stat().success);
+        const auto as_sent = [](qint64 v) { return v < 0 ? std::optional<int64_t>() : std::optional<int64_t>(v); };
+        QCOMPARE(node->disk_total, as_sent(kept_disk_total));
+        QCOMPARE(node->free_mem_bytes, as_sent(kept_free_mem_bytes));
+        QCOMPARE(node->free_mem_gb.has_value(), free_mem_gb.typeId() == QMetaType::Double && std::isfinite(free_mem_gb.toDouble()));
     }
 
     // Of two refreshes that overlap, the one asked last wins: the older answer, arriving after

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace vantrelcore {
 
 namespace {
@@ -226,21 +228,40 @@ OPResult WebSocketClient::refresh_system_stat()
     const NodeResponse response = APIManager::provider()->send(*node, worker_id, RefreshSystemStatRequest{}.to_request());
     if (!response.op_result.success)
         return response.op_result;
+    // The answer is outside input: a value that is no finite number is no figure, rather than
+    // a zero that would read as a full disk or an exhausted memory.
     const auto number = [&response](const char *key) -> std::optional<double> {
         const QVariant v = response.value(QString::fromLatin1(key));
-        return v.isValid() && !v.isNull() ? std::optional<double>(v.toDouble()) : std::nullopt;
+        if (!v.isValid() || v.isNull())
+            return std::nullopt;
+        bool ok = false;
+        const double value = v.toDouble(&ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
+    // A byte count is kept only when it fits the 64-bit count: converting a figure that is
+    // not finite or lies beyond that range is undefined, and no node has such a disk.
+    const auto whole_bytes = [](std::optional<double> value) -> std::optional<int64_t> {
+        constexpr double limit = 9223372036854775808.0;  // 2^63
+        if (!value || !std::isfinite(*value) || *value < -limit || *value >= limit)
+            return std::nullopt;
+        return static_cast<int64_t>(*value);
     };
     node->free_mem_gb = number("free_mem_gb");
     node->free_mem_percentage = number("free_mem_percentage");
-    if (const auto total = number("disk_total"))
-        node->disk_total = static_cast<int64_t>(*total);
-    if (const auto free = number("disk_free"))
-        node->disk_free = static_cast<int64_t>(*free);
+    // A disk figure the answer leaves out keeps the one the node reported before.
+    const auto sent = [&response](const char *key) {
+        const QVariant v = response.value(QString::fromLatin1(key));
+        return v.isValid() && !v.isNull();
+    };
+    if (sent("disk_total"))
+        node->disk_total = whole_bytes(number("disk_total"));
+    if (sent("disk_free"))
+        node->disk_free = whole_bytes(number("disk_free"));
     node->disk_free_percentage = number("disk_free_percentage");
-    if (const auto free_bytes = number("free_mem_bytes"))
-        node->free_mem_bytes = static_cast<int64_t>(*free_bytes);
+    if (sent("free_mem_bytes"))
+        node->free_mem_bytes = whole_bytes(number("free_mem_bytes"));
     else if (node->free_mem_gb)
-        node->free_mem_bytes = static_cast<int64_t>(*node->free_mem_gb * 1024.0 * 1024.0 * 1024.0);
+        node->free_mem_bytes = whole_bytes(*node->free_mem_gb * 1024.0 * 1024.0 * 1024.0);
     if (const QVariant version = response.value(QStringLiteral("version")); version.isValid())
         node->version = version.toString();
     node->system_stat = response.fields;
