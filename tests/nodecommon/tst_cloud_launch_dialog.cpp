@@ -517,6 +517,31 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->advanced_options_widget->isVisible());
     }
 
+    // Every family is offered, in the catalogue's order, and choosing one lists exactly that
+    // family's types in the dialog's region.
+    void families_in_catalogue_order()
+    {
+        auto dialog = open();
+        QComboBox *families = dialog->ui->instance_family_combo;
+        QStringList expected;
+        for (const vantrelcore::CloudInstanceFamily family : vantrelcore::CloudInstanceFamilies::to_list())
+            expected << vantrelcore::CloudInstanceFamilies::value(family);
+        QCOMPARE(expected.size(), 4);
+        QCOMPARE(combo_texts(families), expected);
+        QCOMPARE(families->currentIndex(), 0);
+        const QList<vantrelcore::CloudInstanceFamily> members = vantrelcore::CloudInstanceFamilies::to_list();
+        for (int i = members.size() - 1; i >= 0; --i) {
+            families->setCurrentIndex(i);
+            QStringList listed;
+            for (const CloudInstanceTypeDef &def : vantrelcore::CloudInstances::filter(
+                     members.at(i), QStringLiteral("us-east-1"),
+                     vantrelcore::core_conf_glbl.development_settings.use_development_ami))
+                listed << CloudLaunchDialog::_get_instance_type_text(def);
+            QVERIFY2(!listed.isEmpty(), qPrintable(expected.at(i)));
+            QCOMPARE(combo_texts(dialog->ui->instance_type_combo), listed);
+        }
+    }
+
     // The dialog carries the application's cloud icon as its window icon.
     void window_icon_is_the_cloud()
     {
