@@ -15,10 +15,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <atomic>
@@ -2186,6 +2188,68 @@ private Q_SLOTS:
         QTest::qWait(0);
         f.now = f.now.addSecs(91);
         f.wait_idle();
+    }
+
+    // A developer file that is there but cannot be emptied is not swallowed: the error goes to
+    // the handler of uncaught errors under the command's name, once the job is already on its
+    // way. A running program cannot be opened for writing, not even by root, so a copy of a
+    // small system program running from the file's place keeps the file from being emptied.
+    void dev_file_that_cannot_be_emptied_is_reported_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("terminate") << "terminate";
+    }
+    void dev_file_that_cannot_be_emptied_is_reported()
+    {
+        QFETCH(QString, command);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        const QString dev_file = CloudTabFixture::write_dev_instance_file();
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        if (program.isEmpty())
+            QSKIP("no sleep program to keep the file busy");
+        QVERIFY(QFile::remove(dev_file));
+        QVERIFY(QFile::copy(program, dev_file));
+        QVERIFY(QFile::setPermissions(dev_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QProcess busy;
+        busy.start(dev_file, {QStringLiteral("600")});
+        if (!busy.waitForStarted(10000))
+            QSKIP("the test's home folder does not allow running programs");
+        const auto end_busy = qScopeGuard([&busy] {
+            busy.kill();
+            busy.waitForFinished(10000);
+        });
+        const qint64 size = QFileInfo(dev_file).size();
+        {
+            QFile probe(dev_file);
+            QVERIFY2(!probe.open(QIODevice::WriteOnly | QIODevice::Append), "the staged file could still be written");
+        }
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        f.boxes.answer = QMessageBox::Yes;
+        QStringList reported;
+        qsizetype jobs_when_reported = -1;
+        vantrel::SignalRegistry::set_exception_hook([&](std::exception_ptr error, const QString &origin) {
+            jobs_when_reported = f.state->thread_manager->findChildren<vantrel::StopNodeThread *>().size();
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << origin + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+        });
+        const auto unhook = qScopeGuard([] { vantrel::SignalRegistry::set_exception_hook({}); });
+        f.trigger(command);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().startsWith(command + QStringLiteral(": Could not empty ") + dev_file), qPrintable(reported.first()));
+        QCOMPARE(jobs_when_reported, qsizetype(1));
+        QCOMPARE(QFileInfo(dev_file).size(), size);
+        QTRY_VERIFY(f.tab->refresh_nodes_thread);
+        QTest::qWait(0);
+        f.now = f.now.addSecs(91);
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names(true).filter(command + QStringLiteral("_node")), QStringList{command + QStringLiteral("_node i-1")});
     }
 
     // A stop or terminate the vendor refuses is told first; only then is the tree rebuilt and

@@ -174,7 +174,7 @@ void CloudTab::_clean_dev_instance_info()
     if (!info.exists() || info.isSymLink() || !info.isFile())
         return;
     // A file that is there but cannot be emptied is an error for the handler of uncaught
-    // errors. No test stages it: the suites may run as root, for whom no file mode refuses.
+    // errors; the stop or terminate job has been started by then.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw vantrelcore::VTLError(QStringLiteral("Could not empty %1: %2").arg(path, file.errorString()));
