@@ -20,6 +20,7 @@
 #include "accountwizard/create_user_thread.h"
 #include "accountwizard/save_user_info_thread.h"
 #include "support/box_answers.h"
+#include "support/local_cloud_rows.h"
 #include "support/log_capture.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/cloud_conf_manager.h"
@@ -1259,18 +1260,7 @@ private Q_SLOTS:
 
     // Which clouds the region list offers: one whose name begins with "local", in any letter
     // case, is left out; "local" elsewhere in the name does not count.
-    void regions_offered_by_cloud_data()
-    {
-        QTest::addColumn<QString>("cloud");
-        QTest::addColumn<bool>("listed");
-        QTest::newRow("aws") << "AWS" << true;
-        QTest::newRow("upper case") << "LOCAL" << false;
-        QTest::newRow("lower case") << "local" << false;
-        QTest::newRow("mixed case") << "LoCaL" << false;
-        QTest::newRow("begins with it") << "Local-dev" << false;
-        QTest::newRow("local later in the name") << "aws-local" << true;
-        QTest::newRow("almost local") << "loca" << true;
-    }
+    void regions_offered_by_cloud_data() { testsupport::add_local_cloud_rows(); }
     void regions_offered_by_cloud()
     {
         QFETCH(QString, cloud);

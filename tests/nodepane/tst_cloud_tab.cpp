@@ -30,6 +30,7 @@
 #include "hierarchy_models/vtl_cloud_node_tree_model.h"
 #include "nodecommon/cloud_launch_dialog.h"
 #include "glyphstore/icon_manager.h"
+#include "support/local_cloud_rows.h"
 #include "support/log_capture.h"
 #include "runtimecontext/app_state.h"
 #include "tab/tab_action.h"
@@ -631,19 +632,7 @@ private Q_SLOTS:
 
     // Which clouds the selector offers: a cloud whose name begins with "local", in any letter
     // case, is left out; "local" elsewhere in the name does not count.
-    void regions_offered_by_cloud_data()
-    {
-        QTest::addColumn<QString>("cloud");
-        QTest::addColumn<bool>("listed");
-        QTest::newRow("aws") << "AWS" << true;
-        QTest::newRow("upper case") << "LOCAL" << false;
-        QTest::newRow("lower case") << "local" << false;
-        QTest::newRow("mixed case") << "LoCaL" << false;
-        QTest::newRow("begins with it") << "Local-dev" << false;
-        QTest::newRow("local later in the name") << "aws-local" << true;
-        QTest::newRow("almost local") << "loca" << true;
-        QTest::newRow("no cloud name") << "" << true;
-    }
+    void regions_offered_by_cloud_data() { testsupport::add_local_cloud_rows(); }
     void regions_offered_by_cloud()
     {
         QFETCH(QString, cloud);
