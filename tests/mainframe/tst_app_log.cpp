@@ -96,6 +96,16 @@ private Q_SLOTS:
         // 40000 lines of "ab" and CR LF: 160000 bytes, 120000 characters once read as text.
         QTest::newRow("line ends of a long log") << QByteArray("ab\r\n").repeated(40000) << true << 117LL
                                                  << QStringLiteral("ab\n").repeated(40000).right(MAX);
+        // A megabyte of bytes that are no text reads as as many replacement characters: measured
+        // as shown, the log is cut like any other.
+        QTest::newRow("long log of bytes that are no text")
+            << QByteArray(1024 * 1024, '\x80') << true << 1024LL << QString(MAX, QChar::ReplacementCharacter);
+        // 586 KiB less one character, with a two-byte character cut by the first megabyte: it is
+        // counted once.
+        const QByteArray e_acute("\xc3\xa9");
+        QTest::newRow("character across a megabyte")
+            << QByteArray("a") + e_acute.repeated(586 * 1024 - 2) << true << 585LL
+            << QString::fromUtf8(e_acute.repeated(MAX));
     }
     void characters_are_counted_as_read()
     {

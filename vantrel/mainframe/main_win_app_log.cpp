@@ -61,26 +61,47 @@ void normalise_line_ends(QString &text)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-// The characters of the whole file as it reads as text, counted from its bytes a block at a
-// time: every byte that does not continue a UTF-8 sequence starts a character, and a CR LF
-// pair reads as one line end.
+// The length in bytes of an unfinished UTF-8 sequence at the end of `bytes`, which the next
+// block completes; 0 when the block ends on a character boundary.
+qsizetype unfinished_sequence(const QByteArray &bytes)
+{
+    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto b = static_cast<unsigned char>(bytes.at(bytes.size() - back));
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const qsizetype needed = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+        return needed > back ? back : 0;
+    }
+    return 0;
+}
+
+// The characters of the whole file as it reads as text, decoded a block at a time. The count
+// follows the decoder rather than the bytes: a byte that is not valid text reads as one
+// replacement character, so a damaged log is measured as it would be shown, and one past the
+// limit is always cut. A CR LF pair and a carriage return alone each read as one line end.
 qint64 file_char_count(QFile &file)
 {
     if (!file.seek(0))
         return file.size();
     qint64 n = 0;
     bool after_cr = false;
+    QByteArray pending;
     while (!file.atEnd()) {
         const QByteArray block = file.read(1 << 20);
         if (block.isEmpty())
             break;
-        for (const char byte : block) {
-            const auto b = static_cast<unsigned char>(byte);
-            if ((b & 0xC0) != 0x80 && !(after_cr && b == '\n'))
+        pending += block;
+        const qsizetype keep = file.atEnd() ? 0 : unfinished_sequence(pending);
+        const QString text = QString::fromUtf8(pending.constData(), pending.size() - keep);
+        pending = pending.right(keep);
+        for (const QChar c : text) {
+            if (!c.isLowSurrogate() && !(after_cr && c == QLatin1Char('\n')))
                 ++n;
-            after_cr = b == '\r';
+            after_cr = c == QLatin1Char('\r');
         }
     }
+    if (!pending.isEmpty())
+        n += char_count(QString::fromUtf8(pending));
     return n;
 }
 
