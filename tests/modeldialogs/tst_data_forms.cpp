@@ -26,7 +26,10 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <new>
 
 using namespace vantrel;
 using namespace formstructure;
@@ -209,6 +212,25 @@ private Q_SLOTS:
         QFETCH(QString, form);
         Built built = build(form);
         check_object_row(built.dialog.get());
+    }
+
+    // A form made without an initialiser refers to nothing until setupUi, whatever its
+    // storage held before: the form is made over storage filled with other bytes. The form
+    // holds only object pointers, so all of its bytes are zero when none refers to anything.
+    void persist_form_refers_to_nothing_before_set_up()
+    {
+        alignas(PersistLayout) unsigned char storage[sizeof(PersistLayout)];
+        volatile unsigned char *fill = storage;
+        for (size_t i = 0; i < sizeof storage; ++i)
+            fill[i] = 0xA5;
+        auto *form = new (storage) PersistLayout;
+        QVERIFY(std::all_of(std::begin(storage), std::end(storage), [](unsigned char b) { return b == 0; }));
+        QVERIFY(!form->verticalLayout);
+        QVERIFY(!form->buttonBox);
+        QDialog dialog;
+        form->setupUi(&dialog);
+        QCOMPARE(form->buttonBox->parent(), static_cast<QObject *>(&dialog));
+        form->~PersistLayout();
     }
 
     void persist_settings()

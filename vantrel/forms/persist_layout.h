@@ -20,6 +20,10 @@ namespace vantrel {
 // same.
 class PersistLayout : public Ui::PersistLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    PersistLayout() : Ui::PersistLayout() {}
+
     void setupUi(QDialog *SaveDialog)
     {
         SaveDialog->setObjectName(QString());
