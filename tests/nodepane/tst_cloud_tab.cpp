@@ -279,6 +279,14 @@ struct SaveWhenTheLogShows {
 
 }  // namespace
 
+// The rows of a test that runs for a stop and for a terminate alike (column "command").
+static void add_stop_and_terminate_rows()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("terminate") << "terminate";
+}
+
 class TestCloudTab : public QObject {
     Q_OBJECT
 
@@ -2096,12 +2104,7 @@ private Q_SLOTS:
 
     // A stop or terminate asks in the region the tab shows, not in the node's own, for the
     // default cloud user: the job's own listing right after the request says so.
-    void stop_and_terminate_ask_in_the_tabs_region_data()
-    {
-        QTest::addColumn<QString>("command");
-        QTest::newRow("stop") << "stop";
-        QTest::newRow("terminate") << "terminate";
-    }
+    void stop_and_terminate_ask_in_the_tabs_region_data() { add_stop_and_terminate_rows(); }
     void stop_and_terminate_ask_in_the_tabs_region()
     {
         QFETCH(QString, command);
@@ -2144,12 +2147,7 @@ private Q_SLOTS:
 
     // The developer file is emptied as soon as a stop or terminate is under way, not when its job
     // ends: here the job is held in its own listing of the nodes while the file is looked at.
-    void dev_file_emptied_while_the_job_runs_data()
-    {
-        QTest::addColumn<QString>("command");
-        QTest::newRow("stop") << "stop";
-        QTest::newRow("terminate") << "terminate";
-    }
+    void dev_file_emptied_while_the_job_runs_data() { add_stop_and_terminate_rows(); }
     void dev_file_emptied_while_the_job_runs()
     {
         QFETCH(QString, command);
@@ -2183,12 +2181,7 @@ private Q_SLOTS:
     // the handler of uncaught errors under the command's name, once the job is already on its
     // way. A running program cannot be opened for writing, not even by root, so a copy of a
     // small system program running from the file's place keeps the file from being emptied.
-    void dev_file_that_cannot_be_emptied_is_reported_data()
-    {
-        QTest::addColumn<QString>("command");
-        QTest::newRow("stop") << "stop";
-        QTest::newRow("terminate") << "terminate";
-    }
+    void dev_file_that_cannot_be_emptied_is_reported_data() { add_stop_and_terminate_rows(); }
     void dev_file_that_cannot_be_emptied_is_reported()
     {
         QFETCH(QString, command);
