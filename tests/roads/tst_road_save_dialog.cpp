@@ -1,7 +1,8 @@
 // Saving through the save dialog, driven from the window's File menu: a worksheet saved under
 // another name as a worksheet file and its data exported to a CSV file, on the local road and
 // on the node road (the export's destination picked in the Explore tab on the local test node).
-// The files written hold the rows the table shows.
+// The files written hold the rows the table shows. Apply Steps runs a node worksheet's steps on
+// another node file picked the same way.
 #include "road_fixture.h"
 
 #include <QLabel>
@@ -164,6 +165,104 @@ private Q_SLOTS:
 
         // Save As: the node worksheet goes to a local worksheet file.
         save_as_through_the_dialog(f, f.home + QStringLiteral("/kept.vtl"), shown.size());
+    }
+
+    // Apply Steps to Other Data from the File menu: the filter of a worksheet opened on the local
+    // test node run on another node file, the source and the destination each picked in the
+    // Explore tab from the save dialog. The destination holds the other file's rows that pass
+    // the filter; the worksheet keeps its own rows.
+    void node_worksheet_steps_applied_to_another_node_file()
+    {
+        RoadFixture f({.with_node = true});
+        f.write_node_file(QStringLiteral("sales.csv"), SALES_CSV);
+        f.write_node_file(QStringLiteral("more.csv"), "city,price,qty\nNice,30,2\nKiev,5,9\nBern,11,4\n");
+        f.start();
+
+        f.pick_conn_type(QStringLiteral("Node File"));
+        QTreeView *tree = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
+                                     && RoadFixture::find_row(tree, QStringLiteral("sales.csv")).isValid(),
+                                 30000);
+        RoadFixture::click_row(tree, RoadFixture::find_row(tree, QStringLiteral("sales.csv")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.shown<QTableView>(QStringLiteral("table_view"))
+                                     && f.shown<QTableView>(QStringLiteral("table_view"))->model()->rowCount() == 3,
+                                 30000);
+        QVERIFY(f.wait_quiet());
+        f.click_explore_ok();
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("sales.csv"), 30000);
+        QVERIFY(f.wait_quiet());
+        f.filter_through_dialog(QStringLiteral("col[price] > 10"));
+        QVERIFY(f.wait_quiet());
+        QTRY_COMPARE(column_texts(f.sheet_table(), 0), (QStringList{"Oslo", "Lima"}));
+        // The title marks the worksheet changed.
+        const QString sheet_tab = f.current_tab_name();
+
+        // The dialog opens in its Apply Steps mode; picking Node File as the source opens the
+        // Explore tab on the node.
+        QString title;
+        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&title](QDialog *dialog) {
+            title = dialog->windowTitle();
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("input_data_combo")),
+                                QStringLiteral("Node File"));
+        });
+        f.pick_file_menu(QStringLiteral("apply_steps"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("Input"), 30000);
+        QCOMPARE(title, QStringLiteral("Apply Steps"));
+        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
+                                     && RoadFixture::find_row(tree, QStringLiteral("more.csv")).isValid(),
+                                 30000);
+        QVERIFY(f.wait_quiet());
+        RoadFixture::click_row(tree, RoadFixture::find_row(tree, QStringLiteral("more.csv")));
+        auto *key = f.shown<QLineEdit>(QStringLiteral("selected_key_line_edit"));
+        QVERIFY(key);
+        QTRY_VERIFY_WITH_TIMEOUT(key->text().endsWith(QLatin1String("more.csv")), 30000);
+        QVERIFY(f.wait_quiet());
+        const QString folder = key->text().chopped(QStringLiteral("more.csv").size());
+
+        // Back in the dialog, which names the source, the user picks Node File as destination.
+        QString source_shown;
+        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&source_shown](QDialog *dialog) {
+            source_shown = dialog->findChild<QLabel *>(QStringLiteral("input_conn_summary_label"))->text();
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("output_data_combo")),
+                                QStringLiteral("Node File"));
+        });
+        f.click_explore_ok();
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("Output destination"), 30000);
+        QVERIFY2(source_shown.contains(QLatin1String("more.csv")), qPrintable(source_shown));
+        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
+                                     && RoadFixture::find_row(tree, QStringLiteral("more.csv")).isValid(),
+                                 30000);
+        QVERIFY(f.wait_quiet());
+        key = f.shown<QLineEdit>(QStringLiteral("selected_key_line_edit"));
+        QVERIFY(key);
+        key->selectAll();
+        QTest::keyClicks(key, folder + QStringLiteral("applied.csv"));
+
+        // The dialog names both files; OK runs the steps on a worker of their own.
+        const qsizetype boxes_before = f.boxes.size();
+        QString destination_shown;
+        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&destination_shown](QDialog *dialog) {
+            destination_shown = dialog->findChild<QLabel *>(QStringLiteral("output_conn_summary_label"))->text();
+            RoadFixture::press_ok(dialog);
+        });
+        f.click_explore_ok();
+        QTRY_VERIFY_WITH_TIMEOUT(!destination_shown.isEmpty(), 30000);
+        QVERIFY2(destination_shown.contains(QLatin1String("applied.csv")), qPrintable(destination_shown));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), sheet_tab, 30000);
+        // The job's success, then the worksheet's state taken again from the node.
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() >= boxes_before + 2, 60000);
+        QVERIFY(f.wait_quiet());
+        const QStringList texts = f.box_texts().mid(boxes_before);
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.first().startsWith(QLatin1String("Completed applying steps to a new data source")), qPrintable(texts.first()));
+        QVERIFY2(texts.last().startsWith(QLatin1String("Completed exporting data.")), qPrintable(texts.last()));
+        const QStringList lines = csv_lines(f.node_home + QStringLiteral("/applied.csv"));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).startsWith(QLatin1String("city,price,qty")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith(QLatin1String("Nice,")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(2).startsWith(QLatin1String("Bern,")), qPrintable(lines.at(2)));
+        // The worksheet keeps its own filtered rows.
+        QCOMPARE(column_texts(f.sheet_table(), 0), (QStringList{"Oslo", "Lima"}));
     }
 };
 
