@@ -274,6 +274,23 @@ private Q_SLOTS:
         QVERIFY(!widget.ui.proxy_disable_ssl_check->isChecked());
     }
 
+    // Showing the stored values again, with the host rule already following the field, still
+    // shows the stored flag: the numeric host goes in first and unticks the box, the stored flag
+    // is set after it.
+    void refresh_shows_the_stored_flag_over_the_host_rule()
+    {
+        PrefsFixture f;
+        f.conf().network.proxy_host = QStringLiteral("10.0.0.1");
+        f.conf().network.disable_ssl_check = true;
+        SettingsNetworkWidget widget(nullptr, &f.state);
+        widget.ui.proxy_host_edit->selectAll();
+        QTest::keyClick(widget.ui.proxy_host_edit, Qt::Key_Backspace);
+        QVERIFY(!widget.ui.proxy_disable_ssl_check->isChecked());
+        widget.refresh_ui();
+        QCOMPARE(widget.ui.proxy_host_edit->text(), QStringLiteral("10.0.0.1"));
+        QVERIFY(widget.ui.proxy_disable_ssl_check->isChecked());
+    }
+
     void debug_switch_data()
     {
         QTest::addColumn<bool>("stored");

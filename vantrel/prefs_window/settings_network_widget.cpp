@@ -46,6 +46,7 @@ void SettingsNetworkWidget::refresh_ui()
     ui.proxy_password_repeat_edit->setText(net.proxy_pwd);
     // Stored as typed: the core keeps texts verbatim, so a "%" needs no doubling.
     ui.proxy_custom_ssh_edit->setText(net.proxy_custom_ssh);
+    // Last: setting the host above may run the host rule, and the stored flag has to win.
     ui.proxy_disable_ssl_check->setChecked(net.disable_ssl_check);
 }
 
