@@ -52,7 +52,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <new>
 
 using namespace vantrel;
 
@@ -92,6 +95,31 @@ std::unique_ptr<QDialog> build(const QString &form)
         ui.setupUi(dialog.get());
     }
     return dialog;
+}
+
+// What a form made without an initialiser refers to, over storage filled with other bytes
+// beforehand: whether all of its bytes are zero (the form holds only object pointers, so none
+// refers to anything), and whether setupUi then gives it a button box on the dialog.
+struct NewForm {
+    bool refers_to_nothing = false;
+    bool set_up = false;
+};
+
+template <typename Form>
+NewForm make_over_other_bytes()
+{
+    alignas(Form) unsigned char storage[sizeof(Form)];
+    volatile unsigned char *fill = storage;
+    for (size_t i = 0; i < sizeof storage; ++i)
+        fill[i] = 0xA5;
+    auto *form = new (storage) Form;
+    NewForm made;
+    made.refers_to_nothing = std::all_of(std::begin(storage), std::end(storage), [](unsigned char b) { return b == 0; });
+    QDialog dialog;
+    form->setupUi(&dialog);
+    made.set_up = form->buttonBox && form->buttonBox->parent() == &dialog;
+    form->~Form();
+    return made;
 }
 
 QStringList item_texts(QComboBox *combo)
@@ -159,6 +187,35 @@ private Q_SLOTS:
         QFETCH(int, buttons);
         QCOMPARE(int(box->standardButtons()), buttons);
         QCOMPARE(box->orientation(), Qt::Horizontal);
+    }
+
+    // A new form refers to nothing until setupUi has run.
+    void a_new_form_refers_to_nothing_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"ordering", "merge", "recipe", "valuechooser", "spreadsheet", "journal", "credits"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+    void a_new_form_refers_to_nothing()
+    {
+        QFETCH(QString, form);
+        NewForm made;
+        if (form == QLatin1String("ordering"))
+            made = make_over_other_bytes<OrderingLayout>();
+        else if (form == QLatin1String("merge"))
+            made = make_over_other_bytes<vantrel::Ui_join_dialog>();
+        else if (form == QLatin1String("recipe"))
+            made = make_over_other_bytes<RecipeLayout>();
+        else if (form == QLatin1String("valuechooser"))
+            made = make_over_other_bytes<ValuechooserLayout>();
+        else if (form == QLatin1String("spreadsheet"))
+            made = make_over_other_bytes<SpreadsheetLayout>();
+        else if (form == QLatin1String("journal"))
+            made = make_over_other_bytes<JournalLayout>();
+        else
+            made = make_over_other_bytes<vantrel::Ui_about_dialog>();
+        QVERIFY(made.refers_to_nothing);
+        QVERIFY(made.set_up);
     }
 
     // Texts, tool tips and items that the dialogs and their users rely on.

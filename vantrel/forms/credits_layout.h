@@ -14,6 +14,10 @@ namespace vantrel {
 // the layout owns them either way.
 class Ui_about_dialog : public ::Ui_about_dialog {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    Ui_about_dialog() : ::Ui_about_dialog() {}
+
     void setupUi(QDialog *about_dialog)
     {
         about_dialog->setObjectName(QString());

@@ -11,6 +11,10 @@ namespace vantrel {
 // The generated form; setupUi gives the window its name whatever name it had before.
 class JournalLayout : public Ui::JournalLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    JournalLayout() : Ui::JournalLayout() {}
+
     void setupUi(QDialog *ActivityLogDialog)
     {
         ActivityLogDialog->setObjectName(QString());

@@ -18,6 +18,10 @@ namespace vantrel {
 // nothing reads them, and the layouts own them either way.
 class Ui_join_dialog : public ::Ui_join_dialog {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    Ui_join_dialog() : ::Ui_join_dialog() {}
+
     void setupUi(QDialog *join_dialog)
     {
         join_dialog->setObjectName(QString());

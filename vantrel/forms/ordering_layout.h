@@ -14,6 +14,10 @@ namespace vantrel {
 // The generated form; setupUi gives the window its name whatever name it had before.
 class OrderingLayout : public Ui::OrderingLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    OrderingLayout() : Ui::OrderingLayout() {}
+
     void setupUi(QDialog *SortDialog)
     {
         SortDialog->setObjectName(QString());

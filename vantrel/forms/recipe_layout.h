@@ -14,6 +14,10 @@ namespace vantrel {
 // compiler writes it.
 class RecipeLayout : public Ui::RecipeLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    RecipeLayout() : Ui::RecipeLayout() {}
+
     void setupUi(QDialog *StepsDialog)
     {
         StepsDialog->setObjectName(QString());

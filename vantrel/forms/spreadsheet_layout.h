@@ -17,6 +17,10 @@ namespace vantrel {
 // nothing reads them, and the layouts own them either way.
 class SpreadsheetLayout : public Ui::SpreadsheetLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    SpreadsheetLayout() : Ui::SpreadsheetLayout() {}
+
     void setupUi(QDialog *XLPrepDialog)
     {
         XLPrepDialog->setObjectName(QString());

@@ -11,6 +11,10 @@ namespace vantrel {
 // connected yet, so the list and its rows come out the same.
 class ValuechooserLayout : public Ui::ValuechooserLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    ValuechooserLayout() : Ui::ValuechooserLayout() {}
+
     void setupUi(QDialog *PickValuesDialog)
     {
         PickValuesDialog->setObjectName(QString());
