@@ -198,6 +198,35 @@ private Q_SLOTS:
         QCOMPARE(editor.toPlainText(), after);
     }
 
+    // The four-fold Backspace of an indentation-only line removes indentation before the
+    // cursor and nothing else: never text of the line above, never more than a selection.
+    void backspace_stays_within_the_indentation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("column 0 joins the lines plainly") << "x = 1\n    " << 6 << 6 << "x = 1    ";
+        QTest::newRow("column 2 of eight spaces") << "x\n        " << 4 << 4 << "x\n      ";
+        QTest::newRow("column 6 of eight spaces") << "x\n        " << 8 << 8 << "x\n    ";
+        QTest::newRow("selection from the line above") << "abc\n    " << 2 << 8 << "ab";
+        QTest::newRow("selection inside the spaces") << "x\n        " << 8 << 10 << "x\n      ";
+    }
+    void backspace_stays_within_the_indentation()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        VTLCodeTextEdit editor;
+        editor.setPlainText(text);
+        QTextCursor cursor = editor.textCursor();
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        editor.setTextCursor(cursor);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        QTEST(editor.toPlainText(), "after");
+    }
+
     // On a line with other text Backspace is the base editor's: a selection goes as a whole.
     void backspace_removes_the_selection()
     {

@@ -93,6 +93,40 @@ private Q_SLOTS:
         QTRY_COMPARE(box.styleSheet(), QString());
     }
 
+    // A group box that has a sheet of its own shows the highlight in its title and keeps its
+    // own look meanwhile: its label keeps the colour the box's sheet gives it.
+    void group_box_with_a_sheet_shows_the_highlight_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("rule block") << "QLabel { color: green; }";
+        QTest::newRow("two blocks") << "QLabel { color: green; } QGroupBox { margin: 1px; }";
+        QTest::newRow("declarations") << "color: green;";
+        QTest::newRow("declaration without its semicolon") << "color: green";
+    }
+    void group_box_with_a_sheet_shows_the_highlight()
+    {
+        QFETCH(QString, sheet);
+        runtimecontext::AppState state;
+        WidgetAnimator animator(&state);
+        QGroupBox box;
+        box.setObjectName(QStringLiteral("engine_group"));
+        auto *label = new QLabel(QStringLiteral("Engine"), &box);
+        box.setStyleSheet(sheet);
+        box.ensurePolished();
+        label->ensurePolished();
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        const QColor title_before = box.palette().color(QPalette::WindowText);
+
+        animator.highlight_widget(&box, 30);
+        box.ensurePolished();
+        label->ensurePolished();
+        QCOMPARE(box.palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        QTRY_COMPARE(box.styleSheet(), sheet);
+        box.ensurePolished();
+        QCOMPARE(box.palette().color(QPalette::WindowText), title_before);
+    }
+
     void widget_gone_before_the_restore_is_left_alone()
     {
         QStringList debug_entries;

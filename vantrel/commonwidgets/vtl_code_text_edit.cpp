@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextOption>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -75,7 +77,14 @@ void VTLCodeTextEdit::keyPressEvent(QKeyEvent *e)
     } else if (key == Qt::Key_Tab) {
         insertPlainText(indent);
     } else if (key == Qt::Key_Backspace) {
-        const int times = (l_strip_current_line.isEmpty() && spaces_at_left >= 4) ? 4 : 1;
+        // Four at a time only removes indentation before the cursor: from the start of the
+        // line the extra presses would join it to the line above and eat that line's text, and
+        // after a selection has gone they would eat text nobody selected. So the count stops
+        // at the start of the line, and a selection takes one press.
+        const QTextCursor cursor = textCursor();
+        int times = 1;
+        if (l_strip_current_line.isEmpty() && spaces_at_left >= 4 && !cursor.hasSelection())
+            times = std::max(1, std::min(4, cursor.positionInBlock()));
         for (int i = 0; i < times; ++i)
             QPlainTextEdit::keyPressEvent(e);
     } else if (key == Qt::Key_Home || key == Qt::Key_End) {

@@ -9,8 +9,8 @@ namespace vantrel {
 class VTLPythonHighlighter;
 
 // Return at a line end keeps the indentation (four more after a line opening a block),
-// Tab inserts four spaces, Backspace on an indentation-only line removes four, Home and
-// End stay on the current line.
+// Tab inserts four spaces, Backspace on an indentation-only line removes up to four before
+// the cursor, Home and End stay on the current line.
 class VTLCodeTextEdit : public QPlainTextEdit {
 public:
     explicit VTLCodeTextEdit(QWidget *parent = nullptr, bool highlight_triple_string = false);

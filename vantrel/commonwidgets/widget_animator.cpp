@@ -32,7 +32,8 @@ void WidgetAnimator::set_animation_to_widget(QWidget *widget, const QString &sty
         if (!widget)
             throw vantrelcore::VTLError(QStringLiteral("No widget to animate"));
         QString new_style = style;
-        if (qobject_cast<QGroupBox *>(widget))
+        const bool group_box = qobject_cast<QGroupBox *>(widget) != nullptr;
+        if (group_box)
             new_style = QStringLiteral("QGroupBox#") + widget->objectName() + QStringLiteral("{") + style +
                         QStringLiteral("}");
         // While another animation is showing, build on the widget's real sheet.
@@ -40,7 +41,15 @@ void WidgetAnimator::set_animation_to_widget(QWidget *widget, const QString &sty
         const QString previous_sheet = pending.isValid() ? pending.toString() : widget->styleSheet();
         if (!previous_sheet.isEmpty()) {
             const qsizetype p = previous_sheet.lastIndexOf(QLatin1Char('}'));
-            if (p < 0) {
+            if (group_box) {
+                // The box's own rule cannot stand inside another rule block or beside bare
+                // declarations: the sheet would not parse, the box would lose its look and show
+                // no highlight. It follows the old sheet instead, whose bare declarations
+                // become the rule for everything they covered; its selector names the box, so
+                // it wins over the old rules for the box alone.
+                new_style = (p < 0 ? QStringLiteral("* { ") + previous_sheet + QStringLiteral(" }") : previous_sheet)
+                    + QStringLiteral(" ") + new_style;
+            } else if (p < 0) {
                 // Joined as they stand, except that a last declaration left without its ";" gets
                 // one: "color: white" + "border: ..." would otherwise make one broken declaration
                 // and neither would show.
