@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTextDocument>
 
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -18,6 +19,8 @@
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
 #include "modeldialogs/group_by_dialog.h"
+#include "sheetchrome/ws_colab_entry_widget.h"
+#include "sheetchrome/ws_colab_widget.h"
 #include "sheetjobs/get_ws_state_thread.h"
 #include "sheetview_fixture.h"
 #include "ws_tab_driving.h"
@@ -156,6 +159,11 @@ private Q_SLOTS:
         node_is_free_and_sends(*f.scripted, {"Oslo", "Nice"});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
+        // The activity panel stays open on the comments alone.
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        tab->_find_action(QStringLiteral("view_user_comments_only"))->popup_action->trigger();
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->widgets.isEmpty());
 
         tab->_run_step(filter_step(QStringLiteral("col[price] > 100"), true));
         QVERIFY(!tab->ready());
@@ -176,6 +184,13 @@ private Q_SLOTS:
         QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
             return entry.text == QLatin1String("Finished running step on cloud node");
         }));
+        // The open panel is back on every entry and already ends with the fetch's own.
+        QCOMPARE(panel->task, vantrel::ColabTask::VIEW_ALL);
+        QCOMPARE(panel->widgets.size(), log.size());
+        QVERIFY(!panel->widgets.isEmpty());
+        QTextDocument shown;
+        shown.setHtml(panel->widgets.last()->content_label()->text());
+        QCOMPARE(shown.toPlainText(), QStringLiteral("Finished running step on cloud node"));
     }
 
     // A fetch of the node's data asked for without its arguments follows no node-only step and
