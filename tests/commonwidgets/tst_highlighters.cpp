@@ -409,6 +409,11 @@ private Q_SLOTS:
         QTest::newRow("exponent number") << "a < 1e5" << "1e5" << 0 << "numbers" << false;
         QTest::newRow("decimal with exponent") << "a < 2.5e3" << "2.5e3" << 0 << "numbers" << false;
         QTest::newRow("letters after digits") << "a == 1abc" << "1abc" << 0 << "none" << false;
+        // The number rules take a sign with them; the operator rules come later and recolour it.
+        QTest::newRow("sign of a number after a name") << "a-1" << "-" << 0 << "operator" << false;
+        QTest::newRow("digits after that sign") << "a-1" << "1" << 0 << "numbers" << false;
+        QTest::newRow("sign of an exponent") << "a < 1e-5" << "-" << 0 << "operator" << false;
+        QTest::newRow("number inside column reference") << "col[0] > 1" << "0" << 0 << "numbers" << false;
     }
     void formula()
     {
