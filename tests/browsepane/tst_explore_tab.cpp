@@ -16,6 +16,7 @@
 #include "nodefilesource/node_file_explorer.h"
 #include "runtimecontext/app_state.h"
 #include "foldbox/collapsible_box.h"
+#include "hierarchy_models/vtl_directory_tree_model.h"
 #include "sqlsources/db_explorers.h"
 #include "sqlsources/relational_widget.h"
 #include "vantrelcore/cloud/cloud_manager.h"
@@ -499,6 +500,50 @@ private Q_SLOTS:
         QCOMPARE(f.window->toolbar->actions().count(temp->toolbar_title_action), 1);
         // The temporary tab has slots of its own.
         QVERIFY(f.state->active_conn_explorer_temp && f.state->active_conn_explorer_temp != f.state->active_conn_explorer);
+    }
+
+    // A dialog's temporary tab has a local-disk explorer of its own, which nothing lists for it:
+    // shown on the local files, its Navigate section stays folded and out of sight until the
+    // user presses Reload, which lists the top level only (the default folder stays closed).
+    void a_temporary_tab_lists_the_local_disk_on_reload_only_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("path pick") << int(ExploreMode::SELECT_PATH);
+        QTest::newRow("save") << int(ExploreMode::SAVE);
+    }
+    void a_temporary_tab_lists_the_local_disk_on_reload_only()
+    {
+        QFETCH(int, mode);
+        ExploreTabFixture f;
+        ExploreTab *shared = f.open_tab(load_task());
+        auto *shared_local = qobject_cast<LocalFileExplorer *>(shared->active_conn_explorer());
+        QVERIFY(shared_local);
+        ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = static_cast<ExploreMode>(mode),
+                                                         .default_conn_type = VTLConn::LOCAL_FILE,
+                                                         .tab_name = QStringLiteral("Pick"),
+                                                         .temporary_task = true}),
+                                      7);
+        auto *local = qobject_cast<LocalFileExplorer *>(temp->active_conn_explorer());
+        QVERIFY(local);
+        QVERIFY(local != shared_local);
+        QVERIFY(local->navigate_widget_box);
+        QCoreApplication::processEvents();
+        QVERIFY(!local->navigate_tree_view->model());
+        QVERIFY(!local->navigate_widget_box->isVisibleTo(temp->tab_widget));
+        QVERIFY(local->navigate_widget_box->content_area->isHidden());
+
+        QAction *reload = temp->_find_action(ExploreTab::ACTION_NAME_RELOAD)->toolbar_action;
+        QVERIFY(reload->isVisible());
+        QWidget *button = f.window->toolbar->widgetForAction(reload);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(local->navigate_widget_box->isVisibleTo(temp->tab_widget));
+        QVERIFY(local->navigate_widget_box->content_area->isVisibleTo(temp->tab_widget));
+        const QModelIndex home = local->tree_model()->find_by_key(f.home.path());
+        QVERIFY(home.isValid());
+        QVERIFY(!local->navigate_tree_view->isExpanded(home));
+        QVERIFY(!local->tree_model()->find_by_key(f.data_dir).isValid());
+        QVERIFY(f.shown.isEmpty());
     }
 
     // A dialog's temporary tab hides the main window's own buttons when it takes the tool bar;

@@ -2590,6 +2590,65 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(left));
     }
 
+    // Data held in memory (a quick statistics worksheet, a pivot) is read by the application as
+    // a local file is: it joins a local worksheet in either place, is refused beside one a node
+    // reads, and as the right worksheet it is joined through its own in-memory source, which
+    // is not swapped for a copy of the worksheet's data.
+    void join_with_data_held_in_memory_data()
+    {
+        QTest::addColumn<QString>("left_source");   // "file", "memory" or "node"
+        QTest::addColumn<QString>("right_source");  // "file" or "memory"
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("right from memory") << "file" << "memory" << QStringList{};
+        QTest::newRow("left from memory") << "memory" << "file" << QStringList{};
+        QTest::newRow("both from memory") << "memory" << "memory" << QStringList{};
+        QTest::newRow("left read by a node, right from memory")
+            << "node" << "memory"
+            << QStringList{"An error occurred:\n\nSince Left worksheet is loaded using a Cloud Node, Right worksheet also "
+                           "needs to be read using Cloud Node.\n\nPlease consider temporarily uploading the file to a "
+                           "cloud location. Such as: Node file, S3 etc."};
+    }
+    void join_with_data_held_in_memory()
+    {
+        QFETCH(QString, left_source);
+        QFETCH(QString, right_source);
+        QFETCH(QStringList, texts);
+        SheetviewFixture f;
+        WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\nRome,IT\n"),
+                                     QStringLiteral("towns"));
+        if (left_source == QLatin1String("memory"))
+            left->conn_conf = std::make_shared<vantrelcore::InMemoryConnConf>(left->wsm->df(), left->wsm->ws->ws_uuid);
+        else if (left_source == QLatin1String("node"))
+            left->conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        vantrel::ConnConfPtr held;
+        if (right_source == QLatin1String("memory")) {
+            held = std::make_shared<vantrelcore::InMemoryConnConf>(right->wsm->df(), right->wsm->ws->ws_uuid);
+            right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(held);
+        }
+        select_columns(f, left, {0});
+        answer_join_on_city();
+        trigger(left, QStringLiteral("join"));
+        QCOMPARE(f.box_texts(), texts);
+        if (!texts.isEmpty()) {
+            QVERIFY(!left->step_thread);
+            QCOMPARE(steps_after_load(left), 0);
+            return;
+        }
+        QVERIFY(left->step_thread);
+        QVERIFY(SheetviewFixture::wait_idle(left));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        const Step step = left->wsm->step_list().last();
+        QCOMPARE(step.step_type, StepType::JOIN);
+        const vantrel::ConnConfPtr source = vantrelcore::ConnConfFactory::create_or_get(step.param(StepParam::CONN_CONF));
+        QCOMPARE(source->conn_type, vantrelcore::VTLConn::IN_MEMORY);
+        if (held)
+            QCOMPARE(source, held);
+        else
+            QCOMPARE(std::static_pointer_cast<vantrelcore::InMemoryConnConf>(source)->df, right->wsm->ws->original_df);
+        QCOMPARE(header_texts(left->ui->table_view).last(), QStringLiteral("country"));
+    }
+
     // Selected columns in select order; a missing value and an empty text are empty fields, a
     // value holding a tab, a quote or a line break is quoted with its quotes doubled.
     void copy_writes_tab_separated_rows()
