@@ -313,6 +313,18 @@ private Q_SLOTS:
         QStringList calls = f.cloud->call_names();
         calls.sort();
         QCOMPARE(calls, (QStringList{QStringLiteral("list_instance_templates"), QStringLiteral("list_nodes")}));
+        // The pass lists the chosen region's nodes for the default cloud user, with that user's
+        // credentials.
+        for (const auto &call : f.cloud->calls()) {
+            if (call.name != QStringLiteral("list_nodes"))
+                continue;
+            QCOMPARE(call.args.value(QStringLiteral("region")).toString(), f.region->name);
+            QCOMPARE(call.args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
+            vantrelcore::CloudAuth expected_auth;
+            expected_auth.access_key = QStringLiteral("AKIAEXAMPLEKEY1");
+            expected_auth.secret_key = QStringLiteral("secret-part");
+            QCOMPARE(call.args.value(QStringLiteral("auth")).toString(), expected_auth.describe());
+        }
         // A second fill keeps one "Please select" and the region.
         const int count = combo->count();
         f.tab->_on_cloud_configuration_ready();

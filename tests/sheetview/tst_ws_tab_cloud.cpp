@@ -574,7 +574,9 @@ private Q_SLOTS:
     }
 
     // A worksheet connected to its worker hands the worker's id to the configuration dialog,
-    // which shows that worker's status and stands over the worksheet's page.
+    // which shows that worker's status and stands over the worksheet's page. The dialog knows
+    // its worksheet's tab (a data source chosen from it leads back there) and works on a copy
+    // of the worksheet's source.
     void worker_dialog_is_given_the_worker_id()
     {
         CloudFixture f;
@@ -583,16 +585,25 @@ private Q_SLOTS:
         QVERIFY(tab->wsm->webs_client);
         const QString expected = tab->wsm->webs_client->worker_id;
         QVERIFY(!expected.isEmpty());
+        const vantrel::ConnConfPtr own_source = tab->_original_conn_conf();
+        QVERIFY(own_source);
         std::optional<QString> worker_id;
         QWidget *dialog_parent = nullptr;
-        when_shown<vantrel::CloudWorkerConfigDialog>([&worker_id, &dialog_parent](vantrel::CloudWorkerConfigDialog *dialog) {
+        int tab_id = -1;
+        vantrel::ConnConfPtr handed_source;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
             worker_id = dialog->worker_id;
             dialog_parent = dialog->parentWidget();
+            tab_id = dialog->parent_tab_id;
+            handed_source = dialog->conn_conf;
             dialog->reject();
         });
         trigger(tab, QStringLiteral("cloud_worker_config"));
         QCOMPARE(worker_id, std::optional<QString>(expected));
         QCOMPARE(dialog_parent, tab->tab_widget.data());
+        QCOMPARE(tab_id, tab->tab_id);
+        QVERIFY(handed_source && handed_source.get() != own_source.get());
+        QCOMPARE(handed_source->to_dict(true), own_source->to_dict(true));
         QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
     }
 

@@ -510,7 +510,9 @@ private Q_SLOTS:
         f.start_build();
         QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
         f.pages.clear();
-        when_shown<vantrel::ModelStatusDialog>([outcome](vantrel::ModelStatusDialog *dialog) {
+        QWidget *dialog_parent = nullptr;
+        when_shown<vantrel::ModelStatusDialog>([outcome, &dialog_parent](vantrel::ModelStatusDialog *dialog) {
+            dialog_parent = dialog->parentWidget();
             if (outcome == QLatin1String("close"))
                 dialog->close();
             else if (outcome == QLatin1String("logs"))
@@ -519,6 +521,8 @@ private Q_SLOTS:
                 QTest::mouseClick(dialog->ui.abort_button, Qt::LeftButton);
         });
         trigger(f.tab, QStringLiteral("model"));
+        // The progress dialog stands over the main window.
+        QCOMPARE(dialog_parent, static_cast<QWidget *>(f.tab->mainframe()));
         QCOMPARE(f.pages, log_page ? QStringList{"jupyter_lab http://127.0.0.1:{port}/lab/tree/models/city_prediction/v1/build.log "
                                                  "node-1 notebook"}
                                    : QStringList{});
@@ -1156,43 +1160,66 @@ private Q_SLOTS:
         QVERIFY(f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND).isEmpty());
     }
 
-    // Row counts a build cannot use are the user's to put right; nothing starts.
-    // What the build takes from the dialog: an empty experiment name logs under the model's
-    // name, the modeling type in capitals, no description and no Excel rows when left out.
+    // What the build takes from the dialog, each option read as the user left it: the
+    // modeling type in capitals, the experiment name typed or, left empty, the model's name,
+    // no description and no Excel rows when left out. The build dialog opens over the main
+    // window.
+    void the_build_reads_the_dialog_data()
+    {
+        QTest::addColumn<QString>("modeling_type");
+        QTest::addColumn<QString>("experiment");  // typed into the experiment name field
+        QTest::addColumn<bool>("explain");
+        QTest::addColumn<bool>("use_gpu");
+        QTest::addColumn<bool>("build_full");
+        QTest::addColumn<QString>("logged_as");
+        QTest::newRow("regression, explained, experiment left empty")
+            << "Regression" << "" << true << false << false << "churn guess";
+        QTest::newRow("classification on a GPU, full model, experiment named")
+            << "Classification" << "churn runs" << false << true << true << "churn runs";
+    }
     void the_build_reads_the_dialog()
     {
+        QFETCH(QString, modeling_type);
+        QFETCH(QString, experiment);
+        QFETCH(bool, explain);
+        QFETCH(bool, use_gpu);
+        QFETCH(bool, build_full);
+        QFETCH(QString, logged_as);
         ModelFixture f;
         const QString user_before = vantrelcore::core_conf_glbl.current_username;
         const auto restore_user = qScopeGuard([user_before] { vantrelcore::core_conf_glbl.current_username = user_before; });
         vantrelcore::core_conf_glbl.current_username = QStringLiteral("ana");
         f.script.answers << Answer{.kind = Answer::FAILURE};
-        when_shown<vantrel::BuildModelDialog>([](vantrel::BuildModelDialog *dialog) {
+        QWidget *dialog_parent = nullptr;
+        when_shown<vantrel::BuildModelDialog>([&](vantrel::BuildModelDialog *dialog) {
+            dialog_parent = dialog->parentWidget();
             set_combo(dialog->ui.target_combo, QStringLiteral("city"));
             dialog->ui.model_name_edit->setText(QStringLiteral("churn guess"));
-            dialog->ui.log_exp_name_edit->clear();
-            set_combo(dialog->ui.modeling_type_combo, QStringLiteral("Regression"));
-            dialog->ui.explain_check->setChecked(true);
-            dialog->ui.use_gpu_check->setChecked(false);
-            dialog->ui.build_full_check->setChecked(false);
+            dialog->ui.log_exp_name_edit->setText(experiment);
+            set_combo(dialog->ui.modeling_type_combo, modeling_type);
+            dialog->ui.explain_check->setChecked(explain);
+            dialog->ui.use_gpu_check->setChecked(use_gpu);
+            dialog->ui.build_full_check->setChecked(build_full);
             dialog->ui.training_samples_edit->setText(QStringLiteral("2"));
             press_ok(dialog);
         });
         trigger(f.tab, QStringLiteral("model"));
+        QCOMPARE(dialog_parent, static_cast<QWidget *>(f.tab->mainframe()));
         QVERIFY(f.tab->wsm->ws->build_model_step);
         const QVariantMap conf =
             f.tab->wsm->ws->build_model_step->step_params.value(vantrelcore::StepParam::MODEL_CONF).toMap();
         QCOMPARE(conf.value(QStringLiteral("model_name")).toString(), QStringLiteral("churn guess"));
         QVERIFY(conf.value(QStringLiteral("log_experiments")).toBool());
-        QCOMPARE(conf.value(QStringLiteral("log_exp_name")).toString(), QStringLiteral("churn guess"));
-        QCOMPARE(conf.value(QStringLiteral("problem_type")).toString(), QStringLiteral("REGRESSION"));
+        QCOMPARE(conf.value(QStringLiteral("log_exp_name")).toString(), logged_as);
+        QCOMPARE(conf.value(QStringLiteral("problem_type")).toString(), modeling_type.toUpper());
         QCOMPARE(conf.value(QStringLiteral("target")).toString(), QStringLiteral("city"));
         QVERIFY(!conf.value(QStringLiteral("model_desc")).isValid() || conf.value(QStringLiteral("model_desc")).isNull());
         QVERIFY(!conf.value(QStringLiteral("build_for_excel")).toBool());
         QVERIFY(!conf.value(QStringLiteral("excel_rows_to_export")).isValid()
                 || conf.value(QStringLiteral("excel_rows_to_export")).isNull());
-        QVERIFY(conf.value(QStringLiteral("explain")).toBool());
-        QVERIFY(!conf.value(QStringLiteral("use_gpu")).toBool());
-        QVERIFY(!conf.value(QStringLiteral("build_full_fledged")).toBool());
+        QCOMPARE(conf.value(QStringLiteral("explain")).toBool(), explain);
+        QCOMPARE(conf.value(QStringLiteral("use_gpu")).toBool(), use_gpu);
+        QCOMPARE(conf.value(QStringLiteral("build_full_fledged")).toBool(), build_full);
         QCOMPARE(conf.value(QStringLiteral("re_sample_size")).toLongLong(), 2);
         // The operating-system account that asked for the build.
         QCOMPARE(conf.value(QStringLiteral("user_name")).toString(), QStringLiteral("ana"));
@@ -1209,6 +1236,7 @@ private Q_SLOTS:
                  QStringLiteral("city prediction"));
     }
 
+    // Row counts a build cannot use are the user's to put right; nothing starts.
     void rows_that_are_not_whole_numbers_data()
     {
         QTest::addColumn<QString>("training_rows");
