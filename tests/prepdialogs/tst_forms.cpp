@@ -345,6 +345,12 @@ private Q_SLOTS:
         QCOMPARE(item->text(), text);
         QCOMPARE(int(item->checkState()), checked);
         QCOMPARE(item->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        // A bare text with its tick: no picture, tip, font, colours or data of its own.
+        for (const int role : {int(Qt::DecorationRole), int(Qt::ToolTipRole), int(Qt::StatusTipRole),
+                               int(Qt::WhatsThisRole), int(Qt::FontRole), int(Qt::TextAlignmentRole),
+                               int(Qt::BackgroundRole), int(Qt::ForegroundRole), int(Qt::SizeHintRole),
+                               int(Qt::UserRole)})
+            QVERIFY2(!item->data(role).isValid(), qPrintable(QString::number(role)));
         // A click on the row selects it; Space ticks or unticks it; F2 opens no editor.
         ui.listWidget->setFocus();
         QTest::mouseClick(ui.listWidget->viewport(), Qt::LeftButton, {},
