@@ -2360,8 +2360,8 @@ private Q_SLOTS:
     }
 
     // A reset asks the node's service with the user's reason; a refusal is shown with the
-    // node's details, and no wait follows. A restart that raises ends the same way, with the
-    // error in the details.
+    // node's details, no wait follows and the node list is read again. A restart that raises
+    // ends the same way, with the error in the details.
     void reset_refusal_shows_the_details_data()
     {
         QTest::addColumn<bool>("raises");
@@ -2391,7 +2391,8 @@ private Q_SLOTS:
         QVERIFY(!calls.isEmpty());
         QCOMPARE(calls.first().name, QStringLiteral("restart_node_svc"));
         QCOMPARE(calls.first().args.value(QStringLiteral("reason")).toString(), QStringLiteral("Service restart requested by the user"));
-        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("wait_until_node_to_be_ready")));
+        // No readiness wait; the list is read again so the node is not left shown as not ready.
+        QCOMPARE(f.cloud->call_names(), (QStringList{QStringLiteral("restart_node_svc"), QStringLiteral("list_nodes")}));
         QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("A system error occurred:\n\nCould not reset cloud node service")});
         QVERIFY2(f.boxes.details.value(0).contains(details), qPrintable(f.boxes.details.value(0)));
     }
