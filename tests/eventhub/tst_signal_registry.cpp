@@ -218,6 +218,9 @@ private Q_SLOTS:
         QTest::newRow("mainframe_toggle_toolbar_action_visibility")
             << Emit([](SignalRegistry &r) { r.on_mainframe_toggle_toolbar_action_visibility(true); })
             << QVariantList{"mainframe_toggle_toolbar_action_visibility", true};
+        QTest::newRow("mainframe_toggle_toolbar_action_visibility off")
+            << Emit([](SignalRegistry &r) { r.on_mainframe_toggle_toolbar_action_visibility(false); })
+            << QVariantList{"mainframe_toggle_toolbar_action_visibility", false};
         QTest::newRow("mainframe_toggle_actions")
             << Emit([](SignalRegistry &r) { r.on_mainframe_toggle_actions({"copy", "paste"}); })
             << QVariantList{"mainframe_toggle_actions", QStringList{"copy", "paste"}};
@@ -248,6 +251,9 @@ private Q_SLOTS:
         QTest::newRow("apply_code")
             << Emit([](SignalRegistry &r) { r.on_apply_code(3, 8, "df = df.head()", true, "t1", false); })
             << QVariantList{"apply_code", 3, 8, "df = df.head()", true, "t1", false};
+        QTest::newRow("apply_code as code on the node")
+            << Emit([](SignalRegistry &r) { r.on_apply_code(6, 2, "df['x'] = 1", false, "", true); })
+            << QVariantList{"apply_code", 6, 2, "df['x'] = 1", false, "", true};
         QTest::newRow("create_reportpane")
             << Emit([&o](SignalRegistry &r) { r.on_create_reportpane(o.node, "Profile", "9f1c"); })
             << QVariantList{"create_reportpane", id(o.node), "Profile", "9f1c"};
@@ -271,6 +277,8 @@ private Q_SLOTS:
             << Emit([](SignalRegistry &r) { r.on_open_help(true); }) << QVariantList{"open_help", true};
         QTest::newRow("open_tutorial without flag") << Emit([](SignalRegistry &r) { r.on_open_tutorial(); })
                                                     << QVariantList{"open_tutorial", false};
+        QTest::newRow("open_tutorial on the development server")
+            << Emit([](SignalRegistry &r) { r.on_open_tutorial(true); }) << QVariantList{"open_tutorial", true};
         QTest::newRow("open_ext_svc_web_page without tool tip")
             << Emit([&o](SignalRegistry &r) {
                    r.on_open_ext_svc_web_page("mlflow", "http://127.0.0.1:{port}/", o.node, "MLflow");
@@ -303,9 +311,17 @@ private Q_SLOTS:
         QTest::newRow("replace_sheetview_finished")
             << Emit([](SignalRegistry &r) { r.on_replace_sheetview_finished(3, 9, true, false); })
             << QVariantList{"replace_sheetview_finished", 3, 9, true, false};
+        QTest::newRow("replace_sheetview_finished failed replica")
+            << Emit([](SignalRegistry &r) { r.on_replace_sheetview_finished(4, 12, false, true); })
+            << QVariantList{"replace_sheetview_finished", 4, 12, false, true};
         QTest::newRow("open_sheetview_from_node with a path alone")
             << Emit([&o](SignalRegistry &r) { r.on_open_sheetview_from_node(o.node, "/home/ubuntu/a.csv"); })
             << QVariantList{"open_sheetview_from_node", id(o.node), "/home/ubuntu/a.csv", "", false};
+        QTest::newRow("open_sheetview_from_node with every argument")
+            << Emit([&o](SignalRegistry &r) {
+                   r.on_open_sheetview_from_node(o.node, "/home/ubuntu/b.vtl", "Orders", true);
+               })
+            << QVariantList{"open_sheetview_from_node", id(o.node), "/home/ubuntu/b.vtl", "Orders", true};
         QTest::newRow("cloud_configuration_ready")
             << Emit([](SignalRegistry &r) { r.on_cloud_configuration_ready(); })
             << QVariantList{"cloud_configuration_ready"};
@@ -558,6 +574,18 @@ private Q_SLOTS:
         for (const QString &event : events)
             expected << QStringLiteral("_on_") + event;
         QCOMPARE(declared, expected);
+    }
+
+    // The registry is an ordinary child of the object it is given: it goes when its owner (the
+    // application state) goes, and so do the connections it holds.
+    void registry_belongs_to_its_parent()
+    {
+        auto *owner = new QObject;
+        auto *registry = new SignalRegistry(owner);
+        QCOMPARE(registry->parent(), owner);
+        QSignalSpy gone(registry, &QObject::destroyed);
+        delete owner;
+        QCOMPARE(gone.count(), 1);
     }
 
     // A connection without an owner could outlive it and would run on the emitting thread.
