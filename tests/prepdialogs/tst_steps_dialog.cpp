@@ -677,6 +677,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, params);
         QFETCH(QString, message);
         BoxRecorder recorder;
+        testsupport::LogCapture log(LogLevel::ERROR_LEVEL);
         Step step(StepType(kind), {});
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             step.step_params.insert(*StepParams::from_name(it.key()), it.value());
@@ -689,8 +690,14 @@ private Q_SLOTS:
             editor->reject();
         });
         QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
-        // As the handler of uncaught errors words it: the type name, then the text.
+        // As the handler of uncaught errors reports it: logged with its trace, the type name,
+        // then the text, and the trace in the details.
         QCOMPARE(recorder.texts(), QStringList{QStringLiteral("A system error occurred:\n\nVTLError: ") + message});
+        QVERIFY2(recorder.boxes.first().details.startsWith(QLatin1String("Exception traceback:\nVTLError: ") + message),
+                 qPrintable(recorder.boxes.first().details));
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines.first().startsWith(QLatin1String("Error occurred.\nTraceback:\nVTLError: ") + message),
+                 qPrintable(log.lines.first()));
         QVERIFY(!editor_shown);
         // No new source is asked for either, and the dialog stays open.
         QVERIFY(!task);

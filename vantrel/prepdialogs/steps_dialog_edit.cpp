@@ -59,9 +59,11 @@ void StepsDialog::_on_view_edit()
         else if (is_editable_kind(step.step_type))
             _edit_step_text(selected_step_id);
     } catch (const std::exception &e) {
-        // Reported as the handler of uncaught errors would ("type name: text"), but here, so
-        // that the dialog stays open and usable; nothing has changed yet.
-        alertbox->error(vantrelcore::Err::headline(e));
+        // Reported as the handler of uncaught errors would (logged, "type name: text", the
+        // trace in the details), but here, so that the dialog stays open and usable; nothing
+        // has changed yet.
+        logger.error(QStringLiteral("Error occurred."), true);
+        alertbox->error({.msg = vantrelcore::Err::headline(e), .exc_info = true});
     }
 }
 
