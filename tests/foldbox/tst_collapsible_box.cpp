@@ -46,6 +46,30 @@ private Q_SLOTS:
         QVERIFY(box.toggle_button->isChecked());
     }
 
+    // The header is one point above the application's tool button font, whatever font the
+    // widget the box is built in carries: every section header of the explorers reads the same.
+    void the_header_font_does_not_follow_the_parent_data()
+    {
+        QTest::addColumn<int>("parent_extra_points");
+        QTest::newRow("larger parent font") << 6;
+        QTest::newRow("smaller parent font") << -3;
+    }
+    void the_header_font_does_not_follow_the_parent()
+    {
+        QFETCH(int, parent_extra_points);
+        const int expected = QToolButton().font().pointSize() + 1;
+        QWidget parent;
+        QFont parent_font = parent.font();
+        parent_font.setPointSize(parent_font.pointSize() + parent_extra_points);
+        parent.setFont(parent_font);
+        CollapsibleBox inside(&parent, QStringLiteral("Navigate"));
+        QCOMPARE(inside.toggle_button->font().pointSize(), expected);
+        // A box built on its own and put into that widget later reads the same.
+        CollapsibleBox later(nullptr, QStringLiteral("Preview"));
+        later.setParent(&parent);
+        QCOMPARE(later.toggle_button->font().pointSize(), expected);
+    }
+
     void a_box_without_arguments()
     {
         CollapsibleBox box;

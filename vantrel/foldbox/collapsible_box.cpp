@@ -7,7 +7,10 @@ namespace vantrel {
 
 CollapsibleBox::CollapsibleBox(QWidget *parent, const QString &title) : QWidget(parent)
 {
-    toggle_button = new QToolButton(this);
+    // Built without a parent, so that the point added below goes onto the application's tool
+    // button font rather than onto whatever font the explorer's widget carries: every section
+    // header reads the same. The box's layout adopts it further down.
+    toggle_button = new QToolButton();
     toggle_button->setText(title);
     toggle_button->setCheckable(true);
     toggle_button->setChecked(false);
