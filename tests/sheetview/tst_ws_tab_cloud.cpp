@@ -28,6 +28,7 @@
 #include "vantrelcore/sampling/eng_conf.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QPointer>
 #include <atomic>
 #include <QScopeGuard>
@@ -1646,6 +1647,8 @@ private Q_SLOTS:
         NodeFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         tab->wsm->add_sys_log_success(QStringLiteral("Sorted by price"));
+        // Beyond ASCII, so that the bytes on disk show the encoding.
+        tab->wsm->add_sys_log_success(QString::fromUtf8("Größe über 5 € geprüft"));
         const QString path = f.dir.filePath(name);
         vantrel::Prompt::queue_answer({.accepted = true, .value = path, .selected_filter = chosen_filter});
         QString shown_log;
@@ -1665,10 +1668,13 @@ private Q_SLOTS:
         QVERIFY(asked.first().title.isEmpty());
         QVERIFY(asked.first().dir.isEmpty());
         QCOMPARE(asked.first().selected_filter, QStringLiteral("Text File (*.txt)"));
-        const QString written = QString::fromUtf8(testsupport::read_file(path));
+        const QByteArray bytes = testsupport::read_file(path);
+        const QString written = QString::fromUtf8(bytes);
         QVERIFY(!written.contains(QStringLiteral("typed by hand")));
-        QCOMPARE(written, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), markdown));
+        // UTF-8 without a byte-order mark.
+        QCOMPARE(bytes, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), markdown).toUtf8());
         QVERIFY(written.contains(QStringLiteral("Sorted by price")));
+        QVERIFY(written.contains(QString::fromUtf8("Größe über 5 € geprüft")));
         // The dialog shows the plain-text form, whatever the file receives.
         QCOMPARE(shown_log, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), false));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Saved activity log to ") + path);
@@ -1694,24 +1700,37 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
-    // OK in the log dialog, or Cancel in the file dialog after Save: no file, no message.
+    // OK in the log dialog, the log dialog closed (Esc or its close button), or Cancel in the
+    // file dialog after Save: no file, no message. Where the file dialog is not to be asked, it
+    // would answer with a file, so that going on would show.
     void activity_log_ends_without_a_file_data()
     {
-        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("way");
         QTest::addColumn<int>("file_dialogs");
-        QTest::newRow("OK") << int(QDialogButtonBox::Ok) << 0;
-        QTest::newRow("file dialog cancelled") << int(QDialogButtonBox::Save) << 1;
+        QTest::newRow("OK") << "ok" << 0;
+        QTest::newRow("Esc") << "escape" << 0;
+        QTest::newRow("close button") << "close" << 0;
+        QTest::newRow("file dialog cancelled") << "save" << 1;
     }
     void activity_log_ends_without_a_file()
     {
-        QFETCH(int, button);
+        QFETCH(QString, way);
         QFETCH(int, file_dialogs);
         NodeFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.state->statusbar->clearMessage();
-        queue({QVariant()});
-        when_shown<vantrel::ActivityLogDialog>([button](vantrel::ActivityLogDialog *dialog) {
-            QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+        queue({file_dialogs ? QVariant() : QVariant(f.dir.filePath(QStringLiteral("log.txt")))});
+        when_shown<vantrel::ActivityLogDialog>([way](vantrel::ActivityLogDialog *dialog) {
+            if (way == QLatin1String("escape")) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else if (way == QLatin1String("close")) {
+                QCloseEvent close;  // as the window system sends it for the close button
+                QCoreApplication::sendEvent(dialog, &close);
+            } else {
+                const auto button = way == QLatin1String("ok") ? QDialogButtonBox::Ok : QDialogButtonBox::Save;
+                QTest::mouseClick(dialog->ui.buttonBox->button(button), Qt::LeftButton);
+            }
+            QVERIFY(!dialog->isVisible());
         });
         trigger(tab, QStringLiteral("activity_log"));
         int asked = 0;
