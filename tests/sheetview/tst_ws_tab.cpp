@@ -877,10 +877,18 @@ private Q_SLOTS:
         QCOMPARE(bool(tab->save_conn_conf), saves_to_source);
         if (saves_to_source)
             QCOMPARE(tab->save_conn_conf.get(), conn.get());
-        // Built without an engine configuration or a state: none, and the unknown state.
+        // Built without an engine configuration, sampling settings or a state: none, and the
+        // unknown state.
         QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
         QCOMPARE(tab->node.get(), node.get());
         QVERIFY(!tab->node_eng_conf);
+        // Without sampling settings the worksheet keeps its own empty ones until it is loaded:
+        // no technique, no sizes, nothing reserved for the cloud.
+        const std::optional<vantrelcore::SamplingSettings> sampling = tab->sampling_settings();
+        QVERIFY(sampling);
+        QCOMPARE(sampling->sampling_technique, QString());
+        QVERIFY(!sampling->sample_size_app && !sampling->sample_size_node && !sampling->total_rows);
+        QVERIFY(!sampling->run_steps_only_on_cloud);
         f.tabs.append(tab.release());
     }
 
