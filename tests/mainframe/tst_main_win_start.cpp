@@ -433,6 +433,56 @@ private Q_SLOTS:
                                              "Vantrel AI?\n")}));
     }
 
+    // An auto-configuration file among the start files holds the start back until its question
+    // has been answered: the file after it, the sign-in prompt and the tutorial offer come only
+    // then, and a path the operating system adds meanwhile is still read.
+    void start_waits_for_the_auto_configuration_answer()
+    {
+        QTemporaryDir conf_dir;
+        QVERIFY(conf_dir.isValid());
+        vantrelcore::CoreConf core_conf(conf_dir.path());
+        use_mfa_cloud_config(core_conf);
+        auto open_requests = std::make_shared<QStringList>();
+        auto window = make_main_win(&starter, open_requests);
+        window->runtimecontext->cloud_manager = std::make_shared<vantrelcore::CloudManager>(&core_conf);
+        const QString config = DATA_DIR + QStringLiteral("/local_file/auto_config.vtl");
+        window->command_line_args = {QStringLiteral("vantrel"), config, path("b.csv")};
+
+        const auto sign_in_prompts = [] {
+            qsizetype count = 0;
+            for (const Prompt::Request &request : Prompt::requests())
+                count += request.title == QStringLiteral("Multi-factor Authentication") ? 1 : 0;
+            return count;
+        };
+        const qsizetype prompts_before = sign_in_prompts();
+        QStringList order;
+        QObject context;
+        window->runtimecontext->signals->connect_to_on_open_sheetview(
+            &context, [&order](const QString &file, const QString &, bool) {
+                order << QStringLiteral("open ") + QFileInfo(file).fileName();
+            });
+        boxes.answer = [&](QMessageBox &box) {
+            // The questions only: the worksheets opened meanwhile report their own loads.
+            const QString title = box.windowTitle();
+            if (title == QStringLiteral("Add configuration?") || title == QStringLiteral("Tutorial"))
+                order << QStringLiteral("%1 after %2 sign-in prompts")
+                             .arg(title)
+                             .arg(sign_in_prompts() - prompts_before);
+            return box.standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+        };
+        const auto restore = qScopeGuard([this] { boxes.answer = nullptr; });
+        Prompt::queue_answer({.accepted = false});
+        window->_delayed_start_tasks();
+        // The file is being read: nothing after it has happened yet.
+        QCOMPARE(order, QStringList{});
+        *open_requests << path("a.csv");
+
+        QTRY_COMPARE(order.size(), 4);
+        QCOMPARE(order, (QStringList{QStringLiteral("Add configuration? after 0 sign-in prompts"),
+                                     QStringLiteral("open b.csv"), QStringLiteral("open a.csv"),
+                                     QStringLiteral("Tutorial after 1 sign-in prompts")}));
+    }
+
     // The development sample opens as a worksheet tab named "boston" when it is there.
     void development_sample()
     {
@@ -501,6 +551,8 @@ private Q_SLOTS:
             << true << false << false << QStringList{QStringLiteral("tutorial:dev")} << true << false;
         // Even had it been answered Yes, a box that cannot be shown opens no tutorial.
         QTest::newRow("box cannot be shown") << true << false << false << QStringList{} << false << true;
+        // A box that fails leaves no answer, so a tick it shows declines nothing.
+        QTest::newRow("box fails after a tick") << false << true << false << QStringList{} << false << true;
     }
     void tutorial_answers()
     {

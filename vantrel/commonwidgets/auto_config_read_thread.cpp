@@ -22,17 +22,27 @@ void AutoConfigReadThread::_run()
 }
 
 void AutoConfigReadThread::start(QObject *context, runtimecontext::AppState *runtimecontext, const QString &file_path,
-                                 std::function<MsgBox &()> alertbox, std::function<void(const QString &text)> on_yes)
+                                 std::function<MsgBox &()> alertbox, std::function<void(const QString &text)> on_yes,
+                                 std::function<void()> after_answer)
 {
     if (!runtimecontext || !runtimecontext->thread_manager)
         throw vantrelcore::VTLError(QStringLiteral("No thread manager to read ") + file_path);
     auto *job = new AutoConfigReadThread(nullptr, runtimecontext, file_path);
     runtimecontext->thread_manager->start_dynamic_thread(
         job,
-        [alertbox = std::move(alertbox), on_yes = std::move(on_yes)](QThread *thread) {
+        [alertbox = std::move(alertbox), on_yes = std::move(on_yes),
+         after_answer = std::move(after_answer)](QThread *thread) {
             const auto *finished = static_cast<AutoConfigReadThread *>(thread);
-            if (const std::optional<QString> text = finished->tell_user(alertbox()))
-                on_yes(*text);
+            try {
+                if (const std::optional<QString> text = finished->tell_user(alertbox()))
+                    on_yes(*text);
+            } catch (...) {
+                if (after_answer)
+                    after_answer();
+                throw;
+            }
+            if (after_answer)
+                after_answer();
         },
         context);
 }

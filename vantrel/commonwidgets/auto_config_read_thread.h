@@ -20,10 +20,12 @@ public:
     AutoConfigReadThread(QObject *parent, runtimecontext::AppState *runtimecontext, const QString &file_path);
 
     // Starts the job with the thread manager. Once it has ended, while `context` lives, the
-    // user is told or asked through `alertbox()`, and `on_yes` gets the configuration text
-    // when the user answered Yes.
+    // user is told or asked through `alertbox()`, `on_yes` gets the configuration text when
+    // the user answered Yes, and then `after_answer` runs (also when that failed), so that a
+    // caller can hold back what must follow the answer.
     static void start(QObject *context, runtimecontext::AppState *runtimecontext, const QString &file_path,
-                      std::function<MsgBox &()> alertbox, std::function<void(const QString &text)> on_yes);
+                      std::function<MsgBox &()> alertbox, std::function<void(const QString &text)> on_yes,
+                      std::function<void()> after_answer = {});
 
     // After the job: the box for the file; the text to add when the user answered Yes.
     std::optional<QString> tell_user(MsgBox &alertbox) const;

@@ -166,9 +166,13 @@ public:
     // ---- Delayed start tasks.
     void _delayed_start_tasks();
     void _display_local_file_in_explore();
-    void _open_initial_files();
+    // `then` runs once every start file has been handled, which for an auto-configuration
+    // file means once the user has answered its question.
+    void _open_initial_files(std::function<void()> then = {});
     void _open_initial_file(const QString &file_path);
-    bool _handle_auto_config(const QString &file_path);
+    // `after_answer` runs once the user has been told or asked about an auto-configuration
+    // file (only when true is returned).
+    bool _handle_auto_config(const QString &file_path, std::function<void()> after_answer = {});
     void _ask_to_show_tutorial();
     void _dev_open();
 
@@ -208,6 +212,15 @@ private:
     // Runs one start step; a failure is reported and the next step still runs.
     void _run_start_step(const char *step_name, const std::function<void()> &step);
     void _report_failure(const QString &msg);
+    // How far the start files have been handled while the sequence waits for an answer.
+    struct InitialFilesCursor {
+        qsizetype next_arg = 1;
+        qsizetype next_request = 0;
+        std::function<void()> then;
+    };
+    void _open_remaining_initial_files(const std::shared_ptr<InitialFilesCursor> &cursor);
+    // True when the file's auto-configuration question is pending; `resume` runs once answered.
+    bool _open_initial_file_or_wait(const QString &file_path, const std::function<void()> &resume);
     void _end_jobs();
     static int _read_previous_index(const QTabBar *tab_bar);
 

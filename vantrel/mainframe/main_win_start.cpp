@@ -74,9 +74,21 @@ void MainWin::_delayed_start_tasks()
     // Each step stands on its own: a failure in one is reported and leaves the next to run, so
     // one unreadable start file does not cost the sign-in check and the tutorial offer.
     _run_start_step("display local files", [this] { _display_local_file_in_explore(); });
-    _run_start_step("open initial files", [this] { _open_initial_files(); });
-    _run_start_step("multi-factor sign-in", [this] { _execute_mfa_if_needed(); });
-    _run_start_step("tutorial offer", [this] { _ask_to_show_tutorial(); });
+    // An auto-configuration file is judged in a job; the files after it, the sign-in check and
+    // the tutorial offer wait for its answer, as they would for any modal question, so that no
+    // other question or tab comes between the file and what the user answers about it.
+    bool files_done = false;
+    _run_start_step("open initial files", [this, &files_done] {
+        _open_initial_files([this] {
+            _run_start_step("multi-factor sign-in", [this] { _execute_mfa_if_needed(); });
+            _run_start_step("tutorial offer", [this] { _ask_to_show_tutorial(); });
+        });
+        files_done = true;
+    });
+    if (!files_done) {
+        _run_start_step("multi-factor sign-in", [this] { _execute_mfa_if_needed(); });
+        _run_start_step("tutorial offer", [this] { _ask_to_show_tutorial(); });
+    }
 }
 
 void MainWin::_display_local_file_in_explore()
@@ -85,41 +97,65 @@ void MainWin::_display_local_file_in_explore()
         display_default_local_data(explore_tab);
 }
 
-void MainWin::_open_initial_files()
+void MainWin::_open_initial_files(std::function<void()> then)
 {
-    for (qsizetype i = 1; i < command_line_args.size(); ++i)
-        _open_initial_file(command_line_args.at(i));
-    if (!qt_open_file_requests)
-        return;
-    // Read by index: the list belongs to the application object.
-    for (qsizetype i = 0; i < qt_open_file_requests->size(); ++i) {
-        const QString path = qt_open_file_requests->at(i);
-        if (command_line_args.contains(path))
-            continue;
-        _open_initial_file(path);
+    auto cursor = std::make_shared<InitialFilesCursor>();
+    cursor->then = std::move(then);
+    _open_remaining_initial_files(cursor);
+}
+
+void MainWin::_open_remaining_initial_files(const std::shared_ptr<InitialFilesCursor> &cursor)
+{
+    for (;;) {
+        QString path;
+        if (cursor->next_arg < command_line_args.size()) {
+            path = command_line_args.at(cursor->next_arg++);
+        } else if (qt_open_file_requests && cursor->next_request < qt_open_file_requests->size()) {
+            // Read by index: the list belongs to the application object, which may add to it
+            // while a question is open.
+            path = qt_open_file_requests->at(cursor->next_request++);
+            if (command_line_args.contains(path))
+                continue;
+        } else {
+            break;
+        }
+        if (_open_initial_file_or_wait(path, [this, cursor] { _open_remaining_initial_files(cursor); }))
+            return;
+    }
+    if (cursor->then) {
+        // Run once: the continuation is not kept for a second pass.
+        const std::function<void()> then = std::move(cursor->then);
+        cursor->then = nullptr;
+        then();
     }
 }
 
 void MainWin::_open_initial_file(const QString &file_path)
 {
+    _open_initial_file_or_wait(file_path, {});
+}
+
+bool MainWin::_open_initial_file_or_wait(const QString &file_path, const std::function<void()> &resume)
+{
     if (skipped_suffixes().contains(last_suffix(file_path)))
-        return;
+        return false;
     if (file_path.endsWith(QStringLiteral("start_app")))
-        return;
+        return false;
     if (!QFileInfo::exists(file_path))
-        return;
+        return false;
     // One file that cannot be handled is reported and does not stop the others: otherwise the
     // files named after it would silently stay unopened.
     try {
-        if (_handle_auto_config(file_path))
-            return;
+        if (_handle_auto_config(file_path, resume))
+            return static_cast<bool>(resume);
         runtimecontext->signals->on_open_sheetview(file_path);
     } catch (...) {
         _report_failure(QStringLiteral("Couldn't open file ") + file_path);
     }
+    return false;
 }
 
-bool MainWin::_handle_auto_config(const QString &file_path)
+bool MainWin::_handle_auto_config(const QString &file_path, std::function<void()> after_answer)
 {
     if (!file_path.endsWith(CoreDef::APP_FILE_TYPE))
         return false;
@@ -127,7 +163,7 @@ bool MainWin::_handle_auto_config(const QString &file_path)
         return false;
     // Not a worksheet to open: the file is read and judged off the GUI thread, so a large or slow
     // file does not freeze the window, and the question, or why the file cannot be used, comes
-    // once that has ended.
+    // once that has ended; `after_answer` lets the caller hold back what must follow the answer.
     auto alertbox = std::make_shared<std::unique_ptr<MsgBox>>();
     AutoConfigReadThread::start(
         this, runtimecontext, file_path,
@@ -135,7 +171,7 @@ bool MainWin::_handle_auto_config(const QString &file_path)
             *alertbox = std::make_unique<MsgBox>(this);
             return **alertbox;
         },
-        [this](const QString &text) { runtimecontext->signals->on_settings(text); });
+        [this](const QString &text) { runtimecontext->signals->on_settings(text); }, std::move(after_answer));
     return true;
 }
 
@@ -163,7 +199,8 @@ void MainWin::_ask_to_show_tutorial()
         runtimecontext->signals->on_open_tutorial(userprefs().help.development_mode());
         return;
     }
-    if (alertbox.additional_question_reply())
+    // A box that failed gives no answer: whatever its check box shows, nothing was declined.
+    if (answer && alertbox.additional_question_reply())
         userprefs().set_opt_out_dates_tutorial(time_point_cast<microseconds>(system_clock::now()));
 }
 
