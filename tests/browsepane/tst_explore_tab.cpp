@@ -452,6 +452,9 @@ private Q_SLOTS:
         QVERIFY(tab->selected_key_line_edit->isVisible());
         QCOMPARE(tab->get_mainframe_actions_to_hide(),
                  (QStringList{"save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"}));
+        // The same list without a tab.
+        QCOMPARE(ExploreTab::mainframe_actions_to_hide(),
+                 (QStringList{"save", "save_as", "save_toolbar", "rename", "export_data", "apply_steps"}));
 
         // The node's files: the commands that work on a node show.
         auto node = std::make_shared<vantrelcore::CloudNode>();

@@ -235,8 +235,8 @@ bool ExploreTab::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-// Not static: the tab manager asks whichever tab became current, through the base's virtual.
-QStringList ExploreTab::get_mainframe_actions_to_hide() const
+// Copy stays: the window's copy command reaches the tab's own copy of files and folders.
+QStringList ExploreTab::mainframe_actions_to_hide()
 {
     return {QStringLiteral("save"), QStringLiteral("save_as"), QStringLiteral("save_toolbar"),
             QStringLiteral("rename"), QStringLiteral("export_data"), QStringLiteral("apply_steps")};

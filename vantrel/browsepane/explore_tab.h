@@ -54,7 +54,10 @@ public:
     ~ExploreTab() override;
 
     bool open(const std::optional<QVariantMap> &open_dict = std::nullopt) override;
-    QStringList get_mainframe_actions_to_hide() const override;
+    // The window's commands hidden while the tab has focus. The list needs no tab; the tab
+    // manager asks for it through the instance, so the class-level form has a name of its own.
+    static QStringList mainframe_actions_to_hide();
+    QStringList get_mainframe_actions_to_hide() const override { return mainframe_actions_to_hide(); }
     void gained_focus() override;
     void lost_focus() override;
     void reset_toolbar_actions() override;
