@@ -560,6 +560,36 @@ private Q_SLOTS:
         QCOMPARE(s3->aws_region(), QStringLiteral("eu-west-1"));
     }
 
+    // Only a profile name that the node and the chosen configuration both carry lets the node
+    // reach S3 on its own; two absent names are no shared profile, and the keys travel.
+    void keys_stay_unless_both_name_the_same_profile_data()
+    {
+        QTest::addColumn<QString>("node_profile");
+        QTest::addColumn<QString>("conf_profile");
+        QTest::addColumn<bool>("keys_travel");
+        QTest::newRow("neither has a profile") << QString() << QString() << true;
+        QTest::newRow("only the node has one") << "profile-ana" << QString() << true;
+        QTest::newRow("the same profile") << "profile-ana" << "profile-ana" << false;
+    }
+    void keys_stay_unless_both_name_the_same_profile()
+    {
+        QFETCH(QString, node_profile);
+        QFETCH(QString, conf_profile);
+        QFETCH(bool, keys_travel);
+        QVariantMap ana = stored("ana", "1", true, "eu-west-1");
+        ana.insert("instance_profile_name", conf_profile);
+        Fixture f(ExploreMode::LOAD, {ana}, 0);
+        f.node->instance_profile_name = node_profile;
+        f.explorer->display();
+        QVERIFY(f.explorer->selected_cloud_config());
+        const auto [conn_conf, err] = f.explorer->get_conn_conf();
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        const auto s3 = f.conf_of(conn_conf);
+        QCOMPARE(s3->aws_access_key_id(), keys_travel ? QStringLiteral("AKIAANA") : QString());
+        QCOMPARE(s3->aws_secret_access_key(), keys_travel ? QStringLiteral("secret-of-ana") : QString());
+        QCOMPARE(s3->aws_region(), QStringLiteral("eu-west-1"));
+    }
+
     void the_connection_configuration_per_credentials()
     {
         testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
@@ -869,12 +899,14 @@ private Q_SLOTS:
         QComboBox *combo = f.ui().cloud_config_combo;
         combo->setCurrentIndex(combo->count() - 1);
         f.explorer->_cloud_config_combo_changed();
-        f.type_keys(QStringLiteral("AKIATYPED"), QStringLiteral("typed-secret"));
+        // Keys travel exactly as typed, blanks included.
+        f.type_keys(QStringLiteral(" AKIA TYPED "), QStringLiteral(" typed secret "));
         const auto [conn_conf, err] = f.explorer->get_conn_conf();
         QVERIFY(err.isEmpty());
         const auto s3 = f.conf_of(conn_conf);
         QCOMPARE(s3->aws_region(), region);
-        QCOMPARE(s3->aws_access_key_id(), QStringLiteral("AKIATYPED"));
+        QCOMPARE(s3->aws_access_key_id(), QStringLiteral(" AKIA TYPED "));
+        QCOMPARE(s3->aws_secret_access_key(), QStringLiteral(" typed secret "));
         QVERIFY(s3->aws_session_token().isEmpty());
     }
 

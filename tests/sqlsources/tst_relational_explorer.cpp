@@ -477,6 +477,9 @@ private Q_SLOTS:
         f.explorer->conn_conf_class.make = [](const vantrelcore::ConnConfArgs &) {
             return std::make_shared<NamingConnConf>(QStringLiteral("shown"), QString());
         };
+        // A valid read names no field and gives no error.
+        QCOMPARE(f.explorer->update_conn_conf(), std::make_pair(QString(), QString()));
+        QVERIFY(f.explorer->conn_conf != first);
         const auto [conf, error] = f.explorer->get_conn_conf();
         QVERIFY(error.isEmpty());
         QVERIFY(conf);
