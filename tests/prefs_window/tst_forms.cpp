@@ -169,6 +169,25 @@ QMap<QString, QString> texts_of(QWidget *top)
     return texts;
 }
 
+// Gives every text that texts_of reads the one value `text`.
+void set_texts(QWidget *top, const QString &text)
+{
+    top->setWindowTitle(text);
+    for (QLabel *w : top->findChildren<QLabel *>())
+        w->setText(text);
+    for (QAbstractButton *w : top->findChildren<QAbstractButton *>())
+        w->setText(text);
+    for (QGroupBox *w : top->findChildren<QGroupBox *>())
+        w->setTitle(text);
+    for (QLineEdit *w : top->findChildren<QLineEdit *>()) {
+        w->setText(text);
+        w->setPlaceholderText(text);
+    }
+    for (QTabWidget *w : top->findChildren<QTabWidget *>())
+        for (int i = 0; i < w->count(); ++i)
+            w->setTabText(i, text);
+}
+
 // The widget in a grid cell, or null.
 QWidget *grid_cell(QGridLayout *grid, int row, int column)
 {
@@ -286,13 +305,14 @@ private Q_SLOTS:
         const QMap<QString, QString> built_texts = texts_of(b.top.get());
         b.retranslate();
         QCOMPARE(texts_of(b.top.get()), built_texts);
-        for (QLabel *label : b.top->findChildren<QLabel *>())
-            label->setText(QStringLiteral("changed"));
-        b.top->setWindowTitle(QStringLiteral("changed"));
+        // Every text changed afterwards, titles of boxes and pages and button texts included,
+        // stays changed.
+        set_texts(b.top.get(), QStringLiteral("changed"));
+        const QMap<QString, QString> changed_texts = texts_of(b.top.get());
+        for (const QString &text : changed_texts)
+            QVERIFY2(text == QLatin1String("changed") || text == QLatin1String("changed|changed"), qPrintable(text));
         b.retranslate();
-        QCOMPARE(b.top->windowTitle(), QStringLiteral("changed"));
-        for (QLabel *label : b.top->findChildren<QLabel *>())
-            QCOMPARE(label->text(), QStringLiteral("changed"));
+        QCOMPARE(texts_of(b.top.get()), changed_texts);
 
         // The top widget owns every member; the form object owns none of them.
         QList<QPointer<QObject>> owned;
@@ -573,6 +593,7 @@ private Q_SLOTS:
         QCOMPARE(ui.step1_vl->itemAt(0)->widget(), ui.create_aws_acct_header_widget);
         QCOMPARE(ui.step1_vl->itemAt(1)->widget(), ui.create_aws_acct_desc);
         QCOMPARE(ui.license_header_hl->itemAt(1)->spacerItem()->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(ui.license_header_hl->itemAt(1)->spacerItem()->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.license_img_label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.header_label->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
         QCOMPARE(ui.create_aws_acct_group_box->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
