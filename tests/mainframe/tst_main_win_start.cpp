@@ -57,6 +57,15 @@ QStringList only(const QStringList &titles, const QStringList &wanted)
     return result;
 }
 
+// How many multi-factor sign-in prompts have been asked so far.
+qsizetype sign_in_prompts()
+{
+    qsizetype count = 0;
+    for (const Prompt::Request &request : Prompt::requests())
+        count += request.title == QStringLiteral("Multi-factor Authentication") ? 1 : 0;
+    return count;
+}
+
 }  // namespace
 
 class TestMainWinStart : public QObject {
@@ -354,12 +363,6 @@ private Q_SLOTS:
         QVERIFY(explore && explore->conn_type_list_widget->count() > 1);
         explore->conn_type_list_widget->setCurrentRow(1);
 
-        const auto sign_in_prompts = [] {
-            qsizetype count = 0;
-            for (const Prompt::Request &request : Prompt::requests())
-                count += request.title == QStringLiteral("Multi-factor Authentication") ? 1 : 0;
-            return count;
-        };
         const qsizetype prompts_before = sign_in_prompts();
         QStringList order;
         QObject context;
@@ -448,12 +451,6 @@ private Q_SLOTS:
         const QString config = DATA_DIR + QStringLiteral("/local_file/auto_config.vtl");
         window->command_line_args = {QStringLiteral("vantrel"), config, path("b.csv")};
 
-        const auto sign_in_prompts = [] {
-            qsizetype count = 0;
-            for (const Prompt::Request &request : Prompt::requests())
-                count += request.title == QStringLiteral("Multi-factor Authentication") ? 1 : 0;
-            return count;
-        };
         const qsizetype prompts_before = sign_in_prompts();
         QStringList order;
         QObject context;

@@ -58,6 +58,24 @@ void save_as_through_the_dialog(RoadFixture &f, const QString &saved, qsizetype 
     QCOMPARE(content.df->row_count(), int64_t(shown_rows));
 }
 
+// Explore → Node File → sales.csv → OK: the worksheet opened on the local test node.
+void open_node_sales(RoadFixture &f)
+{
+    f.pick_conn_type(QStringLiteral("Node File"));
+    QTreeView *tree = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
+                                 && RoadFixture::find_row(tree, QStringLiteral("sales.csv")).isValid(),
+                             30000);
+    RoadFixture::click_row(tree, RoadFixture::find_row(tree, QStringLiteral("sales.csv")));
+    QTRY_VERIFY_WITH_TIMEOUT(f.shown<QTableView>(QStringLiteral("table_view"))
+                                 && f.shown<QTableView>(QStringLiteral("table_view"))->model()->rowCount() == 3,
+                             30000);
+    QVERIFY(f.wait_quiet());
+    f.click_explore_ok();
+    QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("sales.csv"), 30000);
+    QVERIFY(f.wait_quiet());
+}
+
 }  // namespace
 
 class TestRoadSaveDialog : public QObject {
@@ -106,19 +124,10 @@ private Q_SLOTS:
         f.write_node_file(QStringLiteral("sales.csv"), SALES_CSV);
         f.start();
 
-        f.pick_conn_type(QStringLiteral("Node File"));
+        open_node_sales(f);
+        if (QTest::currentTestFailed())
+            return;
         QTreeView *tree = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
-                                     && RoadFixture::find_row(tree, QStringLiteral("sales.csv")).isValid(),
-                                 30000);
-        RoadFixture::click_row(tree, RoadFixture::find_row(tree, QStringLiteral("sales.csv")));
-        QTRY_VERIFY_WITH_TIMEOUT(f.shown<QTableView>(QStringLiteral("table_view"))
-                                     && f.shown<QTableView>(QStringLiteral("table_view"))->model()->rowCount() == 3,
-                                 30000);
-        QVERIFY(f.wait_quiet());
-        f.click_explore_ok();
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("sales.csv"), 30000);
-        QVERIFY(f.wait_quiet());
         QVERIFY(f.current_sheet()->node);
         const QString sheet_tab = f.current_tab_name();
         QTableView *table = f.sheet_table();
@@ -178,19 +187,10 @@ private Q_SLOTS:
         f.write_node_file(QStringLiteral("more.csv"), "city,price,qty\nNice,30,2\nKiev,5,9\nBern,11,4\n");
         f.start();
 
-        f.pick_conn_type(QStringLiteral("Node File"));
+        open_node_sales(f);
+        if (QTest::currentTestFailed())
+            return;
         QTreeView *tree = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
-                                     && RoadFixture::find_row(tree, QStringLiteral("sales.csv")).isValid(),
-                                 30000);
-        RoadFixture::click_row(tree, RoadFixture::find_row(tree, QStringLiteral("sales.csv")));
-        QTRY_VERIFY_WITH_TIMEOUT(f.shown<QTableView>(QStringLiteral("table_view"))
-                                     && f.shown<QTableView>(QStringLiteral("table_view"))->model()->rowCount() == 3,
-                                 30000);
-        QVERIFY(f.wait_quiet());
-        f.click_explore_ok();
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("sales.csv"), 30000);
-        QVERIFY(f.wait_quiet());
         f.filter_through_dialog(QStringLiteral("col[price] > 10"));
         QVERIFY(f.wait_quiet());
         QTRY_COMPARE(column_texts(f.sheet_table(), 0), (QStringList{"Oslo", "Lima"}));
