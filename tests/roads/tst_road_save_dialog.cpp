@@ -76,6 +76,22 @@ void open_node_sales(RoadFixture &f)
     QVERIFY(f.wait_quiet());
 }
 
+// In an Explore tab opened for the save dialog: `name` clicked in the tree once listed; `key`
+// is then the line holding its key, which the user may edit.
+void click_in_explore(RoadFixture &f, const QString &name, QLineEdit *&key)
+{
+    QTreeView *tree = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
+                                 && RoadFixture::find_row(tree, name).isValid(),
+                             30000);
+    QVERIFY(f.wait_quiet());
+    RoadFixture::click_row(tree, RoadFixture::find_row(tree, name));
+    key = f.shown<QLineEdit>(QStringLiteral("selected_key_line_edit"));
+    QVERIFY(key);
+    QTRY_VERIFY_WITH_TIMEOUT(key->text().endsWith(name), 30000);
+    QVERIFY(f.wait_quiet());
+}
+
 }  // namespace
 
 class TestRoadSaveDialog : public QObject {
@@ -127,7 +143,6 @@ private Q_SLOTS:
         open_node_sales(f);
         if (QTest::currentTestFailed())
             return;
-        QTreeView *tree = nullptr;
         QVERIFY(f.current_sheet()->node);
         const QString sheet_tab = f.current_tab_name();
         QTableView *table = f.sheet_table();
@@ -142,16 +157,11 @@ private Q_SLOTS:
         });
         f.pick_file_menu(QStringLiteral("export_data"));
         QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("Output destination"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
-                                     && RoadFixture::find_row(tree, QStringLiteral("sales.csv")).isValid(),
-                                 30000);
-        QVERIFY(f.wait_quiet());
         // The user clicks the file there and names the new one beside it.
-        RoadFixture::click_row(tree, RoadFixture::find_row(tree, QStringLiteral("sales.csv")));
-        auto *key = f.shown<QLineEdit>(QStringLiteral("selected_key_line_edit"));
-        QVERIFY(key);
-        QTRY_VERIFY_WITH_TIMEOUT(key->text().endsWith(QLatin1String("sales.csv")), 30000);
-        QVERIFY(f.wait_quiet());
+        QLineEdit *key = nullptr;
+        click_in_explore(f, QStringLiteral("sales.csv"), key);
+        if (QTest::currentTestFailed())
+            return;
         const QString picked = key->text();
         key->selectAll();
         QTest::keyClicks(key, picked.left(picked.size() - QStringLiteral("sales.csv").size()) + QStringLiteral("exported.csv"));
@@ -190,7 +200,6 @@ private Q_SLOTS:
         open_node_sales(f);
         if (QTest::currentTestFailed())
             return;
-        QTreeView *tree = nullptr;
         f.filter_through_dialog(QStringLiteral("col[price] > 10"));
         QVERIFY(f.wait_quiet());
         QTRY_COMPARE(column_texts(f.sheet_table(), 0), (QStringList{"Oslo", "Lima"}));
@@ -208,15 +217,10 @@ private Q_SLOTS:
         f.pick_file_menu(QStringLiteral("apply_steps"));
         QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("Input"), 30000);
         QCOMPARE(title, QStringLiteral("Apply Steps"));
-        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
-                                     && RoadFixture::find_row(tree, QStringLiteral("more.csv")).isValid(),
-                                 30000);
-        QVERIFY(f.wait_quiet());
-        RoadFixture::click_row(tree, RoadFixture::find_row(tree, QStringLiteral("more.csv")));
-        auto *key = f.shown<QLineEdit>(QStringLiteral("selected_key_line_edit"));
-        QVERIFY(key);
-        QTRY_VERIFY_WITH_TIMEOUT(key->text().endsWith(QLatin1String("more.csv")), 30000);
-        QVERIFY(f.wait_quiet());
+        QLineEdit *key = nullptr;
+        click_in_explore(f, QStringLiteral("more.csv"), key);
+        if (QTest::currentTestFailed())
+            return;
         const QString folder = key->text().chopped(QStringLiteral("more.csv").size());
 
         // Back in the dialog, which names the source, the user picks Node File as destination.
@@ -229,12 +233,10 @@ private Q_SLOTS:
         f.click_explore_ok();
         QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("Output destination"), 30000);
         QVERIFY2(source_shown.contains(QLatin1String("more.csv")), qPrintable(source_shown));
-        QTRY_VERIFY_WITH_TIMEOUT((tree = f.shown<QTreeView>(QStringLiteral("navigate_tree_view")))
-                                     && RoadFixture::find_row(tree, QStringLiteral("more.csv")).isValid(),
-                                 30000);
-        QVERIFY(f.wait_quiet());
-        key = f.shown<QLineEdit>(QStringLiteral("selected_key_line_edit"));
-        QVERIFY(key);
+        // The user clicks the source there too and names the new file beside it.
+        click_in_explore(f, QStringLiteral("more.csv"), key);
+        if (QTest::currentTestFailed())
+            return;
         key->selectAll();
         QTest::keyClicks(key, folder + QStringLiteral("applied.csv"));
 
