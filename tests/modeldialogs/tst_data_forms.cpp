@@ -7,6 +7,7 @@
 #include "forms/persist_layout.h"
 #include "forms/subset_layout.h"
 #include "modeldialogs/form_structure.h"
+#include "support/form_storage.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -219,18 +220,14 @@ private Q_SLOTS:
     // holds only object pointers, so all of its bytes are zero when none refers to anything.
     void persist_form_refers_to_nothing_before_set_up()
     {
-        alignas(PersistLayout) unsigned char storage[sizeof(PersistLayout)];
-        volatile unsigned char *fill = storage;
-        for (size_t i = 0; i < sizeof storage; ++i)
-            fill[i] = 0xA5;
-        auto *form = new (storage) PersistLayout;
-        QVERIFY(std::all_of(std::begin(storage), std::end(storage), [](unsigned char b) { return b == 0; }));
-        QVERIFY(!form->verticalLayout);
-        QVERIFY(!form->buttonBox);
-        QDialog dialog;
-        form->setupUi(&dialog);
-        QCOMPARE(form->buttonBox->parent(), static_cast<QObject *>(&dialog));
-        form->~PersistLayout();
+        const bool zero = testsupport::made_over_other_bytes_refers_to_nothing<PersistLayout>([](PersistLayout &form) {
+            QVERIFY(!form.verticalLayout);
+            QVERIFY(!form.buttonBox);
+            QDialog dialog;
+            form.setupUi(&dialog);
+            QCOMPARE(form.buttonBox->parent(), static_cast<QObject *>(&dialog));
+        });
+        QVERIFY(zero);
     }
 
     void persist_settings()

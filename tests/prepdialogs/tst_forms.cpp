@@ -1,4 +1,5 @@
 // The generated forms of the data-preparation dialogs: names, sizes, texts and wiring.
+#include "support/form_storage.h"
 #include "support/url_catcher.h"
 #include <QtTest>
 
@@ -98,8 +99,8 @@ std::unique_ptr<QDialog> build(const QString &form)
 }
 
 // What a form made without an initialiser refers to, over storage filled with other bytes
-// beforehand: whether all of its bytes are zero (the form holds only object pointers, so none
-// refers to anything), and whether setupUi then gives it a button box on the dialog.
+// beforehand: whether all of its bytes are zero, and whether setupUi then gives it a button box
+// on the dialog.
 struct NewForm {
     bool refers_to_nothing = false;
     bool set_up = false;
@@ -108,17 +109,12 @@ struct NewForm {
 template <typename Form>
 NewForm make_over_other_bytes()
 {
-    alignas(Form) unsigned char storage[sizeof(Form)];
-    volatile unsigned char *fill = storage;
-    for (size_t i = 0; i < sizeof storage; ++i)
-        fill[i] = 0xA5;
-    auto *form = new (storage) Form;
     NewForm made;
-    made.refers_to_nothing = std::all_of(std::begin(storage), std::end(storage), [](unsigned char b) { return b == 0; });
-    QDialog dialog;
-    form->setupUi(&dialog);
-    made.set_up = form->buttonBox && form->buttonBox->parent() == &dialog;
-    form->~Form();
+    made.refers_to_nothing = testsupport::made_over_other_bytes_refers_to_nothing<Form>([&made](Form &form) {
+        QDialog dialog;
+        form.setupUi(&dialog);
+        made.set_up = form.buttonBox && form.buttonBox->parent() == &dialog;
+    });
     return made;
 }
 

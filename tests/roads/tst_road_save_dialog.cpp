@@ -92,6 +92,22 @@ void click_in_explore(RoadFixture &f, const QString &name, QLineEdit *&key)
     QVERIFY(f.wait_quiet());
 }
 
+// The Explore tab's OK takes the destination typed there back to the save dialog, which names
+// `file` as it shows again; the user presses OK there and the worksheet `sheet_tab` comes back.
+void ok_with_destination(RoadFixture &f, const QString &file, const QString &sheet_tab)
+{
+    // Shared with the watch for the dialog, which outlives this call when the dialog never shows.
+    const auto destination_shown = std::make_shared<QString>();
+    RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [destination_shown](QDialog *dialog) {
+        *destination_shown = dialog->findChild<QLabel *>(QStringLiteral("output_conn_summary_label"))->text();
+        RoadFixture::press_ok(dialog);
+    });
+    f.click_explore_ok();
+    QTRY_VERIFY_WITH_TIMEOUT(!destination_shown->isEmpty(), 30000);
+    QVERIFY2(destination_shown->contains(file), qPrintable(*destination_shown));
+    QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), sheet_tab, 30000);
+}
+
 }  // namespace
 
 class TestRoadSaveDialog : public QObject {
@@ -166,15 +182,9 @@ private Q_SLOTS:
         key->selectAll();
         QTest::keyClicks(key, picked.left(picked.size() - QStringLiteral("sales.csv").size()) + QStringLiteral("exported.csv"));
         // Back in the save dialog, which shows the chosen file, the user presses OK.
-        QString destination_shown;
-        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&destination_shown](QDialog *dialog) {
-            destination_shown = dialog->findChild<QLabel *>(QStringLiteral("output_conn_summary_label"))->text();
-            RoadFixture::press_ok(dialog);
-        });
-        f.click_explore_ok();
-        QTRY_VERIFY_WITH_TIMEOUT(!destination_shown.isEmpty(), 30000);
-        QVERIFY2(destination_shown.contains(QLatin1String("exported.csv")), qPrintable(destination_shown));
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), sheet_tab, 30000);
+        ok_with_destination(f, QStringLiteral("exported.csv"), sheet_tab);
+        if (QTest::currentTestFailed())
+            return;
         const QString exported = f.node_home + QStringLiteral("/exported.csv");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), 30000);
         QVERIFY(f.wait_quiet());
@@ -242,15 +252,9 @@ private Q_SLOTS:
 
         // The dialog names both files; OK runs the steps on a worker of their own.
         const qsizetype boxes_before = f.boxes.size();
-        QString destination_shown;
-        RoadFixture::when_dialog(QStringLiteral("SaveDialog"), [&destination_shown](QDialog *dialog) {
-            destination_shown = dialog->findChild<QLabel *>(QStringLiteral("output_conn_summary_label"))->text();
-            RoadFixture::press_ok(dialog);
-        });
-        f.click_explore_ok();
-        QTRY_VERIFY_WITH_TIMEOUT(!destination_shown.isEmpty(), 30000);
-        QVERIFY2(destination_shown.contains(QLatin1String("applied.csv")), qPrintable(destination_shown));
-        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), sheet_tab, 30000);
+        ok_with_destination(f, QStringLiteral("applied.csv"), sheet_tab);
+        if (QTest::currentTestFailed())
+            return;
         // The job's success, then the worksheet's state taken again from the node.
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.size() >= boxes_before + 2, 60000);
         QVERIFY(f.wait_quiet());
