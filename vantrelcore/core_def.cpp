@@ -27,6 +27,19 @@ QString without_namespace(const QString &qualified)
     return cut >= 0 ? qualified.mid(cut) : qualified;
 }
 
+QString demangled_name(const std::type_info &type)
+{
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                            std::free);
+    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : type.name());
+}
+
+const std::type_info *current_exception_type()
+{
+    return abi::__cxa_current_exception_type();
+}
+
 bool CoreDef::read_debug_flag_from_env()
 {
     if (qEnvironmentVariableIsSet(DEBUG_ENV_VAR)) {
@@ -47,11 +60,7 @@ QString CoreDef::model_algo_short_name(const QString &entry)
 
 QString Err::type_name(const std::exception &error)
 {
-    const char *mangled = typeid(error).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
+    QString name = demangled_name(typeid(error));
     // std::throw_with_nested wraps the thrown type: show the type that was thrown.
     static const QString nested = QStringLiteral("_Nested_exception<");
     const qsizetype wrap = name.indexOf(nested);

@@ -9,8 +9,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
-#include <memory>
 #include <typeinfo>
 
 namespace vantrel {
@@ -29,13 +27,10 @@ void write_stderr_line(const QString &line)
 // The name of the exception being handled, for types that do not derive from std::exception.
 QString current_foreign_type_name()
 {
-    const std::type_info *type = abi::__cxa_current_exception_type();
+    const std::type_info *type = vantrelcore::current_exception_type();
     if (!type)
         return QStringLiteral("UnknownException");
-    int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
-                                                      std::free);
-    return vantrelcore::without_namespace(QString::fromUtf8(status == 0 && demangled ? demangled.get() : type->name()));
+    return vantrelcore::without_namespace(vantrelcore::demangled_name(*type));
 }
 
 // "Type: text" of one exception and of the ones nested in it, innermost last.
