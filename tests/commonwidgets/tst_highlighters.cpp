@@ -545,6 +545,9 @@ private Q_SLOTS:
         QTest::newRow("number in comment") << "LIMIT 5 -- 10 rows" << "10" << 0 << "comment";
         QTest::newRow("number before comment") << "LIMIT 5 -- 10 rows" << "5" << 0 << "numbers";
         QTest::newRow("keyword in double quotes") << "x = \"SELECT\"" << "\"SELECT\"" << 0 << "string2";
+        // The double-quoted rule comes after the single-quoted one, so double-quoted text inside a
+        // single-quoted string keeps its own format.
+        QTest::newRow("double quotes inside single quotes") << "x = 'say \"hi\" now'" << "\"hi\"" << 0 << "string2";
         QTest::newRow("block comment") << "/* SELECT */" << "/*" << 0 << "operator";
         QTest::newRow("unclosed string") << "a = 'open" << "open" << 0 << "none";
         // Each number rule on its own: a hexadecimal or an exponent number is one word that the
