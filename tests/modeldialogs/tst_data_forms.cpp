@@ -218,15 +218,25 @@ private Q_SLOTS:
     // A form made without an initialiser refers to nothing until setupUi, whatever its
     // storage held before: the form is made over storage filled with other bytes. The form
     // holds only object pointers, so all of its bytes are zero when none refers to anything.
-    void persist_form_refers_to_nothing_before_set_up()
+    void form_refers_to_nothing_before_set_up_data()
     {
-        const bool zero = testsupport::made_over_other_bytes_refers_to_nothing<PersistLayout>([](PersistLayout &form) {
-            QVERIFY(!form.verticalLayout);
-            QVERIFY(!form.buttonBox);
+        QTest::addColumn<QString>("form");
+        QTest::newRow("persist") << QStringLiteral("persist");
+        QTest::newRow("subset") << QStringLiteral("subset");
+    }
+    void form_refers_to_nothing_before_set_up()
+    {
+        QFETCH(QString, form);
+        const auto check = [](auto &made) {
+            QVERIFY(!made.verticalLayout);
+            QVERIFY(!made.buttonBox);
             QDialog dialog;
-            form.setupUi(&dialog);
-            QCOMPARE(form.buttonBox->parent(), static_cast<QObject *>(&dialog));
-        });
+            made.setupUi(&dialog);
+            QCOMPARE(made.buttonBox->parent(), static_cast<QObject *>(&dialog));
+        };
+        const bool zero = form == QLatin1String("persist")
+            ? testsupport::made_over_other_bytes_refers_to_nothing<PersistLayout>(check)
+            : testsupport::made_over_other_bytes_refers_to_nothing<SubsetLayout>(check);
         QVERIFY(zero);
     }
 

@@ -13,6 +13,11 @@ namespace vantrel {
 // to the bottom row's spacer (spacerItem); nothing reads it, the layout that received it owns it.
 class Ui_search_models_dialog : public ::Ui_search_models_dialog {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser (the dialog's own member) would
+    // otherwise leave unset.
+    Ui_search_models_dialog() : ::Ui_search_models_dialog() {}
+
     void setupUi(QDialog *search_models_dialog)
     {
         search_models_dialog->setObjectName(QString());

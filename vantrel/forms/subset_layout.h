@@ -16,6 +16,10 @@ namespace vantrel {
 // setupUi names the window "SamplingDialog" whatever name it had before.
 class SubsetLayout : public Ui::SubsetLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    SubsetLayout() : Ui::SubsetLayout() {}
+
     void setupUi(QDialog *SamplingDialog)
     {
         SamplingDialog->setObjectName(QString());
