@@ -4034,30 +4034,49 @@ private Q_SLOTS:
         QCOMPARE(tab->wsm->col_view_stat_list().first().col_name, QStringLiteral("city"));
     }
 
-    // Delete takes the visible selected columns only: selected hidden columns stay.
-    void delete_takes_visible_columns_only_data()
+    // Delete and Rename take the visible selected columns only: selected hidden columns are
+    // neither deleted nor asked for a new name, and with only hidden ones selected the command
+    // names visible columns and changes nothing.
+    void commands_take_visible_columns_only_data()
     {
+        QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("visible_too");
+        QTest::addColumn<QVariantList>("answers");
         QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("asked");  // the names the rename boxes start on, in order
         QTest::addColumn<QStringList>("columns_after");
-        QTest::newRow("only hidden columns selected")
-            << false << QStringList{"An error occurred:\n\nPlease select visible column(s) for this step."}
-            << QStringList{"a", "b", "c", "d"};
-        QTest::newRow("visible and hidden columns selected") << true << QStringList{} << QStringList{"b", "c"};
+        const QStringList refused{"An error occurred:\n\nPlease select visible column(s) for this step."};
+        QTest::newRow("delete, only hidden columns selected")
+            << "delete_column" << false << QVariantList{} << refused << QStringList{} << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("delete, visible and hidden columns selected")
+            << "delete_column" << true << QVariantList{} << QStringList{} << QStringList{} << QStringList{"b", "c"};
+        QTest::newRow("rename, only hidden columns selected")
+            << "rename_column" << false << QVariantList{} << refused << QStringList{} << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("rename, visible and hidden columns selected")
+            << "rename_column" << true << QVariantList{"a2", "d2"} << QStringList{} << QStringList{"a", "d"}
+            << QStringList{"a2", "b", "c", "d2"};
     }
-    void delete_takes_visible_columns_only()
+    void commands_take_visible_columns_only()
     {
+        QFETCH(QString, action);
         QFETCH(bool, visible_too);
+        QFETCH(QVariantList, answers);
         QFETCH(QStringList, texts);
+        QFETCH(QStringList, asked);
         QFETCH(QStringList, columns_after);
         SheetviewFixture f;
         QStringList after_shift;
         WSTab *tab = four_columns_with_the_middle_hidden(f, visible_too, &after_shift);
         QCOMPARE(after_shift, (QStringList{"a", "b", "c", "d"}));
         QCOMPARE(tab->get_selected_columns(false, false), (visible_too ? after_shift : QStringList{"b", "c"}));
-        trigger(tab, QStringLiteral("delete_column"));
+        queue(answers);
+        trigger(tab, action);
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QCOMPARE(f.box_texts(), texts);
+        QStringList starts;
+        for (const auto &request : Prompt::requests())
+            starts << request.value.toString();
+        QCOMPARE(starts, asked);
         QCOMPARE(tab->wsm->df()->column_names(), columns_after);
     }
 

@@ -461,6 +461,37 @@ private Q_SLOTS:
         QCOMPARE(f.launched, QStringList{path});
     }
 
+    // The workbook is written, named in the question and handed to the desktop with the ".xlsx"
+    // ending, whatever name the save dialog returned; a name that has the ending keeps it.
+    void export_always_ends_in_xlsx_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no ending") << "report" << "report.xlsx";
+        QTest::newRow("another ending") << "report.html" << "report.html.xlsx";
+        QTest::newRow("ending in capitals") << "REPORT.XLSX" << "REPORT.XLSX";
+    }
+    void export_always_ends_in_xlsx()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString chosen_path = f.dir.filePath(chosen);
+        const QString written_path = f.dir.filePath(written);
+        f.answer = QMessageBox::Yes;
+        f.xl_prep(tab, true, chosen_path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_COMPARE(f.box_titles(), QStringList{"Export completed"});
+        QCOMPARE(f.shown.first().text, QStringLiteral("Export to ") + written
+                                           + QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"));
+        QCOMPARE(tab->xl_export_thread->export_file_path, written_path);
+        QVERIFY(QFileInfo::exists(written_path));
+        QCOMPARE(QFileInfo::exists(chosen_path), chosen == written);
+        QCOMPARE(f.launched, QStringList{written_path});
+        QCOMPARE(f.state->last_used_folder, QFileInfo(chosen_path).absolutePath());
+    }
+
     // Cancel leaves even the last used folder; an export of all rows still hands the row count
     // on, with the technique as the dialog names it.
     void xl_prep_cancel_and_all_rows()

@@ -146,7 +146,13 @@ void WSTab::on_xl_prep()
         // stays ready and the last used folder keeps its value.
         if (!ok)
             throw vantrelcore::VTLError(QStringLiteral("The number of rows to export is not a whole number"));
-        auto *job = new XLExportThread(mainframe(), runtimecontext, wsm, file_name,
+        // Once written, the workbook is offered to the desktop's default program: it carries the
+        // ".xlsx" ending whatever name the save dialog returned, so that the file opens in a
+        // spreadsheet program and never in whatever program another ending (or none) would pick.
+        QString export_file_path = file_name;
+        if (!export_file_path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            export_file_path += QStringLiteral(".xlsx");
+        auto *job = new XLExportThread(mainframe(), runtimecontext, wsm, export_file_path,
                                        {.sampling_technique = dialog.sampling_technique, .sample_size = sample_size},
                                        deferred_finish(QStringLiteral("Excel export completed"),
                                                        QStringLiteral("Could not export to Excel")));
