@@ -1054,9 +1054,9 @@ private Q_SLOTS:
         QCOMPARE(row_keys(model), (QStringList{"a.csv", "b.csv"}));
     }
 
-    // A count for a key the tree does not hold stores nothing, yet the tree scrolls back to its
-    // current row.
-    void a_count_for_an_unknown_key_still_scrolls_to_the_current_row()
+    // A count after a preview scrolls the tree back to its current row, also for a key the tree
+    // does not hold (which stores nothing); a count stored alone leaves the view where it is.
+    void counts_and_the_current_row_in_view()
     {
         Fixture f;
         QList<ObjectStorageMeta> many;
@@ -1078,9 +1078,18 @@ private Q_SLOTS:
         f.explorer->on_preview_ready(QStringLiteral("gone.csv"), 30);
         QTRY_VERIFY(view->verticalScrollBar()->value() > 0);
         QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        const auto element = [&f](int row) {
+            return static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(row, 0)))->ref;
+        };
         for (int row = 0; row < f.explorer->tree_model()->rowCount(); ++row)
-            QVERIFY(!static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(row, 0)))
-                         ->ref->total_rows);
+            QVERIFY(!element(row)->total_rows);
+
+        view->scrollToTop();
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        f.explorer->_set_estimated_total_rows_for_key(QStringLiteral("f010.csv"), 5);
+        QCOMPARE(element(10)->total_rows, std::optional<int64_t>(5));
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        QVERIFY(!view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
     }
 
     // A stored row count makes the views repaint the tree; a key the tree does not hold stores
