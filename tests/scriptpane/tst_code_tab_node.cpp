@@ -1,8 +1,10 @@
 // The node test of the code tab against the scripted node provider: what the request carries,
 // the table that comes back, a failure passed through, and an answer that is no table.
 #include "code_tab_fixture.h"
+#include "support/job_ended.h"
 #include "support/log_capture.h"
 #include "vantrelcore/cloud/requests/code_requests.h"
+#include "vantrelcore/pyrun/python_runner.h"
 
 using namespace vantrel;
 using namespace vantrelcore;
@@ -22,6 +24,8 @@ class TestCodeTabNode : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { vantrelcore::PythonSettings::set_python_exe(QStringLiteral("/usr/bin/python3")); }
+
     void answers_data()
     {
         QTest::addColumn<bool>("is_sql");
@@ -165,6 +169,40 @@ private Q_SLOTS:
         QVERIFY(f.applied.first().is_sql);
         QCOMPARE(f.applied.first().sql_table_name, QStringLiteral("sales q1"));
         QVERIFY(f.applied.first().run_on_node);
+    }
+
+    // The outcome is headed by where the test ran, also when the engine box was switched while
+    // the test ran: a local result is never shown as the node's answer, nor the other way round.
+    void engine_switched_during_a_test_data()
+    {
+        QTest::addColumn<bool>("on_node");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("local test, node chosen meanwhile")
+            << false << "Completed running code, displaying new data in table..";
+        QTest::newRow("node test, local chosen meanwhile") << true << "Response from cloud node:\nCode ran on the node";
+    }
+    void engine_switched_during_a_test()
+    {
+        QFETCH(bool, on_node);
+        QFETCH(QString, entry);
+        CodeTabFixtureT<NodeFixture> f;
+        f.set_up_cloud();
+        f.scripted->set_response(TestCodeRequest::KIND, table_answer("a,b\n1,x\n"));
+        WSTab *sheet = f.open_on_node(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet);
+        tab->engine_combo->setCurrentText(on_node ? CodeTab::RUN_ON_NODE : CodeTab::RUN_LOCAL);
+        f.type_code(tab, QStringLiteral("def f(df):\n    return df\n"));
+        QTest::mouseClick(tab->test_button, Qt::LeftButton);
+        QVERIFY(tab->is_testing());
+        // The finish handler runs from the event loop, so only after this switch.
+        tab->engine_combo->setCurrentText(on_node ? CodeTab::RUN_LOCAL : CodeTab::RUN_ON_NODE);
+        QVERIFY(tab->test_code_thread);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(tab->test_code_thread), 60000);
+        QTRY_VERIFY(!tab->is_testing());
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        const QString console = tab->console_text_edit->toPlainText();
+        QCOMPARE(console.section(QStringLiteral("\n\n--- Previous message ---\n"), 0, 0), entry);
+        QCOMPARE(f.scripted->requests_of_kind(TestCodeRequest::KIND).size(), on_node ? 1 : 0);
     }
 
     void failures_data()

@@ -202,7 +202,9 @@ void CodeTab::_on_test_code_finished()
         return;
     }
     const OPResult &result = job->op_result;
-    QString console_text = run_on_node() ? QStringLiteral("Response from cloud node:\n") : QString();
+    // Headed by where the test ran, not by the engine box: the box stays usable while a test
+    // runs, and its choice now would label a local result as the node's answer, or the reverse.
+    QString console_text = job->run_on_node ? QStringLiteral("Response from cloud node:\n") : QString();
     if (!result.msg.isEmpty())
         console_text += result.msg;
     if (!result.details.isEmpty())
