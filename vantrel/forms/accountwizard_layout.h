@@ -18,6 +18,10 @@ namespace vantrel {
 // the by-name pattern, so the finished dialog, its focus chain included, is the same.
 class Ui_AddCloudUserDialog : public ::Ui_AddCloudUserDialog {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    Ui_AddCloudUserDialog() : ::Ui_AddCloudUserDialog() {}
+
     void setupUi(QDialog *AddCloudUserDialog)
     {
         AddCloudUserDialog->setObjectName(QString());

@@ -18,6 +18,10 @@ namespace vantrel {
 // reads it, and the grid owns it either way.
 class Ui_S3WidgetBase : public ::Ui_S3WidgetBase {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    Ui_S3WidgetBase() : ::Ui_S3WidgetBase() {}
+
     void setupUi(QWidget *S3WidgetBase)
     {
         S3WidgetBase->setObjectName(QString());

@@ -29,6 +29,10 @@ namespace vantrel {
 // value" as its text, and the dialog hides the row before anything reads it.
 class CalcLayout : public Ui::CalcLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    CalcLayout() : Ui::CalcLayout() {}
+
     void setupUi(QDialog *FormulaDialog)
     {
         FormulaDialog->setObjectName(QString());

@@ -14,6 +14,10 @@ namespace vantrel {
 // and the layouts own them either way.
 class IncomingnoteLayout : public Ui::IncomingnoteLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    IncomingnoteLayout() : Ui::IncomingnoteLayout() {}
+
     void setupUi(QWidget *ws_colab_inbound_msg_widget)
     {
         ws_colab_inbound_msg_widget->setObjectName(QString());

@@ -15,6 +15,10 @@ namespace vantrel {
 // setupUi names the window "CloudWorkerConfigDialogBase" whatever name it had before.
 class Ui_CloudWorkerConfigDialogBase : public ::Ui_CloudWorkerConfigDialogBase {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    Ui_CloudWorkerConfigDialogBase() : ::Ui_CloudWorkerConfigDialogBase() {}
+
     void setupUi(QDialog *CloudWorkerConfigDialogBase)
     {
         CloudWorkerConfigDialogBase->setObjectName(QString());

@@ -14,6 +14,10 @@ namespace vantrel {
 // and the layouts own them either way.
 class OutgoingnoteLayout : public Ui::OutgoingnoteLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    OutgoingnoteLayout() : Ui::OutgoingnoteLayout() {}
+
     void setupUi(QWidget *ws_colab_outbound_msg_widget)
     {
         ws_colab_outbound_msg_widget->setObjectName(QString());

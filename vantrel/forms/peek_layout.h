@@ -10,6 +10,10 @@ namespace vantrel {
 // compiler would keep a name given earlier).
 class Ui_PreviewWidgetBase : public ::Ui_PreviewWidgetBase {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    Ui_PreviewWidgetBase() : ::Ui_PreviewWidgetBase() {}
+
     void setupUi(QWidget *PreviewWidgetBase)
     {
         PreviewWidgetBase->setObjectName(QString());

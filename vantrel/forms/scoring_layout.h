@@ -12,6 +12,10 @@ namespace vantrel {
 // their layouts: nothing reads them, and the layouts own them either way.
 class ScoringLayout : public Ui::ScoringLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    ScoringLayout() : Ui::ScoringLayout() {}
+
     void setupUi(QDialog *PredictDialog)
     {
         PredictDialog->setObjectName(QString());

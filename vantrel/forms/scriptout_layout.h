@@ -14,6 +14,10 @@ namespace vantrel {
 // compiler would keep a name given earlier).
 class ScriptoutLayout : public Ui::ScriptoutLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    ScriptoutLayout() : Ui::ScriptoutLayout() {}
+
     void setupUi(QDialog *CodeExportDialog)
     {
         CodeExportDialog->setObjectName(QString());

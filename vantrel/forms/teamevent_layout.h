@@ -14,6 +14,10 @@ namespace vantrel {
 // way.
 class TeameventLayout : public Ui::TeameventLayout {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    TeameventLayout() : Ui::TeameventLayout() {}
+
     void setupUi(QWidget *ws_colab_activity_widget)
     {
         ws_colab_activity_widget->setObjectName(QString());

@@ -13,6 +13,10 @@ namespace vantrel {
 // form would not keep it: nothing reads it, and button_box_hl owns it either way.
 class Ui_model_status_dialog : public ::Ui_model_status_dialog {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    Ui_model_status_dialog() : ::Ui_model_status_dialog() {}
+
     void setupUi(QDialog *model_status_dialog)
     {
         model_status_dialog->setObjectName(QString());

@@ -15,6 +15,10 @@ namespace vantrel {
 // nothing reads them, and their layouts own them either way.
 class Ui_model_result_dialog : public ::Ui_model_result_dialog {
 public:
+    // A new form refers to nothing until setupUi has run: the generated members are plain
+    // pointers, which a form made without an initialiser would otherwise leave unset.
+    Ui_model_result_dialog() : ::Ui_model_result_dialog() {}
+
     void setupUi(QDialog *model_result_dialog)
     {
         model_result_dialog->setObjectName(QString());
