@@ -706,6 +706,21 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
+    // The configuration form, too, ends by connecting slots by name, though it connects nothing
+    // to its button box itself: the named slot runs and the dialog stays open.
+    void nodesetup_form_connects_named_slots()
+    {
+        NamedSlotsDialog dialog;
+        vantrel::Ui_CloudWorkerConfigDialogBase ui;
+        ui.setupUi(&dialog);
+        dialog.setResult(-1);
+        dialog.show();
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.accepted_calls, 1);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), -1);
+    }
+
     void button_boxes_data()
     {
         QTest::addColumn<QString>("form");

@@ -62,39 +62,45 @@ using namespace vantrel;
 
 namespace {
 
+// Builds the named form on the given dialog.
+void set_up(const QString &form, QDialog *dialog)
+{
+    if (form == QLatin1String("ordering")) {
+        OrderingLayout ui;
+        ui.setupUi(dialog);
+    } else if (form == QLatin1String("merge")) {
+        vantrel::Ui_join_dialog ui;
+        ui.setupUi(dialog);
+    } else if (form == QLatin1String("recipe")) {
+        RecipeLayout ui;
+        ui.setupUi(dialog);
+    } else if (form == QLatin1String("valuechooser")) {
+        ValuechooserLayout ui;
+        ui.setupUi(dialog);
+    } else if (form == QLatin1String("spreadsheet")) {
+        SpreadsheetLayout ui;
+        ui.setupUi(dialog);
+    } else if (form == QLatin1String("journal")) {
+        JournalLayout ui;
+        ui.setupUi(dialog);
+    } else if (form == QLatin1String("credits")) {
+        vantrel::Ui_about_dialog ui;
+        ui.setupUi(dialog);
+    } else if (form == QLatin1String("scriptout")) {
+        ScriptoutLayout ui;
+        ui.setupUi(dialog);
+    } else if (form == QLatin1String("calc")) {
+        CalcLayout ui;
+        ui.setupUi(dialog);
+    }
+}
+
 // Builds the named form on a new dialog (whose old name the form must replace).
 std::unique_ptr<QDialog> build(const QString &form)
 {
     auto dialog = std::make_unique<QDialog>();
     dialog->setObjectName(QStringLiteral("before"));
-    if (form == QLatin1String("ordering")) {
-        OrderingLayout ui;
-        ui.setupUi(dialog.get());
-    } else if (form == QLatin1String("merge")) {
-        vantrel::Ui_join_dialog ui;
-        ui.setupUi(dialog.get());
-    } else if (form == QLatin1String("recipe")) {
-        RecipeLayout ui;
-        ui.setupUi(dialog.get());
-    } else if (form == QLatin1String("valuechooser")) {
-        ValuechooserLayout ui;
-        ui.setupUi(dialog.get());
-    } else if (form == QLatin1String("spreadsheet")) {
-        SpreadsheetLayout ui;
-        ui.setupUi(dialog.get());
-    } else if (form == QLatin1String("journal")) {
-        JournalLayout ui;
-        ui.setupUi(dialog.get());
-    } else if (form == QLatin1String("credits")) {
-        vantrel::Ui_about_dialog ui;
-        ui.setupUi(dialog.get());
-    } else if (form == QLatin1String("scriptout")) {
-        ScriptoutLayout ui;
-        ui.setupUi(dialog.get());
-    } else if (form == QLatin1String("calc")) {
-        CalcLayout ui;
-        ui.setupUi(dialog.get());
-    }
+    set_up(form, dialog.get());
     return dialog;
 }
 
@@ -128,14 +134,24 @@ QStringList item_texts(QComboBox *combo)
 
 }  // namespace
 
-// A dialog whose slots are named after objects of the code export form, as an owner may name them.
+// A dialog whose slots are named after the forms' button box, as an owner may name them; each
+// call records the dialog's result as the slot sees it.
 class SlotNamedDialog : public QDialog {
     Q_OBJECT
 public:
     QStringList calls;
+    QList<int> results_seen;
 public Q_SLOTS:
-    void on_buttonBox_accepted() { calls << QStringLiteral("accepted"); }
-    void on_buttonBox_rejected() { calls << QStringLiteral("rejected"); }
+    void on_buttonBox_accepted()
+    {
+        calls << QStringLiteral("accepted");
+        results_seen << result();
+    }
+    void on_buttonBox_rejected()
+    {
+        calls << QStringLiteral("rejected");
+        results_seen << result();
+    }
 };
 
 class TestForms : public QObject {
@@ -1152,26 +1168,41 @@ private Q_SLOTS:
     }
 
     // setupUi ends by connecting the dialog's slots named after the form's objects, once each.
-    void code_export_form_connects_slots_by_name_data()
+    // Every form ends its set-up by connecting slots by name, after its own button-box
+    // connections: a slot named for the button box runs once, after the dialog has ended.
+    void forms_connect_slots_by_name_last_data()
     {
+        QTest::addColumn<QString>("form");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("call");
         QTest::addColumn<int>("result");
-        QTest::newRow("OK") << int(QDialogButtonBox::Ok) << "accepted" << int(QDialog::Accepted);
-        QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel) << "rejected" << int(QDialog::Rejected);
+        const int ok = int(QDialogButtonBox::Ok), cancel = int(QDialogButtonBox::Cancel);
+        const int accepted = int(QDialog::Accepted), rejected = int(QDialog::Rejected);
+        QTest::newRow("sort OK") << "ordering" << ok << "accepted" << accepted;
+        QTest::newRow("join Cancel") << "merge" << cancel << "rejected" << rejected;
+        QTest::newRow("steps OK") << "recipe" << ok << "accepted" << accepted;
+        QTest::newRow("pick values Cancel") << "valuechooser" << cancel << "rejected" << rejected;
+        QTest::newRow("spreadsheet Cancel") << "spreadsheet" << cancel << "rejected" << rejected;
+        QTest::newRow("activity log Save") << "journal" << int(QDialogButtonBox::Save) << "accepted" << accepted;
+        QTest::newRow("about OK") << "credits" << ok << "accepted" << accepted;
+        QTest::newRow("code export OK") << "scriptout" << ok << "accepted" << accepted;
+        QTest::newRow("code export Cancel") << "scriptout" << cancel << "rejected" << rejected;
     }
-    void code_export_form_connects_slots_by_name()
+    void forms_connect_slots_by_name_last()
     {
+        QFETCH(QString, form);
         QFETCH(int, button);
         QFETCH(QString, call);
         QFETCH(int, result);
         SlotNamedDialog dialog;
-        ScriptoutLayout ui;
-        ui.setupUi(&dialog);
+        set_up(form, &dialog);
         dialog.setResult(-1);
         dialog.show();
-        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+        auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(box);
+        QTest::mouseClick(box->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
         QCOMPARE(dialog.calls, QStringList{call});
+        QCOMPARE(dialog.results_seen, QList<int>{result});
         QCOMPARE(dialog.result(), result);
     }
 

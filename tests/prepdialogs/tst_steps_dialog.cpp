@@ -320,6 +320,19 @@ private Q_SLOTS:
             steps.removeFirst();
         auto dialog = make(steps);
         QListWidget *list = dialog->ui.stepsListWidget;
+        if (starts_with_load) {
+            // A new source for the loading step first: its row turns green until the rows are
+            // made anew.
+            ExploreTaskPtr task;
+            state->signals->connect_to_on_start_explore_task(state, [&](const ExploreTaskPtr &t) { task = t; });
+            click_row(list, 0);
+            QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+            QVERIFY(task);
+            task->task_complete_handler(
+                task, ExploreResult::make({.conn_conf = std::make_shared<LocalFileConnConf>(QStringLiteral("/data/new.csv")),
+                                           .sampling_settings = std::make_shared<SamplingSettings>()}));
+            QCOMPARE(list->item(0)->foreground().color(), QColor(0, 128, 0));
+        }
         for (int press = 0; press < 2; ++press) {
             QTest::mouseClick(dialog->ui.removeAllSteps, Qt::LeftButton);
             QCOMPARE(list->count(), steps.size());
@@ -327,8 +340,10 @@ private Q_SLOTS:
             for (int row = 0; row < list->count(); ++row) {
                 const bool kept = row == 0 && starts_with_load;
                 QCOMPARE(marked_for_removal(list->item(row)), !kept);
+                if (kept)
+                    QCOMPARE(list->item(row)->foreground(), QBrush());
                 QVERIFY(list->item(row)->icon().isNull());
-                QCOMPARE(list->item(row)->text(), StepsDialog::_get_step_text(steps, row));
+                QCOMPARE(list->item(row)->text(), StepsDialog::_get_step_text(dialog->updated_step_list, row));
                 if (!kept)
                     expected << row;
             }
@@ -336,7 +351,7 @@ private Q_SLOTS:
             // No row is made current or selected, so the edit button keeps the step it had.
             QCOMPARE(list->currentRow(), -1);
             QVERIFY(list->selectedItems().isEmpty());
-            QCOMPARE(dialog->selected_step_id, int(steps.size()) - 1);
+            QCOMPARE(dialog->selected_step_id, starts_with_load ? 0 : int(steps.size()) - 1);
         }
         QVERIFY(dialog->change_made);
         QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
