@@ -334,6 +334,49 @@ private Q_SLOTS:
         QCOMPARE(panel->ui.read_rows_app_line_edit->text(), QStringLiteral("20,000"));
     }
 
+    // A panel showing "All" (rows edit disabled) that moves to another entry, whichever way the
+    // entry changes, lets the user type a row count again.
+    void leaving_all_enables_the_rows_edit_data()
+    {
+        QTest::addColumn<QString>("route");  // "combo", "record" or "advanced"
+        QTest::addColumn<QString>("technique");
+        QTest::newRow("Top picked in the combo") << "combo" << "Top";
+        QTest::newRow("Bottom picked in the combo") << "combo" << "Bottom";
+        QTest::newRow("a later record with Random") << "record" << "Random";
+        QTest::newRow("advanced dialog accepted with Top") << "advanced" << "Top";
+    }
+    void leaving_all_enables_the_rows_edit()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, technique);
+        SamplingSettingsPtr settings = record({.total_rows = 20000, .sample_size_app = 1000, .sample_size_node = 1000,
+                                               .sampling_technique = QStringLiteral("ALL")},
+                                              5);
+        auto panel = panel_with(settings);
+        QLineEdit *edit = panel->ui.read_rows_app_line_edit;
+        QVERIFY(!edit->isEnabled());
+
+        if (route == QLatin1String("combo")) {
+            QVERIFY(choose(panel->ui.sampling_technique_combobox, technique));
+        } else if (route == QLatin1String("record")) {
+            panel->initialize(record({.total_rows = 50000, .sample_size_app = 2500, .sample_size_node = 2500,
+                                      .sampling_technique = technique.toUpper()},
+                                     5));
+        } else {
+            run_advanced(*panel, [&technique](AdvancedSettingsDialog &dialog) {
+                QVERIFY(choose(dialog.ui.sampling_technique_combobox, technique));
+                QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+        }
+        QCOMPARE(panel->ui.sampling_technique_combobox->currentText(), technique);
+        QCOMPARE(panel->get_selected_sampling_settings()->sampling_technique, technique);
+        QVERIFY(edit->isEnabled());
+        // Typed rows reach the record the panel holds now.
+        replace_text(edit, QStringLiteral("1,500"));
+        QCOMPARE(panel->get_selected_sampling_settings()->sample_size_app, 1500);
+        QCOMPARE(edit->text(), QStringLiteral("1,500"));
+    }
+
     void summary_names_node_rows_and_engine_data()
     {
         QTest::addColumn<std::optional<qint64>>("node_rows");
