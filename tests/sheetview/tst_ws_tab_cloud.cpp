@@ -2175,8 +2175,19 @@ private Q_SLOTS:
     }
 
     // Code generated on several nodes: after the outcome's box, the box that says so.
+    // Code spread over several nodes is told after the outcome, whether the export succeeded
+    // or failed.
+    void code_on_several_nodes_is_reported_after_the_outcome_data()
+    {
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("export succeeded") << true << "Code export completed.";
+        QTest::newRow("export failed") << false << "Could not export code.";
+    }
     void code_on_several_nodes_is_reported_after_the_outcome()
     {
+        QFETCH(bool, succeeded);
+        QFETCH(QString, outcome);
         CloudFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.shown.clear();
@@ -2184,11 +2195,12 @@ private Q_SLOTS:
                                       QStringLiteral("sales"), {.view_exported_code_after_complete = false},
                                       {.success_msg = QStringLiteral("Code export completed."),
                                        .error_msg = QStringLiteral("Could not export code.")});
-        job.op_result = vantrelcore::OPResult::ok(QStringLiteral("Code location:\n/home/ubuntu/code/sales"));
+        job.op_result = succeeded ? vantrelcore::OPResult::ok(QStringLiteral("Code location:\n/home/ubuntu/code/sales"))
+                                  : vantrelcore::OPResult::fail(QStringLiteral("Could not export code."), QStringLiteral("worker gone"));
         job.generated_code_on_multiple_nodes = true;
         tab->_on_export_code_finished(&job);
         QCOMPARE(f.shown.size(), 2);
-        QVERIFY(f.shown.at(0).text.contains(QStringLiteral("Code export completed.")));
+        QVERIFY2(f.shown.at(0).text.contains(outcome), qPrintable(f.shown.at(0).text));
         QCOMPARE(f.shown.at(1).title, QStringLiteral("Error"));
         QCOMPARE(f.shown.at(1).text, QStringLiteral("A system error occurred:\n\nSome of the generated code are not on the same node.\n\n"
                                                     "Please manually copy files to one of the selected cloud nodes."));
