@@ -22,8 +22,10 @@
 #include "peekpanel/preview_widget.h"
 #include "runtimecontext/app_state.h"
 #include "support/file_test_util.h"
+#include "support/job_ended.h"
 #include "support/log_capture.h"
 #include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/core_def.h"
 #include "vantrelcore/frame/data_frame.h"
 #include "vantrelcore/io/csv_reader.h"
 #include "vantrelcore/local_file.h"
@@ -57,7 +59,10 @@ struct Fixture {
         signals.connect_to_on_quick_load(&page, [this] { ++quick_loads; });
         layout = new QVBoxLayout(&page);
         layout->addStretch(100);
-        preview = std::make_unique<PreviewManager>(&page, &state, layout, [] {});
+        preview = std::make_unique<PreviewManager>(&page, &state, layout, [this] {
+            if (on_preview_shown)
+                on_preview_shown();
+        });
         explorer = std::make_unique<LocalFileExplorer>(ExplorerArgs{&page, layout, preview.get(), nullptr, &state,
                                                                     ExploreTask::make({.mode = ExploreMode::LOAD})});
         state.active_conn_explorer = explorer.get();
@@ -105,6 +110,8 @@ struct Fixture {
     std::unique_ptr<LocalFileExplorer> explorer;
     QString key;
     int quick_loads = 0;
+    // Called each time the preview section has been handed rows to show.
+    std::function<void()> on_preview_shown;
     QStringList boxes;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 };
@@ -504,6 +511,57 @@ private Q_SLOTS:
         f.explorer->display();
         QVERIFY(f.explorer->navigate_widget_box->isVisible());
         QVERIFY(f.explorer->navigate_widget_box->content_area->isVisible());
+    }
+
+    // Rows that cannot be shown are a file that could not be previewed: whether the job hands
+    // them over when it ends or the source is taken at once after the click, the failure goes to
+    // the debug log with its cause, no box is shown, the preview is left empty and the row shows
+    // no count.
+    void a_preview_that_cannot_be_shown_fails_quietly_data()
+    {
+        QTest::addColumn<bool>("taken_at_once");
+        QTest::newRow("when the job ends") << false;
+        QTest::newRow("taken at once") << true;
+    }
+    void a_preview_that_cannot_be_shown_fails_quietly()
+    {
+        QFETCH(bool, taken_at_once);
+        Fixture f;
+        f.explorer->display_default_data();
+        const QString path = f.data_dir + "/houses.csv";
+        const QString said = QStringLiteral("Could not preview ") + path;
+        int shown = 0;
+        f.on_preview_shown = [&shown] {
+            ++shown;
+            throw vantrelcore::VTLError(QStringLiteral("no room for the rows"));
+        };
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.click(path);
+        const QList<LocalPreviewThread *> jobs = f.state.thread_manager->findChildren<LocalPreviewThread *>();
+        QCOMPARE(jobs.size(), 1);
+        const QPointer<LocalPreviewThread> job = jobs.first();
+        if (taken_at_once) {
+            try {
+                f.explorer->get_conn_conf();
+            } catch (...) {
+                QFAIL("taking the source passed the preview's failure on");
+            }
+            QCOMPARE(shown, 1);
+        } else {
+            QTRY_COMPARE(shown, 1);
+        }
+        QTRY_VERIFY(!job || testsupport::job_ended(job));
+        QCoreApplication::processEvents();
+        log.stop();
+        QCOMPARE(shown, 1);
+        QCOMPARE(log.levels_of(said), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QCOMPARE(log.lines.filter(said).first().trimmed(), said + QStringLiteral("\nno room for the rows"));
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(!f.preview->widget->df);
+        QCOMPARE(f.explorer->tree_model()
+                     ->data(f.index_of(path).siblingAtColumn(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS))
+                     .toString(),
+                 QString());
     }
 
     // Before its widgets exist, hide() hides only the shared preview; building twice makes one

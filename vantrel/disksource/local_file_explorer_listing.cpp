@@ -126,8 +126,22 @@ void LocalFileExplorer::_on_local_preview_finished(LocalPreviewThread *thread)
     std::optional<int64_t> sample_size;
     if (stats.preview_df)
         sample_size = stats.preview_df->row_count();
-    preview_manager->display(stats.preview_text, stats.preview_df, stats.file_size, sample_size, stats.estimated_rows);
-    on_preview_ready(thread->file_path, stats.estimated_rows);
+    // Showing the rows is still part of the preview: a failure here is a file that could not be
+    // previewed like any other, said in the log only and the preview left empty, rather than an
+    // error box about a click.
+    const auto failed = [this, thread](const QString &cause) {
+        logger.debug(QStringLiteral("Could not preview ") + thread->file_path + QStringLiteral("\n") + cause);
+        preview_manager->hide_data();
+    };
+    try {
+        preview_manager->display(stats.preview_text, stats.preview_df, stats.file_size, sample_size,
+                                 stats.estimated_rows);
+        on_preview_ready(thread->file_path, stats.estimated_rows);
+    } catch (const std::exception &error) {
+        failed(QString::fromUtf8(error.what()));
+    } catch (...) {
+        failed(QStringLiteral("Unknown error"));
+    }
 }
 
 void LocalFileExplorer::_report_disk_failure(const QString &msg, const std::exception &error)
