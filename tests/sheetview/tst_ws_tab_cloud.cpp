@@ -907,6 +907,59 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // A reload asked for from the worker dialog while the first one is still on its way: the
+    // first fetch's rows are shown when it ends, but the tab stays busy, its commands off,
+    // until the second fetch has ended too.
+    void a_fetch_ending_while_a_newer_one_runs_leaves_the_tab_busy()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        // Each fetch waits at a gate of its own, so the test decides which one ends first.
+        struct Gates {
+            QSemaphore arrived;
+            QSemaphore open[2];
+            std::atomic<int> calls{0};
+        };
+        auto gates = std::make_shared<Gates>();
+        f.scripted->set_handler(
+            vantrelcore::GetDFRequest::KIND,
+            [gates](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                const int call = std::min(gates->calls.fetch_add(1), 1);
+                gates->arrived.release();
+                gates->open[call].acquire();
+                const QStringList cities = call == 0 ? QStringList{"Oslo"} : QStringList{"Nice", "Rome"};
+                return vantrelcore::NodeResponse{
+                    .op_result = vantrelcore::OPResult::ok(),
+                    .df = vantrelcore::DataFrame::make({QStringLiteral("city")}, {vantrelcore::Column::from_qstrings(cities)})};
+            });
+        const auto release = qScopeGuard([gates] {
+            gates->open[0].release();
+            gates->open[1].release();
+        });
+        QAction *profile = tab->_find_action(QStringLiteral("profile"))->popup_action;
+
+        trigger(tab, QStringLiteral("refresh_from_cloud"));
+        QVERIFY(QTest::qWaitFor([gates] { return gates->arrived.tryAcquire(); }, 10000));
+        when_shown<vantrel::CloudWorkerConfigDialog>([](vantrel::CloudWorkerConfigDialog *dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("reload_button")), Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("cloud_worker_config"));
+        QVERIFY(QTest::qWaitFor([gates] { return gates->arrived.tryAcquire(); }, 10000));
+
+        gates->open[0].release();
+        QTRY_COMPARE(column_texts(tab->ui->table_view, 0), QStringList{"Oslo"});
+        QVERIFY(!tab->ready());
+        QVERIFY(!profile->isEnabled());
+
+        gates->open[1].release();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Nice", "Rome"}));
+        QVERIFY(tab->ready());
+        QVERIFY(profile->isEnabled());
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // F5 in the window is the Reload entry's key: on a node worksheet it reloads, without a node
     // the entry is hidden and the key does not reach it.
     void f5_reloads_only_on_a_node_data()

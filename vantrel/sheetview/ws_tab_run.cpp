@@ -711,6 +711,11 @@ void WSTab::_get_df_finished(GetDFThread *job)
     notify_thread_result(job, {.intro_msg = _success_intro(job)});
     logger.debug(QStringLiteral("Received DF from node, updating tab"));
     _update_tab();
+    // The table refresh leaves the state READY; a tab that still waits for another job (a
+    // reload asked for while this fetch ran) stays busy, or ready() would let a command in
+    // while its actions are off.
+    if (!_set_ready_unless_waiting(job))
+        set_ready(false);
     wsm->add_sys_log_success(QStringLiteral("Finished running step on cloud node"));
     ws_changed();
     if (job->prev_req_had_node_only_step.value_or(false))
