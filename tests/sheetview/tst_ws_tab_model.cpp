@@ -901,6 +901,10 @@ private Q_SLOTS:
             << "" << "no workbook" << true << false << false << false << "\n\nExcel Model build error:\nno workbook" << true << none;
         QTest::newRow("errors and no score")
             << "bad target" << "" << false << false << false << true << "Model build error:\nbad target" << false << none;
+        // Both models failed: one box, the full model's errors first, the Excel model's after them.
+        QTest::newRow("both models failed")
+            << "bad target" << "no workbook" << false << false << false << true
+            << "Model build error:\nbad target\n\nExcel Model build error:\nno workbook" << false << none;
         QTest::newRow("result cancelled") << "" << "" << true << false << false << false << "" << true << none;
         QTest::newRow("only the excel model has a run")
             << "" << "" << false << true << true << true << "" << true
