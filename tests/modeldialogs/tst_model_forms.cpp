@@ -295,6 +295,10 @@ private Q_SLOTS:
         QCOMPARE(ui.params_scroll_area->widget(), ui.param_scroll_widget_contents);
         QCOMPARE(ui.params_scroll_area->frameShape(), QFrame::NoFrame);
         QCOMPARE(ui.model_loc_horizontal_layout->spacing(), 0);
+        // The location and path rows, each a label and its field: nothing else in the grid.
+        QCOMPARE(ui.model_loc_grid_layout->rowCount(), 2);
+        QCOMPARE(ui.model_loc_grid_layout->columnCount(), 2);
+        QCOMPARE(ui.model_loc_grid_layout->count(), 4);
         QSpacerItem *location_spacer = spacer_at(ui.model_loc_horizontal_layout, 2);
         QCOMPARE(location_spacer->sizeHint(), QSize(1, 20));
         QCOMPARE(location_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);

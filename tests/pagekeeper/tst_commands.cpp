@@ -52,6 +52,10 @@ private Q_SLOTS:
         ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
         f.tm->on_copy();
         QCOMPARE(sheet->copy_count, 1);
+        // Without a mode, the command is the plain Save.
+        f.tm->on_save();
+        QCOMPARE(sheet->saved_modes, QStringList{"save"});
+        sheet->saved_modes.clear();
         f.tm->on_save(SaveMode::SAVE);
         f.tm->on_save(SaveMode::SAVE_AS);
         f.tm->on_save(SaveMode::EXPORT_DATA);

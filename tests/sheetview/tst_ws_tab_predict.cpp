@@ -536,14 +536,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("downloaded");  // the workbook is in the download folder
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("details_hold");
-        QTest::newRow("file gone") << false << "model.xlsx" << "excel_model.xlsx";
-        QTest::newRow("destination no workbook") << true << "model.xls" << "\".xlsx\"";
+        QTest::addColumn<bool>("folder_made");  // the destination's new folder is there afterwards
+        QTest::newRow("file gone") << false << "new/model.xlsx" << "excel_model.xlsx" << true;
+        QTest::newRow("destination no workbook") << true << "other/model.xls" << "\".xlsx\"" << false;
     }
     void excel_download_that_cannot_land()
     {
         QFETCH(bool, downloaded);
         QFETCH(QString, destination);
         QFETCH(QString, details_hold);
+        QFETCH(bool, folder_made);
         PredictFixture f;
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QTemporaryDir folder;
@@ -567,6 +569,9 @@ private Q_SLOTS:
         QVERIFY2(logged.first().contains(QStringLiteral("Traceback")) && logged.first().contains(details_hold),
                  qPrintable(logged.first()));
         QVERIFY(!QFileInfo::exists(target));
+        // The folder is made before the move is tried and stays after it failed; a name that is
+        // no workbook's is refused before anything is made.
+        QCOMPARE(QFileInfo(QFileInfo(target).absolutePath()).isDir(), folder_made);
         QVERIFY(f.opened.isEmpty());
     }
 

@@ -238,13 +238,15 @@ void WSTab::_xl_model_download_finished(DownloadFilesThread *job)
         // is no workbook's never receives the download.
         if (!is_xlsx_path(destination))
             throw vantrelcore::VTLUserError(not_xlsx_msg(destination));
+        // The destination's folder is made before the downloaded file is read; a folder made
+        // here stays when the move then fails.
+        const QString folder = QFileInfo(destination).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw vantrelcore::VTLError(QStringLiteral("Could not create the folder ") + folder);
         QFile source(downloaded);
         if (!source.open(QIODevice::ReadOnly))
             throw vantrelcore::VTLError(QStringLiteral("Could not read the downloaded ") + downloaded + QStringLiteral(": ")
                                         + source.errorString());
-        const QString folder = QFileInfo(destination).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw vantrelcore::VTLError(QStringLiteral("Could not create the folder ") + folder);
         if (!may_write(*alertbox, destination))
             return;
         // The old file is replaced in one step once the new one is complete beside it.
