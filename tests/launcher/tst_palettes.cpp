@@ -14,12 +14,21 @@ using R = QPalette::ColorRole;
 const QString DARK_TOOLTIP_RULE = QStringLiteral(
     "QToolTip { color: #ffffff; background-color: rgb(53, 53, 53); border: 1px solid Gray; }");
 
+// A colour-table row that holds for every colour group rather than for one.
+constexpr int EVERY_GROUP = -1;
+
 class TestPalettes : public QObject {
     Q_OBJECT
     QPalette original;
     QStringList stdout_lines;
 
     static QString rgb(const QColor &c) { return QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue()); }
+
+    // The groups a table row covers: its own, or all three for a row that holds in every group.
+    static QList<G> groups_of(int group)
+    {
+        return group == EVERY_GROUP ? QList<G>{G::Active, G::Disabled, G::Inactive} : QList<G>{G(group)};
+    }
 
     // A new palette starts from the application's, so a row left unset would show this colour
     // instead of the table's, also where the table's colour is one Qt uses by default.
@@ -64,10 +73,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("group");
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("window text") << int(G::Active) << int(R::WindowText) << QStringLiteral("255,255,255");
-        QTest::newRow("button") << int(G::Disabled) << int(R::Button) << QStringLiteral("50,50,50");
-        QTest::newRow("dark stays light grey") << int(G::Active) << int(R::Dark) << QStringLiteral("191,191,191");
-        QTest::newRow("bright text is dark grey") << int(G::Active) << int(R::BrightText) << QStringLiteral("55,55,55");
+        QTest::newRow("window text") << EVERY_GROUP << int(R::WindowText) << QStringLiteral("255,255,255");
+        QTest::newRow("button") << EVERY_GROUP << int(R::Button) << QStringLiteral("50,50,50");
+        QTest::newRow("dark stays light grey") << EVERY_GROUP << int(R::Dark) << QStringLiteral("191,191,191");
+        QTest::newRow("bright text is dark grey") << EVERY_GROUP << int(R::BrightText) << QStringLiteral("55,55,55");
         QTest::newRow("active button text white") << int(G::Active) << int(R::ButtonText) << QStringLiteral("255,255,255");
         QTest::newRow("disabled button text white") << int(G::Disabled) << int(R::ButtonText) << QStringLiteral("255,255,255");
         QTest::newRow("inactive button text black") << int(G::Inactive) << int(R::ButtonText) << QStringLiteral("0,0,0");
@@ -76,23 +85,23 @@ private Q_SLOTS:
         QTest::newRow("active highlight") << int(G::Active) << int(R::Highlight) << QStringLiteral("49,79,120");
         QTest::newRow("inactive highlight") << int(G::Inactive) << int(R::Highlight) << QStringLiteral("54,54,54");
         QTest::newRow("disabled link") << int(G::Disabled) << int(R::Link) << QStringLiteral("48,140,198");
-        QTest::newRow("alternate base") << int(G::Active) << int(R::AlternateBase) << QStringLiteral("152,152,152");
-        QTest::newRow("tooltip base white") << int(G::Active) << int(R::ToolTipBase) << QStringLiteral("255,255,255");
-        QTest::newRow("tooltip text black") << int(G::Active) << int(R::ToolTipText) << QStringLiteral("0,0,0");
-        QTest::newRow("placeholder") << int(G::Inactive) << int(R::PlaceholderText) << QStringLiteral("95,95,95");
-        QTest::newRow("light") << int(G::Inactive) << int(R::Light) << QStringLiteral("55,55,55");
-        QTest::newRow("midlight") << int(G::Active) << int(R::Midlight) << QStringLiteral("52,52,52");
-        QTest::newRow("mid") << int(G::Disabled) << int(R::Mid) << QStringLiteral("36,36,36");
-        QTest::newRow("text") << int(G::Inactive) << int(R::Text) << QStringLiteral("255,255,255");
+        QTest::newRow("alternate base") << EVERY_GROUP << int(R::AlternateBase) << QStringLiteral("152,152,152");
+        QTest::newRow("tooltip base white") << EVERY_GROUP << int(R::ToolTipBase) << QStringLiteral("255,255,255");
+        QTest::newRow("tooltip text black") << EVERY_GROUP << int(R::ToolTipText) << QStringLiteral("0,0,0");
+        QTest::newRow("placeholder") << EVERY_GROUP << int(R::PlaceholderText) << QStringLiteral("95,95,95");
+        QTest::newRow("light") << EVERY_GROUP << int(R::Light) << QStringLiteral("55,55,55");
+        QTest::newRow("midlight") << EVERY_GROUP << int(R::Midlight) << QStringLiteral("52,52,52");
+        QTest::newRow("mid") << EVERY_GROUP << int(R::Mid) << QStringLiteral("36,36,36");
+        QTest::newRow("text") << EVERY_GROUP << int(R::Text) << QStringLiteral("255,255,255");
         QTest::newRow("inactive base") << int(G::Inactive) << int(R::Base) << QStringLiteral("23,23,23");
-        QTest::newRow("window") << int(G::Active) << int(R::Window) << QStringLiteral("50,50,50");
-        QTest::newRow("shadow") << int(G::Disabled) << int(R::Shadow) << QStringLiteral("0,0,0");
+        QTest::newRow("window") << EVERY_GROUP << int(R::Window) << QStringLiteral("50,50,50");
+        QTest::newRow("shadow") << EVERY_GROUP << int(R::Shadow) << QStringLiteral("0,0,0");
         QTest::newRow("disabled highlight") << int(G::Disabled) << int(R::Highlight) << QStringLiteral("54,54,54");
-        QTest::newRow("highlighted text") << int(G::Inactive) << int(R::HighlightedText) << QStringLiteral("255,255,255");
+        QTest::newRow("highlighted text") << EVERY_GROUP << int(R::HighlightedText) << QStringLiteral("255,255,255");
         QTest::newRow("active link") << int(G::Active) << int(R::Link) << QStringLiteral("53,134,255");
         QTest::newRow("inactive link") << int(G::Inactive) << int(R::Link) << QStringLiteral("48,140,198");
-        QTest::newRow("visited link") << int(G::Disabled) << int(R::LinkVisited) << QStringLiteral("255,0,255");
-        QTest::newRow("no role") << int(G::Active) << int(R::NoRole) << QStringLiteral("0,0,0");
+        QTest::newRow("visited link") << EVERY_GROUP << int(R::LinkVisited) << QStringLiteral("255,0,255");
+        QTest::newRow("no role") << EVERY_GROUP << int(R::NoRole) << QStringLiteral("0,0,0");
     }
     void dark_colours()
     {
@@ -102,8 +111,10 @@ private Q_SLOTS:
         paint_application_palette_odd();
         AppStarter starter(qApp);
         starter.set_dark_theme();
-        QCOMPARE(rgb(QApplication::palette().color(G(group), R(role))), colour);
-        QCOMPARE(rgb(starter.dark_palette->color(G(group), R(role))), colour);
+        for (G each : groups_of(group)) {
+            QCOMPARE(rgb(QApplication::palette().color(each, R(role))), colour);
+            QCOMPARE(rgb(starter.dark_palette->color(each, R(role))), colour);
+        }
         QCOMPARE(qApp->styleSheet(), DARK_TOOLTIP_RULE);
         QVERIFY(!starter.light_palette);
     }
@@ -113,33 +124,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("group");
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("window text") << int(G::Active) << int(R::WindowText) << QStringLiteral("0,0,0");
-        QTest::newRow("button") << int(G::Inactive) << int(R::Button) << QStringLiteral("236,236,236");
-        QTest::newRow("mid") << int(G::Active) << int(R::Mid) << QStringLiteral("169,169,169");
+        QTest::newRow("window text") << EVERY_GROUP << int(R::WindowText) << QStringLiteral("0,0,0");
+        QTest::newRow("button") << EVERY_GROUP << int(R::Button) << QStringLiteral("236,236,236");
+        QTest::newRow("mid") << EVERY_GROUP << int(R::Mid) << QStringLiteral("169,169,169");
         QTest::newRow("disabled base") << int(G::Disabled) << int(R::Base) << QStringLiteral("236,236,236");
         QTest::newRow("inactive base") << int(G::Inactive) << int(R::Base) << QStringLiteral("255,255,255");
         QTest::newRow("active highlight") << int(G::Active) << int(R::Highlight) << QStringLiteral("165,205,255");
         QTest::newRow("disabled highlight") << int(G::Disabled) << int(R::Highlight) << QStringLiteral("212,212,212");
         QTest::newRow("active link") << int(G::Active) << int(R::Link) << QStringLiteral("9,79,209");
         QTest::newRow("inactive link") << int(G::Inactive) << int(R::Link) << QStringLiteral("0,0,255");
-        QTest::newRow("visited link") << int(G::Active) << int(R::LinkVisited) << QStringLiteral("255,0,255");
-        QTest::newRow("placeholder") << int(G::Active) << int(R::PlaceholderText) << QStringLiteral("0,0,0");
-        QTest::newRow("light") << int(G::Disabled) << int(R::Light) << QStringLiteral("255,255,255");
-        QTest::newRow("midlight") << int(G::Active) << int(R::Midlight) << QStringLiteral("245,245,245");
-        QTest::newRow("dark") << int(G::Inactive) << int(R::Dark) << QStringLiteral("191,191,191");
-        QTest::newRow("text") << int(G::Active) << int(R::Text) << QStringLiteral("0,0,0");
-        QTest::newRow("bright text") << int(G::Disabled) << int(R::BrightText) << QStringLiteral("255,255,255");
-        QTest::newRow("button text") << int(G::Inactive) << int(R::ButtonText) << QStringLiteral("0,0,0");
+        QTest::newRow("visited link") << EVERY_GROUP << int(R::LinkVisited) << QStringLiteral("255,0,255");
+        QTest::newRow("placeholder") << EVERY_GROUP << int(R::PlaceholderText) << QStringLiteral("0,0,0");
+        QTest::newRow("light") << EVERY_GROUP << int(R::Light) << QStringLiteral("255,255,255");
+        QTest::newRow("midlight") << EVERY_GROUP << int(R::Midlight) << QStringLiteral("245,245,245");
+        QTest::newRow("dark") << EVERY_GROUP << int(R::Dark) << QStringLiteral("191,191,191");
+        QTest::newRow("text") << EVERY_GROUP << int(R::Text) << QStringLiteral("0,0,0");
+        QTest::newRow("bright text") << EVERY_GROUP << int(R::BrightText) << QStringLiteral("255,255,255");
+        QTest::newRow("button text") << EVERY_GROUP << int(R::ButtonText) << QStringLiteral("0,0,0");
         QTest::newRow("active base") << int(G::Active) << int(R::Base) << QStringLiteral("255,255,255");
-        QTest::newRow("window") << int(G::Disabled) << int(R::Window) << QStringLiteral("236,236,236");
-        QTest::newRow("shadow") << int(G::Active) << int(R::Shadow) << QStringLiteral("0,0,0");
+        QTest::newRow("window") << EVERY_GROUP << int(R::Window) << QStringLiteral("236,236,236");
+        QTest::newRow("shadow") << EVERY_GROUP << int(R::Shadow) << QStringLiteral("0,0,0");
         QTest::newRow("inactive highlight") << int(G::Inactive) << int(R::Highlight) << QStringLiteral("212,212,212");
-        QTest::newRow("highlighted text") << int(G::Active) << int(R::HighlightedText) << QStringLiteral("0,0,0");
+        QTest::newRow("highlighted text") << EVERY_GROUP << int(R::HighlightedText) << QStringLiteral("0,0,0");
         QTest::newRow("disabled link") << int(G::Disabled) << int(R::Link) << QStringLiteral("0,0,255");
-        QTest::newRow("alternate base") << int(G::Inactive) << int(R::AlternateBase) << QStringLiteral("245,245,245");
-        QTest::newRow("tooltip base") << int(G::Active) << int(R::ToolTipBase) << QStringLiteral("255,255,255");
-        QTest::newRow("tooltip text") << int(G::Disabled) << int(R::ToolTipText) << QStringLiteral("0,0,0");
-        QTest::newRow("no role") << int(G::Active) << int(R::NoRole) << QStringLiteral("0,0,0");
+        QTest::newRow("alternate base") << EVERY_GROUP << int(R::AlternateBase) << QStringLiteral("245,245,245");
+        QTest::newRow("tooltip base") << EVERY_GROUP << int(R::ToolTipBase) << QStringLiteral("255,255,255");
+        QTest::newRow("tooltip text") << EVERY_GROUP << int(R::ToolTipText) << QStringLiteral("0,0,0");
+        QTest::newRow("no role") << EVERY_GROUP << int(R::NoRole) << QStringLiteral("0,0,0");
     }
     void light_colours()
     {
@@ -149,8 +160,10 @@ private Q_SLOTS:
         paint_application_palette_odd();
         AppStarter starter(qApp);
         starter.set_light_theme();
-        QCOMPARE(rgb(QApplication::palette().color(G(group), R(role))), colour);
-        QCOMPARE(rgb(starter.light_palette->color(G(group), R(role))), colour);
+        for (G each : groups_of(group)) {
+            QCOMPARE(rgb(QApplication::palette().color(each, R(role))), colour);
+            QCOMPARE(rgb(starter.light_palette->color(each, R(role))), colour);
+        }
         // The light theme clears every application style rule.
         QCOMPARE(qApp->styleSheet(), QString());
     }
@@ -245,6 +258,23 @@ private Q_SLOTS:
         QCOMPARE(stdout_lines.filter(QStringLiteral("ColorRole.NoRole,")).size(), 1);
         QVERIFY(stdout_lines.filter(QStringLiteral("NColor")).isEmpty());
         QVERIFY(stdout_lines.filter(QStringLiteral("ColorGroup.All")).isEmpty());
+        // The roles come in ascending order of their values, each once (its lines together).
+        const QString marker = QStringLiteral("ColorRole.");
+        QStringList roles;
+        for (const QString &line : std::as_const(stdout_lines)) {
+            const qsizetype from = line.indexOf(marker) + marker.size();
+            const QString role = line.mid(from, line.indexOf(QLatin1Char(','), from) - from);
+            if (roles.isEmpty() || roles.last() != role)
+                roles << role;
+        }
+        QStringList expected_roles{"WindowText", "Button", "Light", "Midlight", "Dark", "Mid", "Text",
+                                   "BrightText", "ButtonText", "Base", "Window", "Shadow", "Highlight",
+                                   "HighlightedText", "Link", "LinkVisited", "AlternateBase", "NoRole",
+                                   "ToolTipBase", "ToolTipText", "PlaceholderText"};
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        expected_roles << QStringLiteral("Accent");
+#endif
+        QCOMPARE(roles, expected_roles);
     }
 
     // One component that differs in one group is enough for a line per group; a difference in
