@@ -55,9 +55,6 @@ bool reads_as_date(const QString &text)
     return false;
 }
 
-// A typed whole number is an integer when the double read from it holds it exactly, whatever
-// its size: the typed digits and the double's exact digits are the same (so 2 to the power 53
-// plus 1 is a decimal, while 10 to the power 20 written out is an integer).
 // The test row typed in its field: a decimal whole number with an optional sign, blanks around
 // it allowed. One of any length is a row; one beyond 64 bits becomes the nearest 64-bit number,
 // which no table reaches either, so it counts as outside the table rather than as no number.
@@ -75,6 +72,9 @@ std::optional<qint64> read_test_row(const QString &text)
                                                 : std::numeric_limits<qint64>::max();
 }
 
+// A typed whole number is an integer when the double read from it holds it exactly, whatever
+// its size: the typed digits and the double's exact digits are the same (so 2 to the power 53
+// plus 1 is a decimal, while 10 to the power 20 written out is an integer).
 bool holds_typed_integer(std::string_view text, double number)
 {
     if (!std::isfinite(number))
