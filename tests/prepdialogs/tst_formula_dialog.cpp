@@ -1579,6 +1579,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outside");
         QTest::newRow("past the last row") << "3";
         QTest::newRow("before the first row, from the end") << "-4";
+        // Whole numbers past 64 bits are rows too, outside every table; they are no "not a number".
+        QTest::newRow("past 64 bits") << "99999999999999999999";
+        QTest::newRow("before the first row, past 64 bits") << "-99999999999999999999";
     }
     void test_rows_from_the_end_and_outside_the_table()
     {
@@ -1595,6 +1598,7 @@ private Q_SLOTS:
         dialog->ui->testFunctionUsingRowLineEdit->setText(outside);
         QCOMPARE(dialog->arr_param_test_label[0]->text(), QStringLiteral("40"));
         QCOMPARE(log.lines.filter(QStringLiteral("outside the table")).size(), 1);
+        QCOMPARE(dialog->ui->testFunctionUsingRowLineEdit->text(), outside);
     }
 
     void formula_test_follows_the_text_and_row()
@@ -2644,6 +2648,8 @@ private Q_SLOTS:
         QTest::newRow("line 0") << "E (line 0): x" << all;
         QTest::newRow("below 0") << "E (line -2): x" << all;
         QTest::newRow("beyond the last") << "E (line 9): x" << all;
+        QTest::newRow("beyond an int") << "E (line 99999999999): x" << all;
+        QTest::newRow("below an int") << "E (line -99999999999): x" << all;
         QTest::newRow("no line") << "ValueError: bad input" << "-";
         QTest::newRow("no bracket after it") << "ValueError (line 2: bad" << "-";
         QTest::newRow("no number") << "ValueError (line two): bad" << "-";

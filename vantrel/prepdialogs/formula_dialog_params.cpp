@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace vantrel {
@@ -52,6 +53,23 @@ bool reads_as_date(const QString &text)
             return true;
     }
     return false;
+}
+
+// The test row typed in its field: a decimal whole number with an optional sign, blanks around
+// it allowed. One of any length is a row; one beyond 64 bits becomes the nearest 64-bit number,
+// which no table reaches either, so it counts as outside the table rather than as no number.
+std::optional<qint64> read_test_row(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!whole.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 row = trimmed.toLongLong(&ok);
+    if (ok)
+        return row;
+    return trimmed.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
+                                                : std::numeric_limits<qint64>::max();
 }
 
 // A typed whole number is an integer when the double read from it holds it exactly, whatever
@@ -211,12 +229,10 @@ void FormulaDialog::_handle_param_combo(QComboBox *param_combo_box, const QStrin
     if (!text.isEmpty() && !is_placeholder(text)) {
         QString warning;
         if (arr_column.contains(text)) {
-            bool ok = false;
-            qint64 row = ui->testFunctionUsingRowLineEdit->text().trimmed().toLongLong(&ok);
-            if (!ok) {
-                row = 0;
+            const std::optional<qint64> typed_row = read_test_row(ui->testFunctionUsingRowLineEdit->text());
+            const qint64 row = typed_row.value_or(0);
+            if (!typed_row)
                 ui->testFunctionUsingRowLineEdit->setText(QStringLiteral("0"));
-            }
             // A typed row outside the table (past its end, or before its start when counted
             // from the end) shows nothing and tests nothing: reading that cell would throw out
             // of a text-changed signal while the user is typing a row number. The previous and

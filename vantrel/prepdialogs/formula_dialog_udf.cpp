@@ -6,6 +6,7 @@
 #include "vantrelcore/steps/step.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -204,10 +205,16 @@ void FormulaDialog::_highlight_error(const QString &udf_code, const QString &err
     const qsizetype stop = err_details.indexOf(QLatin1Char(')'), start);
     if (stop < 0)
         return;
-    bool ok = false;
-    const int line = err_details.mid(start + 5, stop - start - 5).trimmed().toInt(&ok);
-    if (!ok)
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString number = err_details.mid(start + 5, stop - start - 5).trimmed();
+    if (!whole.match(number).hasMatch())
         return;
+    // A number too long for an int still names a line, one past either end of any code: like
+    // every line outside the code (0 stands for them), it selects all of it.
+    bool ok = false;
+    int line = number.toInt(&ok);
+    if (!ok)
+        line = 0;
     QTextDocument *document = udf_code_text_edit->document();
     const QTextBlock block = line >= 1 ? document->findBlockByNumber(line - 1) : QTextBlock();
     const int anchor = block.isValid() ? block.position() : 0;
