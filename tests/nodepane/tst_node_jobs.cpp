@@ -73,12 +73,55 @@ std::unique_ptr<LaunchNodeThread> launch_node_4(CloudTabFixture &f, std::shared_
     return job;
 }
 
+// How many of the nine node jobs `Job` is a kind of, itself included.
+template <typename Job>
+int job_kinds_of()
+{
+    using vantrel::GetInstanceTemplatesThread;
+    using vantrel::RefreshNodesThread;
+    return (int(std::is_base_of_v<StartNodeThread, Job>) + int(std::is_base_of_v<StopNodeThread, Job>) +
+            int(std::is_base_of_v<TerminateNodeThread, Job>) + int(std::is_base_of_v<LaunchNodeThread, Job>) +
+            int(std::is_base_of_v<WaitNodeUntilReadyThread, Job>) + int(std::is_base_of_v<GetInstanceTemplatesThread, Job>) +
+            int(std::is_base_of_v<NodeLogsThread, Job>) + int(std::is_base_of_v<RefreshNodesThread, Job>) +
+            int(std::is_base_of_v<ReplicateNodeThread, Job>));
+}
+
 }  // namespace
 
 class TestNodeJobs : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The nine jobs stand side by side on VTLThread: none is a kind of another, so that a
+    // terminate job is never taken for a stop job (nor any job for another) by whoever looks
+    // for jobs of one kind.
+    void jobs_stand_side_by_side_data()
+    {
+        QTest::addColumn<int>("kinds");
+        QTest::addColumn<bool>("is_job");
+        QTest::newRow("StartNodeThread") << job_kinds_of<StartNodeThread>() << std::is_base_of_v<vantrel::VTLThread, StartNodeThread>;
+        QTest::newRow("StopNodeThread") << job_kinds_of<StopNodeThread>() << std::is_base_of_v<vantrel::VTLThread, StopNodeThread>;
+        QTest::newRow("TerminateNodeThread") << job_kinds_of<TerminateNodeThread>()
+                                             << std::is_base_of_v<vantrel::VTLThread, TerminateNodeThread>;
+        QTest::newRow("LaunchNodeThread") << job_kinds_of<LaunchNodeThread>() << std::is_base_of_v<vantrel::VTLThread, LaunchNodeThread>;
+        QTest::newRow("WaitNodeUntilReadyThread") << job_kinds_of<WaitNodeUntilReadyThread>()
+                                                  << std::is_base_of_v<vantrel::VTLThread, WaitNodeUntilReadyThread>;
+        QTest::newRow("GetInstanceTemplatesThread") << job_kinds_of<vantrel::GetInstanceTemplatesThread>()
+                                                    << std::is_base_of_v<vantrel::VTLThread, vantrel::GetInstanceTemplatesThread>;
+        QTest::newRow("NodeLogsThread") << job_kinds_of<NodeLogsThread>() << std::is_base_of_v<vantrel::VTLThread, NodeLogsThread>;
+        QTest::newRow("RefreshNodesThread") << job_kinds_of<vantrel::RefreshNodesThread>()
+                                            << std::is_base_of_v<vantrel::VTLThread, vantrel::RefreshNodesThread>;
+        QTest::newRow("ReplicateNodeThread") << job_kinds_of<ReplicateNodeThread>()
+                                             << std::is_base_of_v<vantrel::VTLThread, ReplicateNodeThread>;
+    }
+    void jobs_stand_side_by_side()
+    {
+        QFETCH(int, kinds);
+        QFETCH(bool, is_job);
+        QVERIFY(is_job);
+        QCOMPARE(kinds, 1);
+    }
+
     void start_job_data()
     {
         QTest::addColumn<bool>("reboot");
@@ -185,7 +228,7 @@ private Q_SLOTS:
                                                                  closed_before_call << QString::number(port);
                                                          }});
         auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
-        std::unique_ptr<StopNodeThread> job;
+        std::unique_ptr<vantrel::VTLThread> job;
         if (terminate)
             job = std::make_unique<TerminateNodeThread>(nullptr, f.state.get(), api, f.region, auth(), QStringLiteral("i-1"),
                                                         QStringLiteral("analyst"), std::function<void()>(), QString(), error);
@@ -224,7 +267,7 @@ private Q_SLOTS:
         auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
         for (const bool terminate : {false, true}) {
             const QString error = terminate ? QStringLiteral("Could not terminate cloud node") : QStringLiteral("Could not stop cloud node");
-            std::unique_ptr<StopNodeThread> job;
+            std::unique_ptr<vantrel::VTLThread> job;
             if (terminate)
                 job = std::make_unique<TerminateNodeThread>(nullptr, f.state.get(), api, f.region, auth(), QString(),
                                                             QStringLiteral("analyst"), std::function<void()>(), QString(), error);

@@ -26,8 +26,6 @@ CloudTab::LaunchDialogRunner &launch_dialog_runner()
     return runner;
 }
 
-const QString CLOUD_PIXMAP = QStringLiteral(":/rc/img/toolbar/cloud.png");
-
 // The launch dialog, run modally; the user's choices once accepted with a node type.
 std::optional<LaunchChoice> run_launch_dialog(CloudTab &tab, const CloudRegionDefPtr &region,
                                               const QList<vantrelcore::InstanceTemplate> &templates)
@@ -80,7 +78,7 @@ void CloudTab::on_launch()
     if (cloud_region_combo->currentIndex() == 0) {
         alertbox->information({.msg = QStringLiteral("Please select a cloud region closest to you (upper right) to launch cloud nodes."),
                                .title = QStringLiteral("No Cloud region selected"),
-                               .custom_pixmap_resource = CLOUD_PIXMAP});
+                               .custom_pixmap_resource = QStringLiteral(":/rc/img/toolbar/cloud.png")});
         // Both widgets are highlighted once the box is closed, for five seconds on the
         // animator's wall-clock timer.
         highlight_widget(region_label, 5000);
@@ -97,7 +95,7 @@ void CloudTab::on_launch()
              .title = QStringLiteral("Cloud setup"),
              .buttons = MsgBox::Yes | MsgBox::No,
              .default_button = MsgBox::Yes,
-             .custom_pixmap_resource = CLOUD_PIXMAP});
+             .custom_pixmap_resource = QStringLiteral(":/rc/img/toolbar/cloud.png")});
         if (answer == MsgBox::Yes && signals())
             signals()->on_settings();
         return;

@@ -193,7 +193,7 @@ void CloudTab::_start_stop_or_terminate(const std::shared_ptr<CloudNode> &node, 
     show_status_bar((terminate ? QStringLiteral("Terminating ") : QStringLiteral("Stopping ")) + seen.name);
     const vantrelcore::CloudAuthPtr auth = conf ? conf->cloud_auth : nullptr;
     const QString username = conf ? conf->user_name : QString();
-    StopNodeThread *job = nullptr;
+    VTLThread *job = nullptr;
     if (terminate)
         job = new TerminateNodeThread(tab_widget, runtimecontext, api_manager, region, auth, instance_id, username, {}, {},
                                       QStringLiteral("Could not terminate cloud node"));

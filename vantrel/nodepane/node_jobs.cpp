@@ -13,8 +13,6 @@ namespace vantrel {
 
 namespace {
 
-const QString NOT_READY_MSG = QStringLiteral("Cloud node did not get ready, please try again later: ");
-
 // A copy of a listed node taken under the node list's lock: a refresh job rewrites the listed
 // nodes in place, under that lock, while a request on one of them runs.
 CloudNode copy_under_list_lock(const APIManager &api_manager, const CloudNode &node)
@@ -24,6 +22,28 @@ CloudNode copy_under_list_lock(const APIManager &api_manager, const CloudNode &n
     if (manager)
         lock.emplace(&manager->lock());
     return node;
+}
+
+// The common start of a stop and a terminate: close the application's tunnels to the node,
+// then make the one vendor call. Anything raised ends the job before the call.
+void end_node(runtimecontext::AppState *runtimecontext, const APIManager &api_manager, const QString &instance_id,
+              const std::function<void()> &vendor_call)
+{
+    // An empty id would close the tunnels of every node.
+    if (instance_id.isEmpty())
+        throw vantrelcore::VTLError(QStringLiteral("The node has no instance id"));
+    if (runtimecontext && runtimecontext->tcp_tunnel_manager) {
+        // The tunnel manager keeps a node's tunnels under the node's uuid, and a launched node's
+        // uuid is not its instance id: look the node up so that its own tunnels close. A node no
+        // longer listed can only be named by its instance id.
+        const std::shared_ptr<CloudNode> node = api_manager.cloud_manager->find_node_by_instance_id(instance_id);
+        const QString node_uuid = node && !node->uuid.isEmpty() ? node->uuid : instance_id;
+        // Anything this raises ends the job before the vendor is asked. Our tunnel manager
+        // raises nothing for a tunnel that will not close: it logs it and closes the others, as
+        // a tunnel to a node being stopped is going anyway and must not keep the node running.
+        runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(node_uuid);
+    }
+    vendor_call();
 }
 
 }  // namespace
@@ -66,32 +86,28 @@ StopNodeThread::StopNodeThread(QObject *parent, runtimecontext::AppState *runtim
 
 void StopNodeThread::_run()
 {
-    // An empty id would close the tunnels of every node.
-    if (instance_id.isEmpty())
-        throw vantrelcore::VTLError(QStringLiteral("The node has no instance id"));
-    if (runtimecontext && runtimecontext->tcp_tunnel_manager) {
-        // The tunnel manager keeps a node's tunnels under the node's uuid, and a launched node's
-        // uuid is not its instance id: look the node up so that its own tunnels close. A node no
-        // longer listed can only be named by its instance id.
-        const std::shared_ptr<CloudNode> node = api_manager->cloud_manager->find_node_by_instance_id(instance_id);
-        const QString node_uuid = node && !node->uuid.isEmpty() ? node->uuid : instance_id;
-        // Anything this raises ends the job before the vendor is asked. Our tunnel manager
-        // raises nothing for a tunnel that will not close: it logs it and closes the others, as
-        // a tunnel to a node being stopped is going anyway and must not keep the node running.
-        runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(node_uuid);
-    }
-    _end_node();
+    end_node(runtimecontext, *api_manager, instance_id, [this] { api_manager->stop_node(region, cloud_auth, instance_id); });
     api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
 }
 
-void StopNodeThread::_end_node()
+TerminateNodeThread::TerminateNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext,
+                                         std::shared_ptr<APIManager> api_manager, CloudRegionDefPtr region,
+                                         CloudAuthPtr cloud_auth, const QString &instance_id, const QString &username,
+                                         std::function<void()> on_finished, const QString &success_msg,
+                                         const QString &error_msg)
+    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
+      api_manager(std::move(api_manager)),
+      region(std::move(region)),
+      cloud_auth(std::move(cloud_auth)),
+      instance_id(instance_id),
+      username(username)
 {
-    api_manager->stop_node(region, cloud_auth, instance_id);
 }
 
-void TerminateNodeThread::_end_node()
+void TerminateNodeThread::_run()
 {
-    api_manager->terminate_node(region, cloud_auth, instance_id);
+    end_node(runtimecontext, *api_manager, instance_id, [this] { api_manager->terminate_node(region, cloud_auth, instance_id); });
+    api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
 }
 
 NodeLogsThread::NodeLogsThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
@@ -210,7 +226,7 @@ void WaitNodeUntilReadyThread::_run()
     // base makes it a success carrying the sentence, which asks the user to try again later.
     // Without a name the sentence ends after its colon: a placeholder such as "None" would
     // read as the node's name. The tab names every node it waits for.
-    const QString text = NOT_READY_MSG + node_name.value_or(QString());
+    const QString text = QStringLiteral("Cloud node did not get ready, please try again later: ") + node_name.value_or(QString());
     error_msg = text;
     success_msg = text;
 }

@@ -41,10 +41,7 @@ protected:
     void _run() override;
 };
 
-// Closes the application's tunnels to the node, stops it (or terminates it) and lists the
-// nodes again. A terminate differs from a stop in its one vendor call only, so
-// TerminateNodeThread is a StopNodeThread that replaces that call (_end_node): the tunnel
-// closing, the id check and the refresh around it stay in one place.
+// Closes the application's tunnels to the node, stops it and lists the nodes again.
 class StopNodeThread : public VTLThread {
 public:
     StopNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
@@ -58,16 +55,24 @@ public:
 
 protected:
     void _run() override;
-    // The vendor call of the job.
-    virtual void _end_node();
 };
 
-class TerminateNodeThread : public StopNodeThread {
+// Closes the application's tunnels to the node, terminates it and lists the nodes again. A job
+// of its own, beside the stop job rather than a kind of it: whoever looks for stop jobs never
+// finds a terminate among them. The steps both share live in one helper of their source.
+class TerminateNodeThread : public VTLThread {
 public:
-    using StopNodeThread::StopNodeThread;
+    TerminateNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                        CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id, const QString &username,
+                        std::function<void()> on_finished = {}, const QString &success_msg = {}, const QString &error_msg = {});
+    std::shared_ptr<APIManager> api_manager;
+    CloudRegionDefPtr region;
+    CloudAuthPtr cloud_auth;
+    QString instance_id;
+    QString username;
 
 protected:
-    void _end_node() override;
+    void _run() override;
 };
 
 // Creates a node from the launch dialog's choices.
