@@ -723,6 +723,9 @@ private Q_SLOTS:
                                                   .shortcut = QStringLiteral("Ctrl+K")});
             t.create_action(QStringLiteral("b"), {.on_action = [] {}, .location = QStringLiteral("popup"),
                                                   .shortcut = QStringLiteral("Ctrl+K")});
+            // Commands without a shortcut share none: they are never reported.
+            t.create_action(QStringLiteral("c"), {.on_action = [] {}, .location = QStringLiteral("popup")});
+            t.create_action(QStringLiteral("d"), {.on_action = [] {}, .location = QStringLiteral("popup")});
         };
         tab.init();
         vantrelcore::CoreDef::DEBUG = false;
