@@ -712,6 +712,7 @@ private Q_SLOTS:
             QCOMPARE(child->sizePolicy().verticalStretch(), 0);
             // No minimum size of its own: the layout works from the widget's size hints.
             QCOMPARE(child->minimumSize(), QSize(0, 0));
+            QCOMPARE(child->toolTip(), QString());
         }
         QCOMPARE(panel.sql_query_text_edit->maximumSize(), QSize(800, 150));
         QCOMPARE(panel.sql_query_text_edit->font().pointSize(), QFont().pointSize() + 1);
