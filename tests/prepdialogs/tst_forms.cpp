@@ -942,6 +942,23 @@ private Q_SLOTS:
         QCOMPARE(edit->horizontalScrollBarPolicy(), reference.horizontalScrollBarPolicy());
         QCOMPARE(edit->sizePolicy(), reference.sizePolicy());
         QCOMPARE(edit->lineWrapMode(), reference.lineWrapMode());
+        // Nothing else is set on the text area, the button box or the dialog: the owner gives
+        // the text its own font.
+        QCOMPARE(edit->minimumSize(), reference.minimumSize());
+        QCOMPARE(edit->maximumSize(), reference.maximumSize());
+        QCOMPARE(edit->font(), plain_dialog.font());
+        QCOMPARE(edit->toolTip(), QString());
+        QCOMPARE(edit->styleSheet(), QString());
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        QCOMPARE(buttons->sizePolicy(), QDialogButtonBox().sizePolicy());
+        QCOMPARE(dialog->sizePolicy(), plain_dialog.sizePolicy());
+        QCOMPARE(dialog->minimumSize(), plain_dialog.minimumSize());
+        QCOMPARE(dialog->maximumSize(), plain_dialog.maximumSize());
+        QCOMPARE(dialog->font(), plain_dialog.font());
+        QCOMPARE(dialog->styleSheet(), QString());
+        QCOMPARE(dialog->toolTip(), QString());
+        QCOMPARE(dialog->windowIcon().cacheKey(), plain_dialog.windowIcon().cacheKey());
         dialog->show();
         QVERIFY(edit->toPlainText().isEmpty());
         QVERIFY(edit->verticalScrollBar()->isVisible());

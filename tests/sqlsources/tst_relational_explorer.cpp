@@ -3,6 +3,7 @@
 // errors, and destination table names that must never reach SQL text.
 #include "support/job_ended.h"
 #include <QtTest>
+#include <QVBoxLayout>
 #include <QScopeGuard>
 #include <QSemaphore>
 
@@ -690,6 +691,16 @@ private Q_SLOTS:
         QCOMPARE(panel.vertical_layout->count(), 2);
         QCOMPARE(panel.vertical_layout->itemAt(0)->widget(), panel.sql_query_text_edit);
         QCOMPARE(panel.vertical_layout->itemAt(1)->widget(), panel.run_query_button);
+        // The layout keeps the margins and spacing Qt gives a new one on a widget like the panel,
+        // and holds both children without alignment or stretch.
+        QWidget plain(&parent, Qt::Tool);
+        const auto *plain_layout = new QVBoxLayout(&plain);
+        QCOMPARE(panel.vertical_layout->contentsMargins(), plain_layout->contentsMargins());
+        QCOMPARE(panel.vertical_layout->spacing(), plain_layout->spacing());
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(panel.vertical_layout->itemAt(i)->alignment(), Qt::Alignment());
+            QCOMPARE(panel.vertical_layout->stretch(i), 0);
+        }
         QCOMPARE(panel.sql_query_text_edit->objectName(), QStringLiteral("sql_query_text_edit"));
         QCOMPARE(panel.run_query_button->objectName(), QStringLiteral("run_query_button"));
         QCOMPARE(panel.run_query_button->text(), QStringLiteral("Run Query"));
@@ -697,6 +708,11 @@ private Q_SLOTS:
             QVERIFY2(!child->isHidden() && child->isEnabled(), qPrintable(child->objectName()));
             QCOMPARE(child->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
             QCOMPARE(child->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+            QCOMPARE(child->sizePolicy().horizontalStretch(), 0);
+            QCOMPARE(child->sizePolicy().verticalStretch(), 0);
+            // No minimum size of its own: the layout works from the widget's size hints.
+            QCOMPARE(child->minimumSize(), QSize(0, 0));
+            QCOMPARE(child->toolTip(), QString());
         }
         QCOMPARE(panel.sql_query_text_edit->maximumSize(), QSize(800, 150));
         QCOMPARE(panel.sql_query_text_edit->font().pointSize(), QFont().pointSize() + 1);
