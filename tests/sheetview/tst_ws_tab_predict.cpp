@@ -186,6 +186,10 @@ private Q_SLOTS:
             << local << "conf" << true << true << "" << yes << "Some features are not provided" << true << "" << QStringList{"", ""};
         QTest::newRow("features left empty, not continued")
             << local << "conf" << true << true << "x" << no << "Some features are not provided" << false << "" << QStringList();
+        // The question closed without an answer (Esc or its close button) is no Yes either.
+        QTest::newRow("features left empty, question closed")
+            << local << "conf" << true << true << "x" << int(QMessageBox::Close) << "Some features are not provided" << false
+            << "" << QStringList();
         QTest::newRow("model file not loaded")
             << local << "typed.conf" << false << false << "x" << yes << "No model selected" << false << "" << QStringList();
         QTest::newRow("cloud storage")
