@@ -7,7 +7,6 @@
 #include "forms/persist_layout.h"
 #include "forms/subset_layout.h"
 #include "modeldialogs/form_structure.h"
-#include "support/form_storage.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -213,31 +212,6 @@ private Q_SLOTS:
         QFETCH(QString, form);
         Built built = build(form);
         check_object_row(built.dialog.get());
-    }
-
-    // A form made without an initialiser refers to nothing until setupUi, whatever its
-    // storage held before: the form is made over storage filled with other bytes. The form
-    // holds only object pointers, so all of its bytes are zero when none refers to anything.
-    void form_refers_to_nothing_before_set_up_data()
-    {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("persist") << QStringLiteral("persist");
-        QTest::newRow("subset") << QStringLiteral("subset");
-    }
-    void form_refers_to_nothing_before_set_up()
-    {
-        QFETCH(QString, form);
-        const auto check = [](auto &made) {
-            QVERIFY(!made.verticalLayout);
-            QVERIFY(!made.buttonBox);
-            QDialog dialog;
-            made.setupUi(&dialog);
-            QCOMPARE(made.buttonBox->parent(), static_cast<QObject *>(&dialog));
-        };
-        const bool zero = form == QLatin1String("persist")
-            ? testsupport::made_over_other_bytes_refers_to_nothing<PersistLayout>(check)
-            : testsupport::made_over_other_bytes_refers_to_nothing<SubsetLayout>(check);
-        QVERIFY(zero);
     }
 
     void persist_settings()

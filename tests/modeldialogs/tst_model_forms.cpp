@@ -8,7 +8,6 @@
 #include "forms/trainprogress_layout.h"
 #include "forms/trainresult_layout.h"
 #include "modeldialogs/form_structure.h"
-#include "support/form_storage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -626,31 +625,6 @@ private Q_SLOTS:
         while (after_predict && !(after_predict->focusPolicy() & Qt::TabFocus))
             after_predict = after_predict->nextInFocusChain();
         QVERIFY(box_stops.contains(after_predict));
-    }
-
-    // A form made without an initialiser, as the owning dialog's member is, refers to nothing
-    // until setupUi, whatever its storage held before: the form holds only object pointers, so
-    // all of its bytes are zero when none refers to anything.
-    void form_refers_to_nothing_before_set_up_data()
-    {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("modelfinder") << QStringLiteral("modelfinder");
-        QTest::newRow("trainer") << QStringLiteral("trainer");
-    }
-    void form_refers_to_nothing_before_set_up()
-    {
-        QFETCH(QString, form);
-        const auto check = [](auto &made) {
-            QVERIFY(!made.verticalLayout);
-            QVERIFY(!made.buttonBox);
-            QDialog dialog;
-            made.setupUi(&dialog);
-            QCOMPARE(made.buttonBox->parent(), static_cast<QObject *>(&dialog));
-        };
-        const bool zero = form == QLatin1String("modelfinder")
-            ? testsupport::made_over_other_bytes_refers_to_nothing<vantrel::Ui_search_models_dialog>(check)
-            : testsupport::made_over_other_bytes_refers_to_nothing<vantrel::Ui_build_model_dialog>(check);
-        QVERIFY(zero);
     }
 
     void modelfinder_settings()

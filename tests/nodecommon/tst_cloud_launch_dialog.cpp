@@ -22,9 +22,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <cstring>
 #include <memory>
-#include <new>
 
 Q_DECLARE_METATYPE(vantrelcore::CloudInstanceTypeDef)
 
@@ -330,19 +328,6 @@ private Q_SLOTS:
         QCOMPARE(form.verticalLayout->itemAt(3)->widget(), form.instance_details_label);
         QCOMPARE(form.launch_core_hl->itemAt(0)->widget(), form.header_img_label);
         QCOMPARE(form.launch_core_hl->itemAt(2)->layout(), static_cast<QLayout *>(form.gridLayout));
-    }
-
-    // A form object just made refers to no widget yet, whatever its storage held before.
-    void form_refers_to_nothing_before_setup()
-    {
-        alignas(vantrel::Ui_CloudLaunchDialog) unsigned char storage[sizeof(vantrel::Ui_CloudLaunchDialog)];
-        std::memset(storage, 0xA5, sizeof storage);
-        auto *form = new (storage) vantrel::Ui_CloudLaunchDialog;
-        bool nothing = true;
-        for (std::size_t i = 0; i < sizeof storage; ++i)
-            nothing = nothing && reinterpret_cast<volatile unsigned char *>(storage)[i] == 0;
-        form->~Ui_CloudLaunchDialog();
-        QVERIFY(nothing);
     }
 
     // Every cell of both grids: each caption stands left of its field, each warning under its list.

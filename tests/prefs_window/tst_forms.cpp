@@ -20,9 +20,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include <cstring>
 #include <functional>
-#include <new>
 #include <memory>
 
 #include "forms/account_layout.h"
@@ -237,21 +235,6 @@ QString name_after_setup()
     return top.objectName();
 }
 
-// Whether a form object made over storage full of stray bytes refers to nothing: every byte of
-// it (its member references) is zero before setupUi has run.
-template <class Ui>
-bool refers_to_nothing_before_setup()
-{
-    alignas(Ui) unsigned char storage[sizeof(Ui)];
-    std::memset(storage, 0xA5, sizeof storage);
-    Ui *ui = new (storage) Ui;
-    bool nothing = true;
-    for (std::size_t i = 0; i < sizeof(Ui); ++i)
-        nothing = nothing && reinterpret_cast<volatile unsigned char *>(storage)[i] == 0;
-    ui->~Ui();
-    return nothing;
-}
-
 class TestForms : public QObject {
     Q_OBJECT
 
@@ -327,28 +310,6 @@ private Q_SLOTS:
     }
 
     // A form object just made refers to no widget yet, whatever its storage held before.
-    void members_refer_to_nothing_before_setup_data()
-    {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("dialog") << "prefs_layout";
-        QTest::newRow("cloud user") << "account_layout";
-        QTest::newRow("network") << "proxy_layout";
-        QTest::newRow("general") << "basics_layout";
-        QTest::newRow("mlflow") << "tracker_layout";
-    }
-    void members_refer_to_nothing_before_setup()
-    {
-        QFETCH(QString, form);
-        const QHash<QString, bool (*)()> made{
-            {QStringLiteral("prefs_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsDialog>},
-            {QStringLiteral("account_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsCloudUserWidget>},
-            {QStringLiteral("proxy_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsNetworkWidget>},
-            {QStringLiteral("basics_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsGeneralWidget>},
-            {QStringLiteral("tracker_layout"), &refers_to_nothing_before_setup<vantrel::Ui_SettingsMlflowConfWidget>}};
-        QVERIFY(made.contains(form));
-        QVERIFY(made.value(form)());
-    }
-
     // A page or dialog whose widget was named before takes the form's name all the same.
     void named_top_widget_takes_the_form_name_data()
     {

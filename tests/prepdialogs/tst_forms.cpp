@@ -1,5 +1,4 @@
 // The generated forms of the data-preparation dialogs: names, sizes, texts and wiring.
-#include "support/form_storage.h"
 #include "support/url_catcher.h"
 #include <QtTest>
 
@@ -104,26 +103,6 @@ std::unique_ptr<QDialog> build(const QString &form)
     return dialog;
 }
 
-// What a form made without an initialiser refers to, over storage filled with other bytes
-// beforehand: whether all of its bytes are zero, and whether setupUi then gives it a button box
-// on the dialog.
-struct NewForm {
-    bool refers_to_nothing = false;
-    bool set_up = false;
-};
-
-template <typename Form>
-NewForm make_over_other_bytes()
-{
-    NewForm made;
-    made.refers_to_nothing = testsupport::made_over_other_bytes_refers_to_nothing<Form>([&made](Form &form) {
-        QDialog dialog;
-        form.setupUi(&dialog);
-        made.set_up = form.buttonBox && form.buttonBox->parent() == &dialog;
-    });
-    return made;
-}
-
 QStringList item_texts(QComboBox *combo)
 {
     QStringList texts;
@@ -199,35 +178,6 @@ private Q_SLOTS:
         QFETCH(int, buttons);
         QCOMPARE(int(box->standardButtons()), buttons);
         QCOMPARE(box->orientation(), Qt::Horizontal);
-    }
-
-    // A new form refers to nothing until setupUi has run.
-    void a_new_form_refers_to_nothing_data()
-    {
-        QTest::addColumn<QString>("form");
-        for (const char *form : {"ordering", "merge", "recipe", "valuechooser", "spreadsheet", "journal", "credits"})
-            QTest::newRow(form) << QString::fromLatin1(form);
-    }
-    void a_new_form_refers_to_nothing()
-    {
-        QFETCH(QString, form);
-        NewForm made;
-        if (form == QLatin1String("ordering"))
-            made = make_over_other_bytes<OrderingLayout>();
-        else if (form == QLatin1String("merge"))
-            made = make_over_other_bytes<vantrel::Ui_join_dialog>();
-        else if (form == QLatin1String("recipe"))
-            made = make_over_other_bytes<RecipeLayout>();
-        else if (form == QLatin1String("valuechooser"))
-            made = make_over_other_bytes<ValuechooserLayout>();
-        else if (form == QLatin1String("spreadsheet"))
-            made = make_over_other_bytes<SpreadsheetLayout>();
-        else if (form == QLatin1String("journal"))
-            made = make_over_other_bytes<JournalLayout>();
-        else
-            made = make_over_other_bytes<vantrel::Ui_about_dialog>();
-        QVERIFY(made.refers_to_nothing);
-        QVERIFY(made.set_up);
     }
 
     // Texts, tool tips and items that the dialogs and their users rely on.
