@@ -1123,6 +1123,13 @@ private Q_SLOTS:
         std::unique_ptr<PredictDialog> dialog(open());
         load_registered(dialog.get(), QStringLiteral("models:/churn/1"));
         QVERIFY(dialog->ui.open_model_ws_button->isVisible());
+        // The suite's temporary folder is its own (see the suite's CMake file): the program's
+        // folder in it can be removed, and the copy must create it again.
+        QDir temp_folder(vantrelcore::CoreDef::TEMP_FOLDER);
+        QVERIFY2(temp_folder.absolutePath().startsWith(QDir(qEnvironmentVariable("HOME")).absolutePath() + QLatin1Char('/')),
+                 qPrintable(temp_folder.absolutePath()));
+        QVERIFY(temp_folder.removeRecursively());
+        QVERIFY(!temp_folder.exists());
         QTest::mouseClick(dialog->ui.open_model_ws_button, Qt::LeftButton);
         if (!error.isEmpty()) {
             QVERIFY(opened.isEmpty());
