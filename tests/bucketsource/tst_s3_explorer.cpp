@@ -1,15 +1,18 @@
 // The S3 explorer against the scripted node provider: its form, the two sections, the cloud
 // configuration chooser, the connection configuration per kind of credentials, the bucket list,
 // browsing a bucket, clicks that preview, quick load, stale folder listings, following the
-// chosen node and new folders. Typed secrets never reach the log.
+// chosen node and new folders; a folder opened again before its level arrived. Typed secrets
+// never reach the log.
 #include <QtTest>
 
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "alertbox/msg_box.h"
 #include "alertbox/prompt.h"
@@ -25,6 +28,7 @@
 #include "peekpanel/preview_manager.h"
 #include "peekpanel/preview_widget.h"
 #include "runtimecontext/app_state.h"
+#include "support/job_ended.h"
 #include "support/log_capture.h"
 #include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
@@ -1298,6 +1302,51 @@ private Q_SLOTS:
         view->expand(f.index_of(QStringLiteral("raw/")));
         QVERIFY(columns_fitted(view));
         QTRY_COMPARE(f.sent(LIST), listed + 1);
+    }
+
+    // A folder closed and opened again before its level arrived is listed a second time; each
+    // level that arrives replaces the folder's entries, so the tree never shows them twice.
+    void a_folder_reopened_before_its_level_arrives_is_listed_again()
+    {
+        Fixture f(ExploreMode::LOAD, {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        auto release = std::make_shared<QSemaphore>();
+        auto passed = std::make_shared<std::atomic<int>>(0);
+        // The first level let through brings a.csv, the second b.csv.
+        f.scripted->set_handler(LIST, [release, passed](const vantrelcore::CloudNode &, const QString &,
+                                                        const vantrelcore::NodeRequest &) {
+            release->tryAcquire(1, 20000);
+            return listing({file(passed->fetch_add(1) == 0 ? QStringLiteral("raw/a.csv") : QStringLiteral("raw/b.csv"))});
+        });
+        const auto let_go = qScopeGuard([release] { release->release(2); });
+        QTreeView *view = f.explorer->navigate_tree_view;
+        const int listed = f.sent(LIST);
+        view->expand(f.index_of(QStringLiteral("raw/")));
+        view->collapse(f.index_of(QStringLiteral("raw/")));
+        view->expand(f.index_of(QStringLiteral("raw/")));
+        QTRY_COMPARE(f.sent(LIST), listed + 2);
+        for (const auto &request : f.scripted->requests_of_kind(LIST).mid(listed))
+            QCOMPARE(request.fields.value("prefix").toString(), QStringLiteral("raw/"));
+        QList<QPointer<QThread>> jobs;
+        for (QObject *child : f.state.thread_manager->children())
+            if (auto *job = dynamic_cast<GetNavigateTreeViewElementsThread *>(child))
+                jobs << QPointer<QThread>(job);
+        QCOMPARE(jobs.size(), 2);
+
+        release->release();
+        QTRY_VERIFY(f.index_of(QStringLiteral("raw/a.csv")).isValid());
+        QCOMPARE(f.explorer->tree_model()->rowCount(f.index_of(QStringLiteral("raw/"))), 1);
+        release->release();
+        QTRY_VERIFY(f.index_of(QStringLiteral("raw/b.csv")).isValid());
+        QCOMPARE(f.explorer->tree_model()->rowCount(f.index_of(QStringLiteral("raw/"))), 1);
+        QVERIFY(!f.index_of(QStringLiteral("raw/a.csv")).isValid());
+        for (const QPointer<QThread> &job : std::as_const(jobs))
+            QTRY_VERIFY_WITH_TIMEOUT(!job || testsupport::job_ended(job), 20000);
+        // Listed now, the folder opened again brings no third listing.
+        view->collapse(f.index_of(QStringLiteral("raw/")));
+        view->expand(f.index_of(QStringLiteral("raw/")));
+        QCOMPARE(f.sent(LIST), listed + 2);
     }
 
     void clicks_preview_data_files_and_folders_data()
