@@ -492,6 +492,43 @@ private Q_SLOTS:
         QCOMPARE(f.state->last_used_folder, QFileInfo(chosen_path).absolutePath());
     }
 
+    // The save dialog asked about the name it returned, not the lengthened one: a workbook
+    // already under that name is replaced only when the user says so.
+    void export_asks_before_replacing_the_lengthened_name_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void export_asks_before_replacing_the_lengthened_name()
+    {
+        QFETCH(bool, replace);
+        RoundTripFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        const QString written_path = f.dir.filePath(QStringLiteral("report.xlsx"));
+        const QByteArray own = "the user's own workbook";
+        {
+            QFile file(written_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(own);
+        }
+        f.answer = replace ? QMessageBox::Yes : QMessageBox::No;
+        f.xl_prep(tab, true, f.dir.filePath(QStringLiteral("report")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QFile file(written_path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (replace) {
+            QTRY_COMPARE(f.box_titles(), (QStringList{"Replace file?", "Export completed"}));
+            QVERIFY(file.readAll() != own);
+        } else {
+            QCOMPARE(f.box_titles(), QStringList{"Replace file?"});
+            QCOMPARE(file.readAll(), own);
+            QVERIFY(!tab->xl_export_thread);
+            QVERIFY(tab->ready());
+        }
+        QCOMPARE(f.shown.first().text, written_path + QStringLiteral(" already exists.\n\nWould you like to replace it?"));
+    }
+
     // Cancel leaves even the last used folder; an export of all rows still hands the row count
     // on, with the technique as the dialog names it.
     void xl_prep_cancel_and_all_rows()

@@ -1,6 +1,7 @@
 #include "alertbox/msg_box.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -368,6 +369,17 @@ std::optional<QMessageBox::StandardButton> MsgBox::question(const QuestionArgs &
 bool MsgBox::additional_question_reply() const
 {
     return _q_alertbox && _additional_question_checkbox && _additional_question_checkbox->isChecked();
+}
+
+bool may_replace_file(MsgBox &alertbox, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return alertbox.question({.msg = path + QStringLiteral(" already exists.\n\nWould you like to replace it?"),
+                              .title = QStringLiteral("Replace file?"),
+                              .buttons = MsgBox::Yes | MsgBox::No,
+                              .default_button = MsgBox::No})
+        == MsgBox::Yes;
 }
 
 }  // namespace vantrel

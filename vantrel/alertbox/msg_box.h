@@ -141,4 +141,10 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
+// True when nothing is at the path, or the user agreed to replace what is there: a file already
+// at a path that the program chose or lengthened (a save dialog asked about the name it returned,
+// not a longer one) may be the user's own work, so it is not replaced without asking ("Replace
+// file?", No by default).
+bool may_replace_file(MsgBox &alertbox, const QString &path);
+
 }  // namespace vantrel

@@ -174,16 +174,9 @@ void MainWin::_on_app_log()
         path += QStringLiteral(".log");
         // The file dialog asked about replacing the name it was given, not this one: a log
         // already saved under the longer name is not replaced without asking.
-        if (QFileInfo::exists(path)) {
-            MsgBox alertbox(this);
-            const auto answer =
-                alertbox.question({.msg = path + QStringLiteral(" already exists.\n\nWould you like to replace it?"),
-                                   .title = QStringLiteral("Replace file?"),
-                                   .buttons = MsgBox::Yes | MsgBox::No,
-                                   .default_button = MsgBox::No});
-            if (answer != MsgBox::Yes)
-                return;
-        }
+        MsgBox alertbox(this);
+        if (!may_replace_file(alertbox, path))
+            return;
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(logs.toUtf8()) < 0 || !vantrelcore::SaveFileUtil::commit(out))

@@ -43,19 +43,6 @@ QString not_xlsx_msg(const QString &path)
     return QStringLiteral("The Excel model can only be saved to a file ending in \".xlsx\": ") + path;
 }
 
-// True when nothing is at the path, or the user agreed to replace what is there. A workbook
-// already at the chosen path may be the user's own work: it is not replaced without asking.
-bool may_write(MsgBox &alertbox, const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        return true;
-    return alertbox.question({.msg = path + QStringLiteral(" already exists.\n\nWould you like to replace it?"),
-                              .title = QStringLiteral("Replace file?"),
-                              .buttons = MsgBox::Yes | MsgBox::No,
-                              .default_button = MsgBox::No})
-        == MsgBox::Yes;
-}
-
 }  // namespace
 
 // ---- Prediction.
@@ -162,7 +149,7 @@ void WSTab::_export_model_to_xl(const QString &model_conf_path, const QString &x
         popup_error(not_xlsx_msg(xl_path), {.user_error = true});
         return;
     }
-    if (!may_write(*alertbox, xl_path))
+    if (!may_replace_file(*alertbox, xl_path))
         return;
     auto *job = new XLModelThread(mainframe(), runtimecontext, wsm, model_conf_path, xl_path, num_rows,
                                   deferred_finish(QStringLiteral("Exported model to Excel"),
@@ -247,7 +234,7 @@ void WSTab::_xl_model_download_finished(DownloadFilesThread *job)
         if (!source.open(QIODevice::ReadOnly))
             throw vantrelcore::VTLError(QStringLiteral("Could not read the downloaded ") + downloaded + QStringLiteral(": ")
                                         + source.errorString());
-        if (!may_write(*alertbox, destination))
+        if (!may_replace_file(*alertbox, destination))
             return;
         // The old file is replaced in one step once the new one is complete beside it.
         QSaveFile target(destination);

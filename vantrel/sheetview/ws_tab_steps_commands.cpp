@@ -150,8 +150,12 @@ void WSTab::on_xl_prep()
         // ".xlsx" ending whatever name the save dialog returned, so that the file opens in a
         // spreadsheet program and never in whatever program another ending (or none) would pick.
         QString export_file_path = file_name;
-        if (!export_file_path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        if (!export_file_path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
             export_file_path += QStringLiteral(".xlsx");
+            // The save dialog asked before replacing the name it returned, not this one.
+            if (!may_replace_file(*alertbox, export_file_path))
+                return;
+        }
         auto *job = new XLExportThread(mainframe(), runtimecontext, wsm, export_file_path,
                                        {.sampling_technique = dialog.sampling_technique, .sample_size = sample_size},
                                        deferred_finish(QStringLiteral("Excel export completed"),
