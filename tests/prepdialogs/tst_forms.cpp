@@ -619,8 +619,8 @@ private Q_SLOTS:
         QCOMPARE(list_height(867), low + 400);
     }
 
-    // The sort, join and pick-values forms as their dialogs get them: each object under its name
-    // and class, in its parent and place, with its text.
+    // The sort, join, steps and pick-values forms as their dialogs get them: each object under its
+    // name and class, in its parent and place, with its text.
     void sort_and_join_objects_data()
     {
         formstructure::add_object_columns();
@@ -678,6 +678,18 @@ private Q_SLOTS:
             {"button_box_h_layout", "QHBoxLayout", "", "verticalLayout_2 7", ""},
             {"help_button", "QToolButton", "join_dialog", "button_box_h_layout 1", "?"},
             {"buttonBox", "QDialogButtonBox", "join_dialog", "button_box_h_layout 2", "Ok,Cancel"},
+        });
+        formstructure::add_object_rows("recipe", {
+            {"StepsDialog", "QDialog", "", "", "Steps"},
+            {"verticalLayout", "QVBoxLayout", "", "on StepsDialog", ""},
+            {"stepsListWidget", "QListWidget", "StepsDialog", "verticalLayout 1", ""},
+            {"horizontalLayout", "QHBoxLayout", "", "verticalLayout 2", ""},
+            {"removeStep", "QPushButton", "StepsDialog", "horizontalLayout 1", "Remove Step"},
+            {"removeAllSteps", "QPushButton", "StepsDialog", "horizontalLayout 2", "Remove all"},
+            {"viewEditStepPushButton", "QPushButton", "StepsDialog", "horizontalLayout 3", "Edit Step"},
+            {"editDPPushButton", "QPushButton", "StepsDialog", "horizontalLayout 4", "Manually edit detected steps"},
+            {"showDPErrorsPushButton", "QPushButton", "StepsDialog", "horizontalLayout 5", "Show Errors / Warnings"},
+            {"buttonBox", "QDialogButtonBox", "StepsDialog", "horizontalLayout 6", "Ok,Cancel"},
         });
         formstructure::add_object_rows("valuechooser", {
             {"PickValuesDialog", "QDialog", "", "", "Pick Values"},
@@ -1889,6 +1901,43 @@ private Q_SLOTS:
         QCOMPARE(ui.verticalLayout->count(), 2);
         QCOMPARE(ui.verticalLayout->itemAt(0)->widget(), ui.stepsListWidget);
         QCOMPARE(ui.verticalLayout->itemAt(1)->layout(), ui.horizontalLayout);
+    }
+
+    // The steps form sets nothing beyond what it lists: both layouts keep Qt's margins and
+    // spacing and give no item a stretch or an alignment, the list keeps single selection
+    // without alternating colours, and the window has no size limits, window icon, style sheet
+    // or default button of the form's making.
+    void steps_form_leaves_the_rest_to_qt()
+    {
+        QDialog dialog;
+        RecipeLayout ui;
+        ui.setupUi(&dialog);
+        // The same nesting with nothing set, for Qt's own values.
+        QDialog plain;
+        auto *top = new QVBoxLayout(&plain);
+        auto *row = new QHBoxLayout;
+        top->addLayout(row);
+        QCOMPARE(ui.verticalLayout->contentsMargins(), top->contentsMargins());
+        QCOMPARE(ui.verticalLayout->spacing(), top->spacing());
+        QCOMPARE(ui.horizontalLayout->contentsMargins(), row->contentsMargins());
+        QCOMPARE(ui.horizontalLayout->spacing(), row->spacing());
+        for (QBoxLayout *box : {static_cast<QBoxLayout *>(ui.verticalLayout), static_cast<QBoxLayout *>(ui.horizontalLayout)}) {
+            for (int i = 0; i < box->count(); ++i) {
+                const QString where = box->objectName() + QLatin1Char(' ') + QString::number(i);
+                QVERIFY2(box->stretch(i) == 0, qPrintable(where));
+                QVERIFY2(box->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(where));
+            }
+        }
+        const QListWidget list;
+        QCOMPARE(ui.stepsListWidget->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(ui.stepsListWidget->alternatingRowColors(), list.alternatingRowColors());
+        QCOMPARE(ui.stepsListWidget->sizePolicy(), list.sizePolicy());
+        QCOMPARE(dialog.minimumSize(), QSize(0, 0));
+        QCOMPARE(dialog.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QVERIFY(!dialog.testAttribute(Qt::WA_SetWindowIcon));
+        QVERIFY(dialog.styleSheet().isEmpty());
+        for (QPushButton *button : dialog.findChildren<QPushButton *>())
+            QVERIFY2(!button->isDefault(), qPrintable(button->objectName() + button->text()));
     }
 
     // In a wide sort dialog the labels keep their preferred widths, the order boxes never grow
