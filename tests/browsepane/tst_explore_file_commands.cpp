@@ -956,27 +956,36 @@ private Q_SLOTS:
 
     // Before any connection type is shown (a task without a default type) there is no explorer:
     // each command, reached through its hidden menu entry, ends silently after its log line,
-    // with a ready node as without one, and starts no job.
+    // with a ready node as without one, and starts no job. Copy, Paste and Delete too, also
+    // with a source copied earlier (the main window's Paste then reaches the tab).
     void commands_without_an_explorer_end_silently_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("logged");  // the debug line the command begins with, if any
         QTest::addColumn<bool>("with_node");
-        QTest::newRow("upload") << ExploreTab::ACTION_NAME_UPLOAD << "Upload beginning" << true;
-        QTest::newRow("download") << ExploreTab::ACTION_NAME_DOWNLOAD << "Download beginning" << true;
-        QTest::newRow("new folder") << ExploreTab::ACTION_NAME_NEW_FOLDER << QString() << true;
-        QTest::newRow("upload, no node") << ExploreTab::ACTION_NAME_UPLOAD << "Upload beginning" << false;
-        QTest::newRow("new folder, no node") << ExploreTab::ACTION_NAME_NEW_FOLDER << QString() << false;
-        QTest::newRow("run script") << ExploreTab::ACTION_NAME_RUN_SCRIPT << "Will Run script" << true;
-        QTest::newRow("run script, no node") << ExploreTab::ACTION_NAME_RUN_SCRIPT << "Will Run script" << false;
-        QTest::newRow("install driver") << ExploreTab::ACTION_NAME_INSTALL_DRIVER << QString() << true;
-        QTest::newRow("install driver, no node") << ExploreTab::ACTION_NAME_INSTALL_DRIVER << QString() << false;
+        QTest::addColumn<bool>("copied");  // a source is remembered from an earlier Copy
+        QTest::newRow("upload") << ExploreTab::ACTION_NAME_UPLOAD << "Upload beginning" << true << false;
+        QTest::newRow("download") << ExploreTab::ACTION_NAME_DOWNLOAD << "Download beginning" << true << false;
+        QTest::newRow("new folder") << ExploreTab::ACTION_NAME_NEW_FOLDER << QString() << true << false;
+        QTest::newRow("upload, no node") << ExploreTab::ACTION_NAME_UPLOAD << "Upload beginning" << false << false;
+        QTest::newRow("new folder, no node") << ExploreTab::ACTION_NAME_NEW_FOLDER << QString() << false << false;
+        QTest::newRow("run script") << ExploreTab::ACTION_NAME_RUN_SCRIPT << "Will Run script" << true << false;
+        QTest::newRow("run script, no node") << ExploreTab::ACTION_NAME_RUN_SCRIPT << "Will Run script" << false << false;
+        QTest::newRow("install driver") << ExploreTab::ACTION_NAME_INSTALL_DRIVER << QString() << true << false;
+        QTest::newRow("install driver, no node") << ExploreTab::ACTION_NAME_INSTALL_DRIVER << QString() << false << false;
+        QTest::newRow("copy") << ExploreTab::ACTION_NAME_COPY << QString() << true << false;
+        QTest::newRow("copy, no node") << ExploreTab::ACTION_NAME_COPY << QString() << false << false;
+        QTest::newRow("paste, source copied") << ExploreTab::ACTION_NAME_PASTE << QString() << true << true;
+        QTest::newRow("paste, source copied, no node") << ExploreTab::ACTION_NAME_PASTE << QString() << false << true;
+        QTest::newRow("delete") << ExploreTab::ACTION_NAME_DELETE << QString() << true << false;
+        QTest::newRow("delete, no node") << ExploreTab::ACTION_NAME_DELETE << QString() << false << false;
     }
     void commands_without_an_explorer_end_silently()
     {
         QFETCH(QString, command);
         QFETCH(QString, logged);
         QFETCH(bool, with_node);
+        QFETCH(bool, copied);
         ExploreTabFixture f;
         if (with_node) {
             auto node = std::make_shared<vantrelcore::CloudNode>();
@@ -994,6 +1003,12 @@ private Q_SLOTS:
         const auto unhook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
         ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD}));
         QVERIFY(!tab->active_conn_explorer());
+        if (copied) {
+            const QString source = f.data_dir + QStringLiteral("/orders.csv");
+            tab->source_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(source);
+            tab->source_path_list = {source};
+            tab->source_path_to_cut = f.data_dir;
+        }
         f.shown.clear();
         QAction *action = tab->_find_action(command)->popup_action;
         QVERIFY(!action->isVisible());

@@ -1007,7 +1007,13 @@ private Q_SLOTS:
         }
         ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD}));
         int settings = 0;
-        f.signals->connect_to_on_settings(f.window.get(), [&settings](const QString &) { ++settings; });
+        // The settings are asked for without a configuration text: the tab manager then runs
+        // the dialog modally, inside the question's handling.
+        QStringList settings_texts;
+        f.signals->connect_to_on_settings(f.window.get(), [&settings, &settings_texts](const QString &text) {
+            ++settings;
+            settings_texts << text;
+        });
         f.answer = QMessageBox::StandardButton(answer);
         f.shown.clear();
         // A store that cannot be read counts as no configuration, and the log says why.
@@ -1057,6 +1063,7 @@ private Q_SLOTS:
         QCOMPARE(tab->active_conn_explorer()->conn_type, std::optional(VTLConn(type)));
         QCOMPARE(questions_so_far(), after_other + (asked ? 1 : 0));
         QCOMPARE(settings, answer == QMessageBox::Yes ? questions_so_far() : 0);
+        QCOMPARE(settings_texts, QStringList(settings, QString()));
     }
 
     // Coming back to the tab: a load task keeps the user's choice, other tasks go back to their
