@@ -1081,6 +1081,85 @@ private Q_SLOTS:
                  (QVariantMap{{"COLUMN_LIST", expected}, {"ASCENDING_LIST", QVariantList(5, QVariant(ascending))}}));
     }
 
+    // What the user sets in the sort dialog is what the sort step records and the table shows:
+    // columns picked or changed there, a row turned to "Sort Z to A", a row left on the
+    // placeholder (its order ignored) and an order left empty (ascending). With no column
+    // selected the dialog opens all the same, every row on the placeholder.
+    void sort_dialog_choices_make_the_step_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("preset");  // the column shown in rows 1 to 5 as the dialog opens
+        QTest::addColumn<QStringList>("picks");   // "combo=entry", chosen in this order
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QVariantList>("ascending");
+        QTest::addColumn<QStringList>("cities");
+        QTest::addColumn<QStringList>("prices");
+        const QString none = QStringLiteral("Select column");
+        QTest::newRow("nothing selected, keys chosen in the dialog")
+            << QList<int>{} << QStringList(5, none)
+            << QStringList{"columnComboBox_1=city", "sortOrderComboBox_1=Sort Z to A", "sortOrderComboBox_2=Sort Z to A",
+                           "columnComboBox_3=price"}
+            << QStringList{"city", "price"} << QVariantList{false, true}
+            << QStringList{"Rome", "Oslo", "Oslo", "Nice", "Lima"} << QStringList{"8", "3.25", "12.5", "15", "20"};
+        QTest::newRow("selected column turned descending")
+            << QList<int>{2} << (QStringList{"qty"} + QStringList(4, none)) << QStringList{"sortOrderComboBox_1=Sort Z to A"}
+            << QStringList{"qty"} << QVariantList{false} << QStringList{"Lima", "Nice", "Oslo", "Oslo", "Rome"}
+            << QStringList{"20", "15", "12.5", "3.25", "8"};
+        QTest::newRow("selected column replaced, second key added")
+            << QList<int>{1} << (QStringList{"price"} + QStringList(4, none))
+            << QStringList{"columnComboBox_1=city", "columnComboBox_2=price", "sortOrderComboBox_2=Sort Z to A"}
+            << QStringList{"city", "price"} << QVariantList{true, false}
+            << QStringList{"Lima", "Nice", "Oslo", "Oslo", "Rome"} << QStringList{"20", "15", "12.5", "3.25", "8"};
+    }
+    void sort_dialog_choices_make_the_step()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, preset);
+        QFETCH(QStringList, picks);
+        QFETCH(QStringList, columns);
+        QFETCH(QVariantList, ascending);
+        QFETCH(QStringList, cities);
+        QFETCH(QStringList, prices);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, selected);
+        QStringList shown, missing;
+        // No test macro in here: a failed check must not leave the dialog waiting.
+        when_shown<vantrel::SortDialog>([&](vantrel::SortDialog *dialog) {
+            for (QComboBox *combo : {dialog->ui->columnComboBox_1, dialog->ui->columnComboBox_2, dialog->ui->columnComboBox_3,
+                                     dialog->ui->columnComboBox_4, dialog->ui->columnComboBox_5})
+                shown << combo->currentText();
+            // Each entry picked with the keyboard on the closed combo: Home, then Down to it.
+            for (const QString &pick : std::as_const(picks)) {
+                const QString name = pick.section(QLatin1Char('='), 0, 0);
+                const QString entry = pick.section(QLatin1Char('='), 1);
+                auto *combo = dialog->findChild<QComboBox *>(name);
+                const int index = combo ? combo->findText(entry) : -1;
+                if (index < 0) {
+                    missing << pick;
+                    continue;
+                }
+                combo->setFocus();
+                QTest::keyClick(combo, Qt::Key_Home);
+                for (int i = 0; i < index; ++i)
+                    QTest::keyClick(combo, Qt::Key_Down);
+                if (combo->currentIndex() != index)
+                    missing << pick;
+            }
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("sort_column"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(shown, preset);
+        QCOMPARE(missing, QStringList());
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(steps_after_load(tab), 1);
+        QCOMPARE(params_of(tab->wsm->step_list().last()),
+                 (QVariantMap{{"COLUMN_LIST", columns}, {"ASCENDING_LIST", ascending}}));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), cities);
+        QCOMPARE(column_texts(tab->ui->table_view, 1), prices);
+    }
+
     // Every earlier sort is taken off, wherever it stands among the other steps, which keep
     // their order; the quick sort takes the visible selected columns in select order and leaves
     // a hidden selected one out.

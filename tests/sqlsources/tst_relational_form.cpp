@@ -58,7 +58,8 @@ std::pair<int, int> cell_of(QGridLayout *grid, QWidget *widget)
 }
 
 // Every item of the form grid in the order it was added, as "name@row,column" ("spacer WxH" for
-// a spacer; a span other than one cell is written after the cell).
+// a spacer; a span other than one cell and an alignment are written after the cell, "left" for
+// the left alignment of the labels).
 QStringList grid_items(QGridLayout *grid)
 {
     QStringList items;
@@ -74,6 +75,10 @@ QStringList grid_items(QGridLayout *grid)
         QString cell = name + QStringLiteral("@%1,%2").arg(row).arg(column);
         if (row_span != 1 || column_span != 1)
             cell += QStringLiteral(" span %1x%2").arg(row_span).arg(column_span);
+        if (item->alignment() == Qt::AlignLeft)
+            cell += QStringLiteral(" left");
+        else if (item->alignment() != Qt::Alignment())
+            cell += QStringLiteral(" align 0x%1").arg(int(item->alignment()), 0, 16);
         items << cell;
     }
     return items;
@@ -81,17 +86,19 @@ QStringList grid_items(QGridLayout *grid)
 
 // The grid a form with `fields` displayed fields must have: label and input per field row, then
 // the destination row with its fixed spacer in the label cell, the hidden save row with the one
-// item of column 2, the hidden connection-name row and the button.
+// item of column 2, the hidden connection-name row and the button. Only the field labels and the
+// destination label are aligned (left); every other cell fills as the grid lays it out.
 QStringList expected_grid_items(int fields)
 {
     QStringList items;
     for (int row = 0; row < fields; ++row)
-        items << QStringLiteral("dynamic_field_label_%1@%1,0").arg(row)
+        items << QStringLiteral("dynamic_field_label_%1@%1,0 left").arg(row)
               << QStringLiteral("dynamic_field_line_edit_%1@%1,1").arg(row);
     const auto at = [](const QString &name, int row, int column) {
         return name + QStringLiteral("@%1,%2").arg(row).arg(column);
     };
-    items << at(QStringLiteral("target_table_label"), fields, 0) << at(QStringLiteral("target_table_line_edit"), fields, 1)
+    items << at(QStringLiteral("target_table_label"), fields, 0) + QStringLiteral(" left")
+          << at(QStringLiteral("target_table_line_edit"), fields, 1)
           << at(QStringLiteral("spacer 10x10"), fields, 0) << at(QStringLiteral("save_for_future_use_label"), fields + 1, 0)
           << at(QStringLiteral("save_for_future_use_check_box"), fields + 1, 1)
           << at(QStringLiteral("spacer 1x1"), fields + 1, 2) << at(QStringLiteral("connection_name_label"), fields + 2, 0)
@@ -113,9 +120,23 @@ QString policy_text(const QWidget *widget)
 }
 
 // Labels of the fields and of the two hidden rows are fixed in both directions; field inputs
-// grow sideways only, with stretch 1; none of them asks for height-for-width.
+// grow sideways only, with stretch 1; none of them asks for height-for-width. The destination
+// row, the check box, the connection-name input and the button keep the policy of a plain widget
+// of their class.
 void check_policies(const RelationalWidgetBase &ui)
 {
+    const QLabel plain_label;
+    const QLineEdit plain_edit;
+    const QCheckBox plain_check;
+    const QPushButton plain_button;
+    const QList<std::pair<QWidget *, const QWidget *>> plain_pairs{{ui.target_table_label, &plain_label},
+                                                                   {ui.target_table_line_edit, &plain_edit},
+                                                                   {ui.save_for_future_use_check_box, &plain_check},
+                                                                   {ui.connection_name_line_edit, &plain_edit},
+                                                                   {ui.test_connection_button, &plain_button}};
+    for (const auto &[widget, plain] : plain_pairs)
+        QVERIFY2(policy_text(widget) == policy_text(plain),
+                 qPrintable(widget->objectName() + QLatin1Char(' ') + policy_text(widget)));
     const QString fixed = QStringLiteral("%1/%1 stretch 0/0 hfw 0").arg(int(QSizePolicy::Fixed));
     const QString expanding =
         QStringLiteral("%1/%2 stretch 1/0 hfw 0").arg(int(QSizePolicy::Expanding)).arg(int(QSizePolicy::Fixed));
@@ -302,6 +323,8 @@ private Q_SLOTS:
         QCOMPARE(ui.fields_grid_layout->itemAt(ui.fields_grid_layout->indexOf(ui.target_table_label))->alignment(),
                  Qt::Alignment(Qt::AlignLeft));
         QVERIFY(ui.target_table_line_edit->text().isEmpty());
+        QCOMPARE(grid_items(ui.fields_grid_layout), expected_grid_items(0));
+        check_policies(ui);
         QCOMPARE(ui.relational_vertical_layout->contentsMargins(), QMargins(20, 10, 5, 5));
         // The grid is the one item of the form's own layout, so the rows travel with it.
         QCOMPARE(ui.relational_vertical_layout->count(), 1);
