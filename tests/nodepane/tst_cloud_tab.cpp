@@ -1862,7 +1862,7 @@ private Q_SLOTS:
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState(state)));
         bool closed = false;
         f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 8888, .local_port = 40001,
-                                                     .close = [&closed] { closed = true; }});
+                                                     .close = [&closed] { closed = true; }, .instance_id = QStringLiteral("i-1")});
         f.open_tab();
         f.wait_idle();
         f.select(QStringLiteral("n1"));
@@ -2059,7 +2059,7 @@ private Q_SLOTS:
             f.cloud->fail(QStringLiteral("terminate_node"), failure);
         bool closed = false;
         f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 8888, .local_port = 40001,
-                                                     .close = [&closed] { closed = true; }});
+                                                     .close = [&closed] { closed = true; }, .instance_id = QStringLiteral("i-1")});
         const QString dev_file = CloudTabFixture::write_dev_instance_file();
         f.open_tab();
         f.wait_idle();

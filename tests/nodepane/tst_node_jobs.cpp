@@ -141,9 +141,12 @@ private Q_SLOTS:
         bool tunnel_closed = false;  // outlives the fixture, whose tunnel manager closes what is left
         CloudTabFixture f;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState::STOPPED));
-        for (const QString &key : {CloudTabFixture::uuid_of(QStringLiteral("i-1")), QStringLiteral("i-1")})
-            f.state->tcp_tunnel_manager->add_tcp_tunnel(
-                {.node_uuid = key, .remote_port = 8888, .local_port = 38888, .close = [&tunnel_closed] { tunnel_closed = true; }});
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 8888,
+                                                     .local_port = 38888, .close = [&tunnel_closed] { tunnel_closed = true; },
+                                                     .instance_id = QStringLiteral("i-1")});
+        f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = 5000,
+                                                     .local_port = 35000, .close = [&tunnel_closed] { tunnel_closed = true; },
+                                                     .instance_id = QStringLiteral("i-1")});
         auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
         const QString error = QStringLiteral("Could not ") + (reboot ? QStringLiteral("reboot") : QStringLiteral("start")) +
                               QStringLiteral(" node");
@@ -197,8 +200,9 @@ private Q_SLOTS:
         QTest::newRow("terminate, node not listed") << true << false << false;
     }
     // Both tunnels to the node close before the vendor is asked and stay closed when it fails;
-    // they are found under the node's uuid, or under its instance id once it is no longer
-    // listed. Another node's tunnel stays open. A failed call ends the job before the list is read.
+    // they are found by the node's instance id, also once the node is no longer listed (its uuid
+    // is not its instance id). Another node's tunnel stays open. A failed call ends the job
+    // before the list is read.
     void stop_job()
     {
         QFETCH(bool, terminate);
@@ -212,21 +216,23 @@ private Q_SLOTS:
             QCOMPARE(f.state->cloud_manager->find_node_by_instance_id(QStringLiteral("i-1"))->uuid, CloudTabFixture::uuid_of(QStringLiteral("i-1")));
             f.cloud->clear_calls();
         }
-        const QString key = listed ? CloudTabFixture::uuid_of(QStringLiteral("i-1")) : QStringLiteral("i-1");
         bool other_closed = false;
         f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-2")), .remote_port = 8888,
-                                                     .local_port = 40002, .close = [&other_closed] { other_closed = true; }});
+                                                     .local_port = 40002, .close = [&other_closed] { other_closed = true; },
+                                                     .instance_id = QStringLiteral("i-2")});
         const QString call = terminate ? QStringLiteral("terminate_node") : QStringLiteral("stop_node");
         const QString error = terminate ? QStringLiteral("Could not terminate cloud node") : QStringLiteral("Could not stop cloud node");
         if (fails)
             f.cloud->fail(call, QStringLiteral("quota exceeded"));
         QStringList closed_before_call;
         for (int port : {8888, 5000})
-            f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = key, .remote_port = port, .local_port = port + 30000,
+            f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-1")), .remote_port = port,
+                                                         .local_port = port + 30000,
                                                          .close = [&closed_before_call, port, &f] {
                                                              if (f.cloud->calls().isEmpty())
                                                                  closed_before_call << QString::number(port);
-                                                         }});
+                                                         },
+                                                         .instance_id = QStringLiteral("i-1")});
         auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
         std::unique_ptr<vantrel::VTLThread> job;
         if (terminate)
@@ -263,7 +269,8 @@ private Q_SLOTS:
         CloudTabFixture f;
         bool closed = false;
         f.state->tcp_tunnel_manager->add_tcp_tunnel({.node_uuid = CloudTabFixture::uuid_of(QStringLiteral("i-2")), .remote_port = 8888,
-                                                     .local_port = 40002, .close = [&closed] { closed = true; }});
+                                                     .local_port = 40002, .close = [&closed] { closed = true; },
+                                                     .instance_id = QStringLiteral("i-2")});
         auto api = std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager);
         for (const bool terminate : {false, true}) {
             const QString error = terminate ? QStringLiteral("Could not terminate cloud node") : QStringLiteral("Could not stop cloud node");

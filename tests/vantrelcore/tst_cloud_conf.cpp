@@ -2,7 +2,10 @@
 // providers, and the tunnel registry closed at shut-down.
 #include <QtTest>
 
+#include "vantrelcore/cloud/api_manager.h"
 #include "vantrelcore/cloud/cloud_conf_manager.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/cloud/requests/service_requests.h"
 #include "vantrelcore/cloud/security_token.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/core_def.h"
@@ -285,8 +288,11 @@ private Q_SLOTS:
     {
         QStringList closed;
         TCPTunnelManager manager;
+        // A node's uuid is not its instance id: tunnels are found by the port under the uuid and
+        // closed by the instance id.
         const auto tunnel = [&closed](const QString &node, int remote, int local) {
-            return TCPTunnel{node, remote, local, [&closed, node, remote] { closed << node + QLatin1Char(':') + QString::number(remote); }};
+            return TCPTunnel{node, remote, local, [&closed, node, remote] { closed << node + QLatin1Char(':') + QString::number(remote); },
+                             QStringLiteral("i-") + node};
         };
         manager.add_tcp_tunnel(tunnel(QStringLiteral("n1"), 8888, 50001));
         manager.add_tcp_tunnel(tunnel(QStringLiteral("n1"), 5000, 50002));
@@ -298,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(manager.get_local_port(QStringLiteral("n2"), 8888), 50004);
 
         closed.clear();
-        manager.disconnect_all_tcp_tunnels(QStringLiteral("n1"));
+        manager.disconnect_all_tcp_tunnels(QStringLiteral("i-n1"));
         QCOMPARE(closed, (QStringList{QStringLiteral("n1:8888"), QStringLiteral("n1:5000")}));
         QCOMPARE(manager.tcp_tunnels().size(), 1);
 
@@ -310,6 +316,32 @@ private Q_SLOTS:
         QCOMPARE(closed, QStringList{QStringLiteral("n2:8888")});
         QVERIFY(manager.tcp_tunnels().isEmpty());
         QCOMPARE(manager.get_local_port(QStringLiteral("n2"), 8888), 0);
+    }
+
+    // The tunnel to a node's service is found again under the node's uuid and closed with the
+    // node's instance id, as a stop or terminate of that node closes it; another id leaves it.
+    void a_service_tunnel_closes_with_its_node()
+    {
+        auto provider = std::make_shared<ScriptedNodeRequestProvider>();
+        provider->set_response(StartKnownServiceRequest::KIND,
+                               NodeResponse{.op_result = OPResult::ok(), .fields = {{START_KNOWN_SERVICE_PORT, 5555}}});
+        APIManager::set_provider(provider);
+        const auto restore = qScopeGuard([] { APIManager::set_provider(nullptr); });
+        auto node = std::make_shared<CloudNode>();
+        node->instance_id = LocalTestCloudNode::INSTANCE_ID;
+        node->uuid = QStringLiteral("a-uuid-that-is-not-the-instance-id");
+        node->name = QStringLiteral("local");
+        TCPTunnelManager manager;
+        QCOMPARE(manager.get_or_start_known_service(QStringLiteral("mlflow"), node, std::make_shared<APIManager>(nullptr)),
+                 std::optional<int>(5555));
+        QCOMPARE(manager.get_local_port(node->uuid, 5555), 5555);
+
+        manager.disconnect_all_tcp_tunnels(node->uuid);
+        manager.disconnect_all_tcp_tunnels(QStringLiteral("i-another"));
+        QCOMPARE(manager.tcp_tunnels().size(), 1);
+        manager.disconnect_all_tcp_tunnels(node->instance_id);
+        QVERIFY(manager.tcp_tunnels().isEmpty());
+        QCOMPARE(manager.get_local_port(node->uuid, 5555), 0);
     }
 };
 

@@ -26,23 +26,16 @@ CloudNode copy_under_list_lock(const APIManager &api_manager, const CloudNode &n
 
 // The common start of a stop and a terminate: close the application's tunnels to the node,
 // then make the one vendor call. Anything raised ends the job before the call.
-void end_node(runtimecontext::AppState *runtimecontext, const APIManager &api_manager, const QString &instance_id,
-              const std::function<void()> &vendor_call)
+void end_node(runtimecontext::AppState *runtimecontext, const QString &instance_id, const std::function<void()> &vendor_call)
 {
     // An empty id would close the tunnels of every node.
     if (instance_id.isEmpty())
         throw vantrelcore::VTLError(QStringLiteral("The node has no instance id"));
-    if (runtimecontext && runtimecontext->tcp_tunnel_manager) {
-        // The tunnel manager keeps a node's tunnels under the node's uuid, and a launched node's
-        // uuid is not its instance id: look the node up so that its own tunnels close. A node no
-        // longer listed can only be named by its instance id.
-        const std::shared_ptr<CloudNode> node = api_manager.cloud_manager->find_node_by_instance_id(instance_id);
-        const QString node_uuid = node && !node->uuid.isEmpty() ? node->uuid : instance_id;
-        // Anything this raises ends the job before the vendor is asked. Our tunnel manager
-        // raises nothing for a tunnel that will not close: it logs it and closes the others, as
-        // a tunnel to a node being stopped is going anyway and must not keep the node running.
-        runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(node_uuid);
-    }
+    // Anything this raises ends the job before the vendor is asked. Our tunnel manager raises
+    // nothing for a tunnel that will not close: it logs it and closes the others, as a tunnel to
+    // a node being stopped is going anyway and must not keep the node running.
+    if (runtimecontext && runtimecontext->tcp_tunnel_manager)
+        runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(instance_id);
     vendor_call();
 }
 
@@ -86,7 +79,7 @@ StopNodeThread::StopNodeThread(QObject *parent, runtimecontext::AppState *runtim
 
 void StopNodeThread::_run()
 {
-    end_node(runtimecontext, *api_manager, instance_id, [this] { api_manager->stop_node(region, cloud_auth, instance_id); });
+    end_node(runtimecontext, instance_id, [this] { api_manager->stop_node(region, cloud_auth, instance_id); });
     api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
 }
 
@@ -106,7 +99,7 @@ TerminateNodeThread::TerminateNodeThread(QObject *parent, runtimecontext::AppSta
 
 void TerminateNodeThread::_run()
 {
-    end_node(runtimecontext, *api_manager, instance_id, [this] { api_manager->terminate_node(region, cloud_auth, instance_id); });
+    end_node(runtimecontext, instance_id, [this] { api_manager->terminate_node(region, cloud_auth, instance_id); });
     api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
 }
 

@@ -40,7 +40,7 @@ std::optional<int> TCPTunnelManager::get_or_start_known_service(const QString &s
     // The local test node serves on this computer's loopback address: its port is the local end.
     if (!LocalTestCloudNode::is_local(*node))
         throw VTLError(QStringLiteral("Tunnels to remote cloud nodes are not available in this installation"));
-    add_tcp_tunnel({node->uuid, remote_port, remote_port, [] {}});
+    add_tcp_tunnel({node->uuid, remote_port, remote_port, [] {}, node->instance_id});
     return remote_port;
 }
 

@@ -63,13 +63,13 @@ QList<TCPTunnel> TCPTunnelManager::tcp_tunnels() const
     return _tunnels;
 }
 
-void TCPTunnelManager::disconnect_all_tcp_tunnels(const QString &node_uuid)
+void TCPTunnelManager::disconnect_all_tcp_tunnels(const QString &instance_id)
 {
     QList<TCPTunnel> closing;
     {
         QMutexLocker lock(&_mutex);
         for (qsizetype i = _tunnels.size() - 1; i >= 0; --i) {
-            if (node_uuid.isEmpty() || _tunnels.at(i).node_uuid == node_uuid)
+            if (instance_id.isEmpty() || _tunnels.at(i).instance_id == instance_id)
                 closing.prepend(_tunnels.takeAt(i));
         }
     }

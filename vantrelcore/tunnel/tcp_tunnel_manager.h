@@ -24,6 +24,9 @@ public:
     int local_port = 0;
     // Ends the forwarding; called once, when the tunnel is disconnected.
     std::function<void()> close;
+    // The cloud instance id of the node: the stop and terminate jobs close a node's tunnels by
+    // it, from their own thread, without reading the shared node list.
+    QString instance_id;
 };
 
 class TCPTunnelManager {
@@ -39,9 +42,10 @@ public:
     int get_local_port(const QString &node_uuid, int remote_port) const;
     QList<TCPTunnel> tcp_tunnels() const;
 
-    // Closes and forgets every tunnel of the node, or every tunnel when no node is given.
-    // A tunnel whose close operation fails is forgotten all the same; the others still close.
-    void disconnect_all_tcp_tunnels(const QString &node_uuid = QString());
+    // Closes and forgets every tunnel to the node with that instance id, or every tunnel when
+    // none is given. A tunnel whose close operation fails is forgotten all the same; the others
+    // still close.
+    void disconnect_all_tcp_tunnels(const QString &instance_id = QString());
 
     // The local port of a tunnel to one of the node's known web services ("jupyter_lab",
     // "mlflow", "airflow"), started on the node when needed. The service's port on the node
