@@ -456,11 +456,16 @@ private Q_SLOTS:
         else
             QCOMPARE(qobject_cast<QComboBox *>(field_widget)->currentIndex(), -1);
         // The cells keep Qt's defaults: plain font, no wrapping, text that cannot be selected,
-        // no buddy, alignment or size policy of their own.
+        // no buddy, alignment, size policy or size limits of their own (so the values widen
+        // with the field column).
         const QLabel plain_label;
         const QComboBox plain_combo;
         for (QWidget *cell : {label_widget, field_widget}) {
             QVERIFY2(!cell->font().bold() && cell->font() == top.font(), qPrintable(cell->objectName()));
+            const QWidget &plain_cell = qobject_cast<QComboBox *>(cell) ? static_cast<const QWidget &>(plain_combo)
+                                                                        : static_cast<const QWidget &>(plain_label);
+            QCOMPARE(cell->minimumSize(), plain_cell.minimumSize());
+            QCOMPARE(cell->maximumSize(), plain_cell.maximumSize());
             if (auto *text = qobject_cast<QLabel *>(cell)) {
                 QVERIFY2(!text->wordWrap(), qPrintable(cell->objectName()));
                 QCOMPARE(text->textInteractionFlags(), plain_label.textInteractionFlags());
@@ -495,7 +500,8 @@ private Q_SLOTS:
         QFont bold_page_font = top.font();
         bold_page_font.setBold(true);
         QCOMPARE(ui.header_label->font(), bold_page_font);
-        QVERIFY(ui.header_label_2->font().bold());
+        // The same for the existing-user box's heading.
+        QCOMPARE(ui.header_label_2->font(), bold_page_font);
         QCOMPARE(ui.header_label_2->text(), QStringLiteral("AWS account and user information"));
         QCOMPARE(ui.create_user_button->text(), QStringLiteral("Activate your AWS user"));
         QVERIFY(!ui.create_user_button->icon().isNull());
