@@ -1341,6 +1341,37 @@ private Q_SLOTS:
         QCOMPARE(shown, warnings);
     }
 
+    // A load on a node asks for the node's figures once it has succeeded, also when the
+    // sample has no rows and no table is shown; a failed load asks nothing.
+    void a_load_refreshes_the_node_figures_only_when_it_succeeds_data()
+    {
+        QTest::addColumn<QByteArray>("csv");  // empty: the file does not exist
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("rows") << SALES_CSV << 1;
+        QTest::newRow("no rows") << QByteArray("city,price,qty\n") << 1;
+        QTest::newRow("failed load") << QByteArray() << 0;
+    }
+    void a_load_refreshes_the_node_figures_only_when_it_succeeds()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, refreshes);
+        CloudFixture f;
+        f.scripted->set_response(vantrelcore::RefreshSystemStatRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(),
+                                  .fields = {{QStringLiteral("free_mem_percentage"), 50.0},
+                                             {QStringLiteral("disk_free_percentage"), 50.0}}});
+        const QString path = csv.isEmpty() ? f.dir.filePath(QStringLiteral("nowhere.csv"))
+                                           : f.write_csv(QStringLiteral("sales.csv"), csv);
+        WSTab *tab = f.open_on_node(path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        // The refresh starts inside the load's handler, which has ended by now.
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::RefreshSystemStatRequest::KIND).size(), refreshes);
+        QCOMPARE(f.box_titles(), csv.isEmpty() ? QStringList{"Error"} : QStringList{});
+        QCOMPARE(tab->ui->table_view->model() ? tab->ui->table_view->model()->rowCount() : 0, csv == SALES_CSV ? 5 : 0);
+        QVERIFY(tab->ready());
+    }
+
     // A statistics request that fails warns from what the node object already holds.
     void failed_refresh_warns_from_known_figures()
     {

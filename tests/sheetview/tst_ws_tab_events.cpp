@@ -880,20 +880,28 @@ private Q_SLOTS:
     // file, a bucket, a database) offers to load fresh data from there, Yes being the default:
     // Yes opens the worker dialog for that load, No leaves the worksheet as the file had it.
     // One made from a local file never asks. A file whose cached table has no rows asks all
-    // the same.
+    // the same. Fresh data re-applies the file's steps: when they run code, that is confirmed
+    // first, and declined, the worksheet stays as the file had it.
     void saved_worksheet_asks_about_its_original_source_data()
     {
         QTest::addColumn<QString>("load_step_source");  // "local file", "node file", "s3" or "sqlite"
         QTest::addColumn<int>("answer");
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<int>("rows");
-        QTest::newRow("node file source, No") << "node file" << int(QMessageBox::No) << SALES_CSV << 5;
-        QTest::newRow("node file source, Yes") << "node file" << int(QMessageBox::Yes) << SALES_CSV << 5;
-        QTest::newRow("local file source") << "local file" << int(QMessageBox::Yes) << SALES_CSV << 5;
+        QTest::addColumn<int>("code_answer");  // NoButton: the file carries no code step
+        const int no_code = int(QMessageBox::NoButton);
+        QTest::newRow("node file source, No") << "node file" << int(QMessageBox::No) << SALES_CSV << 5 << no_code;
+        QTest::newRow("node file source, Yes") << "node file" << int(QMessageBox::Yes) << SALES_CSV << 5 << no_code;
+        QTest::newRow("local file source") << "local file" << int(QMessageBox::Yes) << SALES_CSV << 5 << no_code;
         QTest::newRow("node file source, no rows cached")
-            << "node file" << int(QMessageBox::No) << QByteArray("city,price,qty\n") << 0;
-        QTest::newRow("bucket source, No") << "s3" << int(QMessageBox::No) << SALES_CSV << 5;
-        QTest::newRow("database source, Yes") << "sqlite" << int(QMessageBox::Yes) << SALES_CSV << 5;
+            << "node file" << int(QMessageBox::No) << QByteArray("city,price,qty\n") << 0 << no_code;
+        QTest::newRow("bucket source, No") << "s3" << int(QMessageBox::No) << SALES_CSV << 5 << no_code;
+        QTest::newRow("database source, Yes") << "sqlite" << int(QMessageBox::Yes) << SALES_CSV << 5 << no_code;
+        QTest::newRow("code step, Yes, agreed")
+            << "node file" << int(QMessageBox::Yes) << SALES_CSV << 5 << int(QMessageBox::Yes);
+        QTest::newRow("code step, Yes, declined")
+            << "node file" << int(QMessageBox::Yes) << SALES_CSV << 5 << int(QMessageBox::No);
+        QTest::newRow("code step, No") << "node file" << int(QMessageBox::No) << SALES_CSV << 5 << int(QMessageBox::Yes);
     }
     void saved_worksheet_asks_about_its_original_source()
     {
@@ -901,10 +909,16 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QByteArray, csv);
         QFETCH(int, rows);
+        QFETCH(int, code_answer);
         const bool from_elsewhere = load_step_source != QLatin1String("local file");
+        const bool with_code = code_answer != int(QMessageBox::NoButton);
         SheetviewFixture f;
         f.activate_cloud();
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), csv));
+        if (with_code)
+            tab->wsm->ws->step_list << Step(StepType::RUN_CODE,
+                                            {{StepParam::CODE_BLOCK, Step::encode_code(QStringLiteral("def f(df):\n    return df"))},
+                                             {StepParam::CODE_BLOCK_IS_ENCODED, true}});
         vantrelcore::ConnConfPtr source;
         if (load_step_source == QLatin1String("s3"))
             source = std::make_shared<vantrelcore::S3ConnConf>(vantrelcore::ConnConfArgs{
@@ -924,6 +938,15 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
 
         f.answer = QMessageBox::StandardButton(answer);
+        if (with_code)
+            vantrel::MsgBox::set_test_handler([&f, answer, code_answer](QMessageBox &box) {
+                f.shown.append({.title = box.windowTitle(),
+                                .text = box.text(),
+                                .default_button = box.defaultButton() ? box.standardButton(box.defaultButton())
+                                                                      : QMessageBox::NoButton});
+                return QMessageBox::StandardButton(box.windowTitle() == QLatin1String("Run code from file?") ? code_answer
+                                                                                                            : answer);
+            });
         // Any dialog the reopening brings is noted and closed, for this test only.
         std::optional<vantrel::CloudWorkerConfigTask> opened;
         ModalWatch watch([&opened](QWidget *shown) {
@@ -943,13 +966,22 @@ private Q_SLOTS:
             QVERIFY(!opened);
             return;
         }
-        QCOMPARE(f.box_titles(), QStringList{"Load data from its original source?"});
+        const bool asks_for_code = with_code && answer == QMessageBox::Yes;
+        const QStringList titles = asks_for_code
+            ? QStringList{"Load data from its original source?", "Run code from file?"}
+            : QStringList{"Load data from its original source?"};
+        QCOMPARE(f.box_titles(), titles);
         QCOMPARE(f.shown.first().text,
                  QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you like to load fresh "
                                 "data from the below data source and re-apply steps?\n\n")
                      + source->friendly_long_desc());
         QCOMPARE(f.shown.first().default_button, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes) {
+        if (asks_for_code) {
+            QVERIFY2(f.shown.last().text.contains(QStringLiteral("\n\nRun them?")), qPrintable(f.shown.last().text));
+            QCOMPARE(f.shown.last().default_button, QMessageBox::No);
+        }
+        // The dialog is opened inside the load's handler, which has ended by now.
+        if (answer == QMessageBox::Yes && (!with_code || code_answer == QMessageBox::Yes)) {
             QTRY_VERIFY(opened);
             QCOMPARE(*opened, vantrel::CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
         } else {
@@ -957,7 +989,9 @@ private Q_SLOTS:
         }
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(reopened->ready());
-        QCOMPARE(reopened->wsm->step_list().size(), 1);
+        QCOMPARE(reopened->wsm->step_list().size(), with_code ? 2 : 1);
+        if (with_code)
+            QCOMPARE(reopened->wsm->step_list().last().step_type, StepType::RUN_CODE);
     }
 
     // Once a saved worksheet has loaded, the Worker menu follows what the file holds: data that
