@@ -346,6 +346,35 @@ private Q_SLOTS:
         QCOMPARE(scripted->requests().size(), 1);
     }
 
+    // The end of the run is where the clean-up happens: once the application's event loop has
+    // quit, the workers on the ready nodes are ended and every tunnel is closed, with no call
+    // of anyone's.
+    void quitting_the_application_runs_the_clean_up()
+    {
+        auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        vantrelcore::APIManager::set_provider(scripted);
+        const auto restore = qScopeGuard([] { vantrelcore::APIManager::set_provider(nullptr); });
+        auto window = make_main_win(&starter);
+        add_ready_node_with_a_worker(*window);
+        // Shared: the window, made first, outlives this test's locals.
+        const auto tunnel_closed = std::make_shared<bool>(false);
+        window->runtimecontext->tcp_tunnel_manager->add_tcp_tunnel(
+            {.node_uuid = QStringLiteral("n1"), .remote_port = 8888, .local_port = 48888,
+             .close = [tunnel_closed] { *tunnel_closed = true; }});
+        bool loop_ran = false;
+        QTimer::singleShot(0, window.get(), [&loop_ran] {
+            loop_ran = true;
+            QCoreApplication::quit();
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(loop_ran);
+        const auto kills = scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS);
+        QCOMPARE(kills.size(), 1);
+        QCOMPARE(kills.first().node_name, QStringLiteral("n1"));
+        QVERIFY(*tunnel_closed);
+        QVERIFY(window->runtimecontext->tcp_tunnel_manager->tcp_tunnels().isEmpty());
+    }
+
     void memory_report_needs_tracing()
     {
         bool raised = false;

@@ -1363,6 +1363,33 @@ private Q_SLOTS:
         QTest::qWait(0);
     }
 
+    // A replacing worksheet whose source cannot be read tells the user once, reports the failure
+    // itself, and the tab manager deletes it: the old worksheet stays where it was, with its name.
+    void a_replacement_whose_source_cannot_be_read()
+    {
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        ProbeSheetview *b = f.open_sheet(QStringLiteral("b"));
+        QTRY_COMPARE(sales->state(), TabState::READY);
+        QTRY_COMPARE(b->state(), TabState::READY);
+        const int old_id = sales->tab_id;
+        testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.signals->on_replace_sheetview(
+            old_id, nullptr, std::make_shared<vantrelcore::LocalFileConnConf>(f.data_dir.filePath(QStringLiteral("gone.csv"))));
+        const int new_id = f.tm->get_current_tab_id();
+        QVERIFY(new_id != old_id);
+        QCOMPARE(f.page_titles(), (QStringList{"sales 2", "sales", "b"}));
+        QTRY_VERIFY(qobject_cast<DeletedTab *>(f.tm->get_tab(new_id)));
+        QCOMPARE(f.tm->get_tab(old_id), sales);
+        QCOMPARE(sales->tab_name(), QStringLiteral("sales"));
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "b"}));
+        QVERIFY2(capture.lines.contains(QStringLiteral("Replacing tab is not success. Deleting new tab.")),
+                 qPrintable(capture.lines.join(QLatin1Char('|'))));
+        QVERIFY(!capture.lines.contains(QStringLiteral("Deleting old one after replace finished.")));
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Load failed")), qPrintable(f.shown.first().text));
+    }
+
     // The replaced worksheet's page is not in the tab area (hidden): the new page goes to the end.
     void replacing_a_worksheet_whose_page_is_hidden()
     {

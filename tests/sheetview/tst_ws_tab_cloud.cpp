@@ -5,6 +5,7 @@
 #include "support/job_ended.h"
 #include "ws_tab_driving.h"
 
+#include "browsebase/explore_task.h"
 #include "eventhub/signal_registry.h"
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "prepdialogs/activity_log_dialog.h"
@@ -847,6 +848,61 @@ private Q_SLOTS:
         QVERIFY(f.wait_for_reconfiguration(tab));
         QCOMPARE(tab->wsm->activity_log_list().size(), logged_before);
         QCOMPARE(tab->wsm->step_list().size(), steps_before);
+    }
+
+    // The same as the user goes about it: the Steps command, View/Edit on the load step (the
+    // dialog steps aside, its modal run over, while a source is picked), the end of the selection
+    // brings the dialog back with the new source, and its OK rebuilds the worksheet from that
+    // source with the steps after the load and the sampling chosen with it.
+    void new_source_picked_through_the_steps_command()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, {2});
+        trigger(tab, QStringLiteral("sort_desc"));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 1);
+        vantrel::ExploreTaskPtr task;
+        f.state->signals->connect_to_on_start_explore_task(f.window.get(),
+                                                           [&task](const vantrel::ExploreTaskPtr &t) { task = t; });
+        QPointer<vantrel::StepsDialog> shown;
+        when_shown<vantrel::StepsDialog>([&shown](vantrel::StepsDialog *dialog) {
+            shown = dialog;
+            dialog->ui.stepsListWidget->setCurrentRow(0);
+            QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        });
+        trigger(tab, QStringLiteral("steps"));
+        // The command has returned; the dialog waits, hidden, for the source.
+        QVERIFY(task);
+        QCOMPARE(task->tab_id, std::optional<int>(tab->tab_id));
+        QVERIFY(shown);
+        QVERIFY(!shown->isVisible());
+        QVERIFY(!tab->reconfigure_worksheet_thread);
+
+        const QString more = f.write_csv(QStringLiteral("more.csv"), SALES_CSV);
+        auto chosen = std::make_shared<vantrelcore::SamplingSettings>(*tab->sampling_settings());
+        chosen->sample_size_app = 2;
+        QVERIFY(*chosen != *tab->sampling_settings());
+        task->task_complete_handler(
+            task, vantrel::ExploreResult::make(
+                      {.conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(more), .sampling_settings = chosen}));
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        press_ok(shown);
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QTRY_COMPARE(f.replacements.size(), 1);
+        const Replacement &replacement = f.replacements.first();
+        auto *source = dynamic_cast<vantrelcore::LocalFileConnConf *>(replacement.conn_conf.get());
+        QVERIFY(source);
+        QCOMPARE(source->file_path(), more);
+        QCOMPARE(replacement.initial_steps, 1);
+        QCOMPARE(replacement.node_name, QString());
+        QVERIFY(!replacement.replicate);
+        QVERIFY(replacement.sampling_settings);
+        QCOMPARE(replacement.sampling_settings->to_dict(), chosen->to_dict());
+        // Closed, the dialog goes.
+        QTRY_VERIFY(!shown);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }
 
     // Reload from the node: the status while it runs, then its outcome; the tab is ready again
