@@ -1,6 +1,6 @@
 // The save dialog driven as a user: the four operations with and without a cloud node, the
 // included-data choices, local picks through the save-file dialog, sources and destinations
-// through a stand-in explore round trip, and the choices OK refuses.
+// through a stand-in explore round trip, and the one choice OK refuses.
 #include <QtTest>
 
 #include "alertbox/prompt.h"
@@ -746,9 +746,10 @@ private Q_SLOTS:
             QCOMPARE(summary, QStringLiteral("Please click ... to select"));
             QCOMPARE(edit, QString());
             QCOMPARE(combo_type, int(VTLConn::NODE_FILE));
-            // OK was refused for want of a destination; Cancel closed the dialog for good.
-            QCOMPARE(boxes.texts, QStringList{QStringLiteral("An error occurred:\n\nPlease select destination to save")});
-            QVERIFY(accepted.isEmpty());
+            // OK checks nothing: the dialog closes and the callback is told there is no
+            // destination (it is the caller that says so).
+            QVERIFY(boxes.texts.isEmpty());
+            QCOMPARE(accepted.size(), 1);
             QTRY_VERIFY(!guard);
             return;
         }
@@ -1078,13 +1079,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(blocking).isFile());
     }
 
+    // The one choice OK refuses itself: a local destination whose rows text is no whole number
+    // cannot be read by the caller. The dialog stays as the user left it.
     void ok_refusals_data()
     {
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no destination") << "no destination" << "An error occurred:\n\nPlease select destination to save";
-        QTest::newRow("apply without input") << "apply without input"
-                                             << "An error occurred:\n\nPlease select the data source to apply the steps to";
         QTest::newRow("rows not a number") << "rows" << "An error occurred:\n\nPlease enter a whole number of rows to include";
     }
     void ok_refusals()
@@ -1092,22 +1092,50 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         QFETCH(QString, message);
         testsupport::BoxAnswers boxes;
-        std::unique_ptr<SaveDialog> dialog;
-        if (refusal == QLatin1String("no destination")) {
-            dialog = open(SaveMode::EXPORT_DATA, false);
-        } else if (refusal == QLatin1String("apply without input")) {
-            dialog = open(SaveMode::APPLY_STEPS, true);
-            explore_output(*dialog, VTLConn::NODE_FILE, std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("o.csv")));
-        } else {
-            dialog = open(SaveMode::SAVE, false);
-            dialog->ui->include_data_rows_edit->selectAll();
-            QTest::keyClick(dialog->ui->include_data_rows_edit, Qt::Key_Delete);
-        }
+        std::unique_ptr<SaveDialog> dialog = open(SaveMode::SAVE, false);
+        dialog->ui->include_data_rows_edit->selectAll();
+        QTest::keyClick(dialog->ui->include_data_rows_edit, Qt::Key_Delete);
         boxes.texts.clear();
         press(dialog.get(), QDialogButtonBox::Ok);
         QCOMPARE(boxes.texts, QStringList{message});
         QVERIFY(dialog->isVisible());
         QVERIFY(accepted.isEmpty());
+    }
+
+    // Everything else OK hands on unchecked: the dialog closes accepted and the callback gets it,
+    // also with no destination, or with no source for Apply Steps; the caller reports those.
+    void ok_hands_on_what_it_holds_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("on_node");
+        QTest::addColumn<bool>("has_output");
+        QTest::newRow("export, nothing typed") << int(SaveMode::EXPORT_DATA) << false << false;
+        QTest::newRow("save as, path emptied") << int(SaveMode::SAVE_AS) << false << false;
+        QTest::newRow("export on a node, no type chosen") << int(SaveMode::EXPORT_DATA) << true << false;
+        QTest::newRow("apply steps, destination only") << int(SaveMode::APPLY_STEPS) << true << true;
+    }
+    void ok_hands_on_what_it_holds()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, on_node);
+        QFETCH(bool, has_output);
+        testsupport::BoxAnswers boxes;
+        std::unique_ptr<SaveDialog> dialog = open(SaveMode(mode), on_node);
+        const auto explored = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("o.csv"));
+        if (has_output)
+            explore_output(*dialog, VTLConn::NODE_FILE, explored);
+        if (SaveMode(mode) == SaveMode::SAVE_AS) {
+            dialog->ui->output_conn_edit->selectAll();
+            QTest::keyClick(dialog->ui->output_conn_edit, Qt::Key_Delete);
+        }
+        boxes.texts.clear();
+        press(dialog.get(), QDialogButtonBox::Ok);
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+        QCOMPARE(accepted, QList<SaveDialog *>{dialog.get()});
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->output_conn_conf(), has_output ? vantrelcore::ConnConfPtr(explored) : nullptr);
+        QVERIFY(!dialog->input_conn_conf());
     }
 
     void rows_field_takes_digits_only()

@@ -1372,6 +1372,38 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // OK in the save dialog with no destination closes the dialog; the worksheet then says what is
+    // missing, and nothing is written or exported.
+    void ok_in_the_save_dialog_without_a_destination_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("save as, path emptied") << int(vantrel::SaveMode::SAVE_AS);
+        QTest::newRow("export data, nothing typed") << int(vantrel::SaveMode::EXPORT_DATA);
+    }
+    void ok_in_the_save_dialog_without_a_destination()
+    {
+        QFETCH(int, mode);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        bool stayed_open = false;
+        when_shown<vantrel::SaveDialog>([&stayed_open](vantrel::SaveDialog *dialog) {
+            dialog->ui->output_conn_edit->selectAll();
+            QTest::keyClick(dialog->ui->output_conn_edit, Qt::Key_Delete);
+            press_ok(dialog);
+            // A dialog that kept itself open would hold save() here: it is closed so the test goes on.
+            stayed_open = dialog->isVisible();
+            if (stayed_open)
+                dialog->reject();
+        });
+        tab->save(static_cast<vantrel::SaveMode>(mode));
+        QVERIFY(!stayed_open);
+        QCOMPARE(f.box_texts(), QStringList{QStringLiteral("A system error occurred:\n\nPlease select destination to save")});
+        QVERIFY(!tab->save_ws_thread);
+        QVERIFY(!tab->export_data_thread);
+        QVERIFY(!tab->wsm->ws->export_data_step.has_value());
+        QVERIFY(tab->ready());
+    }
+
     // The save dialog is told the larger of the current and the loaded row counts (5 loaded).
     void save_dialog_is_told_the_larger_row_count_data()
     {

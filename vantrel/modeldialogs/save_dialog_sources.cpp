@@ -288,20 +288,14 @@ void SaveDialog::_explore_task_complete(const ExploreTaskPtr &explore_task, cons
 
 void SaveDialog::_on_ok()
 {
-    // Refused choices leave the dialog open as the user left it: refused by the caller after
-    // closing, the choices (an explored destination, say) would be lost and picked again.
+    // The caller reads and checks what the dialog designates: a missing destination or source
+    // reaches it as none. A local destination whose rows text is no whole number cannot even be
+    // read (output_conn_conf throws), so that alone is refused here, with the dialog left as the
+    // user left it.
     const std::optional<VTLConn> output_type = _combo_conn_type(ui->output_data_combo);
     const bool local_output = !output_type || *output_type == VTLConn::LOCAL_FILE;
     if (local_output && !ui->output_conn_edit->text().isEmpty() && !included_rows()) {
         alertbox->error({.msg = QStringLiteral("Please enter a whole number of rows to include"), .user_error = true});
-        return;
-    }
-    if (!output_conn_conf()) {
-        alertbox->error({.msg = QStringLiteral("Please select destination to save"), .user_error = true});
-        return;
-    }
-    if (apply_steps_mode && !input_conn_conf()) {
-        alertbox->error({.msg = QStringLiteral("Please select the data source to apply the steps to"), .user_error = true});
         return;
     }
     accept();
