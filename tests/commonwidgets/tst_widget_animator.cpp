@@ -82,6 +82,28 @@ private Q_SLOTS:
         QTRY_COMPARE(label.styleSheet(), sheet);
     }
 
+    // An animator lives as long as its tab or dialog; the desktop may switch theme meanwhile. Each
+    // highlight takes the theme that is active when it is shown.
+    void highlight_follows_a_theme_switch()
+    {
+        runtimecontext::AppState state;
+        WidgetAnimator animator(&state);
+        QLabel label;
+        animator.highlight_widget(&label, 0);
+        QCOMPARE(label.styleSheet(), QStringLiteral("color: blue; font-weight: bold;"));
+        QTRY_COMPARE(label.styleSheet(), QString());
+
+        state.is_dark_mode = true;
+        animator.highlight_widget(&label, 0);
+        QCOMPARE(label.styleSheet(), QStringLiteral("color: orange; font-weight: bold;"));
+        QTRY_COMPARE(label.styleSheet(), QString());
+
+        state.is_dark_mode = false;
+        animator.highlight_widget(&label, 0);
+        QCOMPARE(label.styleSheet(), QStringLiteral("color: blue; font-weight: bold;"));
+        QTRY_COMPARE(label.styleSheet(), QString());
+    }
+
     void group_box_keeps_its_children_unstyled()
     {
         runtimecontext::AppState state;

@@ -213,6 +213,33 @@ private Q_SLOTS:
         QVERIFY(window->runtimecontext->signals != nullptr);
     }
 
+    // Tabs, dialogs and jobs find the window's parts through the application state: the toolbar
+    // and menu bar where tab commands stand, the status bar, the one icon set and the theme the
+    // window started in.
+    void the_state_holds_the_windows_parts_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light desktop") << false;
+        QTest::newRow("dark desktop") << true;
+    }
+    void the_state_holds_the_windows_parts()
+    {
+        QFETCH(bool, dark);
+        window.reset();
+        window = make_main_win(&starter, nullptr, dark);
+        const runtimecontext::AppState *state = window->runtimecontext;
+        QCOMPARE(state->toolbar, window->toolbar);
+        QVERIFY(state->toolbar->actions().contains(window->action_placeholder_for_tabs));
+        QCOMPARE(state->menubar, window->menubar);
+        QCOMPARE(window->menuBar(), window->menubar);
+        QVERIFY(state->menubar->actions().contains(window->menu_placeholder_for_tabs->menuAction()));
+        QCOMPARE(state->statusbar, window->statusbar);
+        QCOMPARE(static_cast<QStatusBar *>(state->statusbar), window->statusBar());
+        QCOMPARE(state->icons, &icons_glbl);
+        QCOMPARE(state->is_dark_mode, dark);
+        QCOMPARE(state->tab_holder, window->tab_holder);
+    }
+
     // The core library's yes-or-no questions reach the user as a message box: the window gives
     // its application state the question callback that shows one.
     void core_questions_reach_a_message_box_data()

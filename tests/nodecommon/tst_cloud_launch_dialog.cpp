@@ -953,6 +953,18 @@ private Q_SLOTS:
             << "A new Vantrel AI cloud node version is available\nYour App version : 22.10.0 \nRecommended App version : "
                "22.11.0 \nPlease consider upgrading your app to the latest version"
             << 0;
+        // Each component is a whole number of any size, and leading zeros do not change it.
+        QTest::newRow("min component beyond the integer range")
+            << "22.10.99999999999" << "22.10.0" << false
+            << "A new cloud node version is available but not compatible with your app\nCurrent App version : 22.10.0"
+               "\nMin required App version : 22.10.99999999999 \nPlease upgrade your app, or choose an older cloud node version"
+            << 0;
+        QTest::newRow("rec component beyond the integer range")
+            << "22.10.0" << "4294967318.0" << true
+            << "A new Vantrel AI cloud node version is available\nYour App version : 22.10.0 \nRecommended App version : "
+               "4294967318.0 \nPlease consider upgrading your app to the latest version"
+            << 0;
+        QTest::newRow("leading zeros") << "0022.010" << "22.0010.000" << true << "" << 0;
         QTest::newRow("min missing") << "" << "99.0" << true << "" << 1;
         QTest::newRow("min not a version") << "new" << "99.0" << true << "" << 1;
         QTest::newRow("rec not a version") << "22.1" << "x.y" << true << "" << 1;

@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTabBar>
 
 using roads::ORDERS_CSV;
 using roads::RoadFixture;
@@ -514,6 +515,91 @@ private Q_SLOTS:
         f.pick_sheet_menu(QStringLiteral("undo"));
         QVERIFY(f.wait_quiet());
         QCOMPARE(header_texts(table), all);
+        QVERIFY2(!f.box_texts().join(QLatin1Char('|')).contains(QStringLiteral("error occurred")),
+                 qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
+
+    // Quick Stats and Quick Pivot leave the worksheet as it was and open what they computed as
+    // worksheets of their own, named after it: a second run gets the next free name, the pivot's
+    // log holds its summary, and the new worksheets take commands like any other.
+    void quick_results_open_as_worksheets_of_their_own()
+    {
+        RoadFixture f;
+        f.write_sample(QStringLiteral("orders.csv"), ORDERS_CSV);
+        f.start();
+        QVERIFY(f.load_sample(QStringLiteral("orders.csv"), QStringLiteral("orders")));
+        const QStringList source_steps = f.shown_steps();
+        QCOMPARE(source_steps.size(), 1);
+        const auto back_to = [&f](const QString &name) {
+            QTabBar *bar = f.tab_holder()->tabBar();
+            const int index = f.tab_names().indexOf(name);
+            QVERIFY2(index >= 0, qPrintable(name));
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+            QTRY_COMPARE(f.current_tab_name(), name);
+        };
+        const auto log_text = [&f] {
+            QString text;
+            RoadFixture::when_dialog(QStringLiteral("ActivityLogDialog"), [&text](QDialog *dialog) {
+                text = dialog->findChild<QPlainTextEdit *>(QStringLiteral("activityLogsTextEdit"))->toPlainText();
+                dialog->reject();
+            });
+            f.pick_sheet_menu(QStringLiteral("activity_log"));
+            return text;
+        };
+        const QStringList statistics{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
+
+        f.pick_sheet_menu(QStringLiteral("stats"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders stats"), 20000);
+        QVERIFY(f.wait_quiet());
+        QTableView *table = f.sheet_table();
+        QVERIFY(table);
+        QCOMPARE(header_texts(table), (QStringList{"statistic", "id", "qty", "price"}));
+        QCOMPARE(column_texts(table, 0), statistics);
+        QCOMPARE(column_texts(table, 2).last(), QStringLiteral("7"));
+        // Its own steps: one load, of the table held in memory.
+        const QStringList stats_steps = f.shown_steps();
+        QCOMPARE(stats_steps.size(), 1);
+        QVERIFY2(stats_steps.first().contains(QStringLiteral("In-memory data")), qPrintable(stats_steps.first()));
+        QVERIFY2(!log_text().contains(QStringLiteral("Quick pivot summary")), "statistics carry no summary");
+        // A command on the new worksheet works on the statistics.
+        f.filter_through_dialog(QStringLiteral("col[qty] > 3"));
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(column_texts(table, 0), (QStringList{"count", "mean", "75%", "max"}));
+
+        back_to(QStringLiteral("orders"));
+        f.pick_sheet_menu(QStringLiteral("stats"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders stats 2"), 20000);
+        QVERIFY(f.wait_quiet());
+        QCOMPARE(column_texts(f.sheet_table(), 0), statistics);
+
+        back_to(QStringLiteral("orders"));
+        RoadFixture::when_dialog(QStringLiteral("QuickPivotDialog"), [](QDialog *dialog) {
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("summaryColumnComboBox")), QStringLiteral("qty"));
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("groupByL1ComboBox")), QStringLiteral("city"));
+            RoadFixture::choose(dialog->findChild<QComboBox *>(QStringLiteral("summaryMethodComboBox")), QStringLiteral("Sum"));
+            RoadFixture::press_ok(dialog);
+        });
+        f.pick_sheet_menu(QStringLiteral("pivot"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.current_tab_name(), QStringLiteral("orders pivot"), 20000);
+        QVERIFY(f.wait_quiet());
+        table = f.sheet_table();
+        QVERIFY(table);
+        QCOMPARE(header_texts(table), (QStringList{"city", "Sum of qty"}));
+        QCOMPARE(column_texts(table, 0), (QStringList{"Lima", "Nice", "Oslo"}));
+        QCOMPARE(column_texts(table, 1), (QStringList{"5", "2", "10"}));
+        QCOMPARE(f.shown_steps().size(), 1);
+        const QString pivot_log = log_text();
+        QVERIFY2(pivot_log.contains(QStringLiteral("[Activity] Quick pivot summary: \nColumn: None \nCells: Sum of qty "
+                                                   "\nGroup by: ['city'] ")),
+                 qPrintable(pivot_log));
+
+        // The worksheet they came from is unchanged: its rows and its one step.
+        back_to(QStringLiteral("orders"));
+        QCOMPARE(column_texts(f.sheet_table(), 1), (QStringList{"Oslo", "Lima", "Oslo", "Nice", "Lima"}));
+        QCOMPARE(f.shown_steps(), source_steps);
+        // The filtered statistics worksheet is marked as changed.
+        QCOMPARE(f.tab_names().mid(f.tab_names().indexOf(QStringLiteral("orders"))),
+                 (QStringList{"orders", "orders stats *", "orders stats 2", "orders pivot"}));
         QVERIFY2(!f.box_texts().join(QLatin1Char('|')).contains(QStringLiteral("error occurred")),
                  qPrintable(f.box_texts().join(QLatin1Char('|'))));
     }

@@ -194,30 +194,38 @@ void CloudLaunchDialog::_compare_selected_version_with_app_version_and_warn_user
     }
 }
 
-QList<int> CloudLaunchDialog::_parse_version(const QString &text)
+QStringList CloudLaunchDialog::_parse_version(const QString &text)
 {
     static const QRegularExpression release(QStringLiteral("^[0-9]+(\\.[0-9]+)*\\z"));
     if (!release.match(text).hasMatch())
         throw vantrelcore::VTLError(QStringLiteral("Not a version: '%1'").arg(text));
-    QList<int> parts;
+    QStringList parts;
     for (const QString &part : text.split(QLatin1Char('.'))) {
-        bool ok = false;
-        parts << part.toInt(&ok);
-        if (!ok)
-            throw vantrelcore::VTLError(QStringLiteral("Not a version: '%1'").arg(text));
+        qsizetype first = 0;
+        while (first < part.size() - 1 && part.at(first) == QLatin1Char('0'))
+            ++first;
+        parts << part.mid(first);
     }
     return parts;
 }
 
 int CloudLaunchDialog::_compare_versions(const QString &a, const QString &b)
 {
-    const QList<int> left = _parse_version(a);
-    const QList<int> right = _parse_version(b);
+    const QStringList left = _parse_version(a);
+    const QStringList right = _parse_version(b);
+    // Components are compared as numbers of any size, not as machine integers: a node that asks
+    // for a version beyond the integer range still asks for more than this application is.
+    const auto number_order = [](const QString &x, const QString &y) {
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        const int order = x.compare(y);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    };
     for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
-        const int x = i < left.size() ? left.at(i) : 0;
-        const int y = i < right.size() ? right.at(i) : 0;
-        if (x != y)
-            return x < y ? -1 : 1;
+        const QString x = i < left.size() ? left.at(i) : QStringLiteral("0");
+        const QString y = i < right.size() ? right.at(i) : QStringLiteral("0");
+        if (const int order = number_order(x, y); order != 0)
+            return order;
     }
     return 0;
 }

@@ -38,8 +38,9 @@ public:
 
     // The short text of a type ("2x | m5.xlarge") or the HTML list of its features.
     static QString _get_instance_type_text(const vantrelcore::CloudInstanceTypeDef &instance_type, bool long_text = false);
-    // Reads a release number ("22.10.0") as its components; throws VTLError for any other text.
-    static QList<int> _parse_version(const QString &text);
+    // Reads a release number ("22.10.0") as its components, each a whole number written without
+    // leading zeros (any size: "99999999999" is a number too); throws VTLError for any other text.
+    static QStringList _parse_version(const QString &text);
     // <0, 0, >0 as a is below, equal to or above b; a missing trailing component counts as 0.
     static int _compare_versions(const QString &a, const QString &b);
 
