@@ -1,5 +1,6 @@
 #include "node_code_gen.h"
 
+#include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/core_def.h"
 
@@ -272,11 +273,8 @@ QList<GeneratedFile> NodeCodeGen::generate(const CodeGenInput &input)
 {
     if (input.engine != QLatin1String("PANDAS") && input.engine != QLatin1String("DASK"))
         throw VTLError(QStringLiteral("Code for this engine cannot be generated on this node"));
-    // \z rather than $: a $ also matches just before a final line break.
-    static const QRegularExpression export_name(QStringLiteral("^[A-Za-z0-9_.-]+\\z"));
-    if (!export_name.match(input.export_name).hasMatch() || input.export_name == QLatin1String(".")
-        || input.export_name == QLatin1String(".."))
-        throw VTLError(QStringLiteral("The export name may hold only letters, digits, \"_\", \".\" and \"-\""));
+    if (const auto refusal = GenerateCodeRequest::export_name_refusal(input.export_name, input.template_list.contains(AIRFLOW)))
+        throw VTLError(*refusal);
     const QString worksheet = code_name(input.worksheet_name);
     CodeGenInput named = input;
     named.worksheet_name = worksheet;

@@ -16,7 +16,7 @@ struct CodeGenInput {
     QString engine;                 // "PANDAS" or "DASK"
     QStringList template_list;      // "JUPYTER", "PYTHON_LIB", "AIRFLOW"
     QString worksheet_name;         // a code-friendly name
-    QString export_name;            // checked: letters, digits, "_", "." and "-"
+    QString export_name;            // checked: one folder's name; a pipeline's id with AIRFLOW
     QString dag_flow;               // code names, "[", "]", "," and ">>"
     bool save_conn_in_files = true;
     // The cloud keys to write into the files; empty unless the user chose to keep them.

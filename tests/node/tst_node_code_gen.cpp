@@ -117,6 +117,42 @@ private Q_SLOTS:
         QVERIFY(library.contains(QStringLiteral("VANTREL_SOURCE_PATH")));
     }
 
+    // Without a pipeline the export name only names the folder of the generated files: blanks
+    // and other letters are written as they are; what would not name one folder is refused
+    // before anything is written.
+    void export_name_as_the_folder_data()
+    {
+        QTest::addColumn<QString>("export_name");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("blanks") << " my flow " << true;
+        QTest::newRow("other letters") << "Übersicht (2024)" << true;
+        QTest::newRow("separator") << "my/flow" << false;
+        QTest::newRow("backslash") << "my\\flow" << false;
+        QTest::newRow("reserved by file systems") << "my:flow" << false;
+        QTest::newRow("line break") << "my\nflow" << false;
+        QTest::newRow("dot dot") << ".." << false;
+    }
+    void export_name_as_the_folder()
+    {
+        QFETCH(QString, export_name);
+        QFETCH(bool, written);
+        Loaded l;
+        const NodeResponse code = l.generate({{QStringLiteral("engine"), QStringLiteral("PANDAS")},
+                                              {QStringLiteral("export_name"), export_name},
+                                              {QStringLiteral("template_list"), QStringList{"JUPYTER", "PYTHON_LIB"}}});
+        if (!written) {
+            QVERIFY(!code.op_result.success);
+            QCOMPARE(code.op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+            QVERIFY(!QDir(l.f.path(QStringLiteral("code"))).exists());
+            return;
+        }
+        QVERIFY2(code.op_result.success, qPrintable(code.op_result.full_text()));
+        const QString folder = l.f.path(QStringLiteral("code/") + export_name);
+        QCOMPARE(code.value(QStringLiteral("generated_file_paths")).toStringList(),
+                 (QStringList{folder + QStringLiteral("/sales_pandas.ipynb"), folder + QStringLiteral("/sales_pandas.py")}));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/sales_pandas.py")).isFile());
+    }
+
     void unusable_names_and_orders_are_refused_data()
     {
         QTest::addColumn<QString>("engine");

@@ -446,6 +446,37 @@ private Q_SLOTS:
         QVERIFY(!ui->toolbar_spacer_action->isVisible() && !ui->toolbar_spacer_right_most_action->isVisible());
     }
 
+    // Before the tab first places its extras, showing, hiding or taking them off changes nothing:
+    // no entry arrives on the toolbar and the mini histogram, which already hangs on it, stays
+    // out of sight. The first visit then finds the strip hidden. The page is made in a shown
+    // window, as worksheets open.
+    void extras_before_the_first_visit()
+    {
+        PageFixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        WSTabUI *ui = f.add_page(14);
+        QCoreApplication::processEvents();
+        const QList<QAction *> before = f.toolbar_entries();
+        QVERIFY(!ui->mini_hist->isVisible());
+        ui->display_mini_hist();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.toolbar_entries(), before);
+        QVERIFY(!ui->mini_hist->isVisible());
+        QVERIFY(!ui->toolbar_spacer->isVisible());
+        QVERIFY(!ui->pivotSummaryFrame->isVisible());
+        ui->hide_mini_hist();
+        ui->remove_actions();
+        QCOMPARE(f.toolbar_entries(), before);
+        QVERIFY(ui->toolbar_mini_hist_actions.isEmpty() && ui->toolbar_other_actions.isEmpty());
+
+        ui->insert_actions();
+        QCOMPARE(f.toolbar_entries().size(), before.size() + 5);
+        QCoreApplication::processEvents();
+        QVERIFY(!ui->mini_hist_action->isVisible());
+        QVERIFY(!ui->mini_hist->isVisible());
+    }
+
     // A tab that leaves and comes back gets the same extras back, hidden, never twice.
     void extras_are_made_once()
     {

@@ -1881,32 +1881,72 @@ private Q_SLOTS:
         QVERIFY(f.state->statusbar->currentMessage().isEmpty());
     }
 
+    // The name typed loses its asterisks and falls back to the worksheet's code name; it must
+    // name one folder on the node (blanks and other letters do), and with a pipeline it is the
+    // pipeline's id too, which holds only letters, digits, "_", "." and "-".
     void export_names_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pipeline");
         QTest::addColumn<QString>("name");  // empty: refused
-        QTest::newRow("asterisks removed") << "a*b*" << "ab";
-        QTest::newRow("only asterisks") << "**" << "sales";
-        QTest::newRow("dots and dashes") << "v1.2-final_x" << "v1.2-final_x";
-        QTest::newRow("blank") << "my export" << "";
-        QTest::newRow("separator") << "../etc" << "";
-        QTest::newRow("dot dot") << ".." << "";
+        QTest::newRow("asterisks removed") << "a*b*" << false << "ab";
+        QTest::newRow("asterisks removed, pipeline") << "a*b*" << true << "ab";
+        QTest::newRow("only asterisks") << "**" << false << "sales";
+        QTest::newRow("only asterisks, pipeline") << "**" << true << "sales";
+        QTest::newRow("dots and dashes") << "v1.2-final_x" << true << "v1.2-final_x";
+        QTest::newRow("blanks kept") << " my export " << false << " my export ";
+        QTest::newRow("blank in a pipeline id") << "my export" << true << "";
+        QTest::newRow("other letters and signs") << "Übersicht (2024) #1" << false << "Übersicht (2024) #1";
+        QTest::newRow("other letters in a pipeline id") << "Übersicht" << true << "";
+        QTest::newRow("letter beyond the basic plane") << QString::fromUtf8("\xF0\x9D\x94\x98" "ber") << false
+                                                       << QString::fromUtf8("\xF0\x9D\x94\x98" "ber");
+        QTest::newRow("separator") << "../etc" << false << "";
+        QTest::newRow("backslash") << "a\\b" << false << "";
+        QTest::newRow("reserved by file systems") << "a:b" << false << "";
+        QTest::newRow("line break") << "flow\n" << false << "";
+        QTest::newRow("line break, pipeline") << "flow\n" << true << "";
+        QTest::newRow("dot") << "." << false << "";
+        QTest::newRow("dot dot") << ".." << false << "";
+        QTest::newRow("dot dot, pipeline") << ".." << true << "";
     }
     void export_names()
     {
         QFETCH(QString, typed);
+        QFETCH(bool, pipeline);
         QFETCH(QString, name);
-        if (name.isEmpty())
-            QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLUserError, WSTab::_checked_export_name(typed, QStringLiteral("sales")));
-        else
-            QCOMPARE(WSTab::_checked_export_name(typed, QStringLiteral("sales")), name);
+        if (name.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLUserError, WSTab::_checked_export_name(typed, QStringLiteral("sales"), pipeline));
+        } else {
+            QString checked;
+            QVERIFY_THROWS_NO_EXCEPTION(checked = WSTab::_checked_export_name(typed, QStringLiteral("sales"), pipeline));
+            QCOMPARE(checked, name);
+        }
     }
 
-    // A refused export name typed in the dialog: the user error leaves the command for the
-    // application's handler of uncaught errors (which shows it), before anything is generated.
-    void code_export_with_a_refused_name()
+    // The export name typed in the dialog, through the command: a refused name is a user error
+    // that leaves the command for the application's handler of uncaught errors (which shows it),
+    // before anything is generated; a name with blanks goes to the node as typed when the
+    // export makes no pipeline.
+    void code_export_name_through_the_command_data()
     {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");  // empty: sent
+        QTest::newRow("blank in a pipeline id") << "airflowCheckBox" << "my export"
+                                                << "export_code: The export name of a pipeline may hold only";
+        QTest::newRow("separator in a notebook's folder") << "jupyterCheckBox" << "my/export"
+                                                          << "export_code: The export name names the folder";
+        QTest::newRow("blank in a notebook's folder") << "jupyterCheckBox" << "my export" << "";
+        QTest::newRow("blank in a library's folder") << "pythonLibCheckBox" << "my export" << "";
+    }
+    void code_export_name_through_the_command()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
         CloudFixture f;
+        f.scripted->set_response(vantrelcore::GenerateCodeRequest::KIND,
+                                 {.op_result = vantrelcore::OPResult::ok(), .fields = {{QStringLiteral("generated_file_paths"), QStringList{}}}});
         WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         f.shown.clear();
         QStringList reported;
@@ -1921,19 +1961,32 @@ private Q_SLOTS:
         });
         const auto unhook = qScopeGuard([] { vantrel::SignalRegistry::set_exception_hook({}); });
         testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
-        when_shown<vantrel::CodeExportDialog>([](vantrel::CodeExportDialog *dialog) {
-            dialog->ui->jupyterCheckBox->setChecked(true);
-            dialog->ui->export_name_edit->setText(QStringLiteral("my export"));
+        when_shown<vantrel::CodeExportDialog>([&box, &typed](vantrel::CodeExportDialog *dialog) {
+            for (QCheckBox *check : {dialog->ui->jupyterCheckBox, dialog->ui->pythonLibCheckBox, dialog->ui->airflowCheckBox})
+                check->setChecked(check->objectName() == box);
+            dialog->ui->view_exported_code_check->setChecked(false);
+            dialog->ui->export_name_edit->clear();
+            QTest::keyClicks(dialog->ui->export_name_edit, typed);
             press_ok(dialog);
         });
         trigger(tab, QStringLiteral("export_code"));
-        QCOMPARE(reported.size(), 1);
-        QVERIFY2(reported.first().startsWith(QStringLiteral("export_code: The export name may hold only")), qPrintable(reported.first()));
-        QVERIFY2(reported.first().endsWith(QStringLiteral(": my export")), qPrintable(reported.first()));
-        QVERIFY(f.shown.isEmpty());
-        QVERIFY(!tab->export_code_thread);
-        QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
-        QVERIFY(tab->ready());
+        if (!refusal.isEmpty()) {
+            QCOMPARE(reported.size(), 1);
+            QVERIFY2(reported.first().startsWith(refusal), qPrintable(reported.first()));
+            QVERIFY2(reported.first().endsWith(QStringLiteral(": ") + typed), qPrintable(reported.first()));
+            QVERIFY(f.shown.isEmpty());
+            QVERIFY(!tab->export_code_thread);
+            QVERIFY(f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND).isEmpty());
+            QVERIFY(tab->ready());
+            return;
+        }
+        QVERIFY2(reported.isEmpty(), qPrintable(reported.join(QLatin1Char('|'))));
+        QVERIFY(QTest::qWaitFor([tab] { return tab->ready() && tab->export_code_thread && testsupport::job_ended(tab->export_code_thread); }, 20000));
+        const auto sent = f.scripted->requests_of_kind(vantrelcore::GenerateCodeRequest::KIND);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(vantrelcore::GenerateCodeRequest::from_request({sent.first().kind, sent.first().fields}).export_name, typed);
+        QTRY_COMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Code export completed.")), qPrintable(f.shown.first().text));
     }
 
     void code_export_templates_and_pages_data()

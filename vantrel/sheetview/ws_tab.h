@@ -420,9 +420,10 @@ public:
     static void _is_airflow_dag_active_finished(const QPointer<WSTab> &tab,
                                                 const std::weak_ptr<vantrelcore::WorksheetManager> &wsm,
                                                 IsAirflowDagActiveThread *job);
-    // The export name after "*" removal; throws VTLUserError when it holds anything but
-    // letters, digits, "_", "." and "-".
-    static QString _checked_export_name(const QString &typed, const QString &fallback);
+    // The export name after "*" removal (the fallback when nothing is left); throws
+    // VTLUserError when it cannot name the folder of the generated code or, for an export that
+    // makes a pipeline (`pipeline_id`), the pipeline.
+    static QString _checked_export_name(const QString &typed, const QString &fallback, bool pipeline_id);
 
     // ---- Prediction, the MLflow models page and the Excel model.
     void _on_predict_dialog_ok(PredictDialog &dialog);

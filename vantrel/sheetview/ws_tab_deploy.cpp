@@ -10,7 +10,9 @@
 #include "prepdialogs/activity_log_dialog.h"
 #include "prepdialogs/code_export_dialog.h"
 #include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/io/save_file_util.h"
+#include "vantrelcore/log_manager.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 #include "vantrelcore/util.h"
 #include "vantrelcore/worksheet/activity_text.h"
@@ -19,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QUrl>
@@ -95,23 +96,16 @@ void WSTab::on_activity_log()
 
 // ---- Code export.
 
-QString WSTab::_checked_export_name(const QString &typed, const QString &fallback)
+QString WSTab::_checked_export_name(const QString &typed, const QString &fallback, bool pipeline_id)
 {
     QString name = typed;
     name.remove(QLatin1Char('*'));
     if (name.isEmpty())
         name = fallback;
-    // The name becomes the folder of the generated files and the pipeline id on the node, so
-    // only a separator or a "."/".." would change where files land. Blanks are refused as well,
-    // although a worksheet name may hold them: the node's pipeline scheduler accepts only
-    // letters, digits, "_", "." and "-" in a pipeline id and would not load a pipeline named
-    // with a blank, and the node's code generator refuses such an export name for every
-    // template. Refusing it here tells the user before anything is generated.
-    // \z rather than $: a $ also matches just before a final line break.
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_.-]+\\z"));
-    if (!allowed.match(name).hasMatch() || name == QLatin1String(".") || name == QLatin1String(".."))
-        throw vantrelcore::VTLUserError(QStringLiteral("The export name may hold only letters, digits, \"_\", \".\" and \"-\": ")
-                                        + name);
+    // The node's worker applies the same rule: refusing here tells the user before anything
+    // is sent.
+    if (const auto refusal = vantrelcore::GenerateCodeRequest::export_name_refusal(name, pipeline_id))
+        throw vantrelcore::VTLUserError(*refusal + QStringLiteral(": ") + vantrelcore::Logger::escaped(name));
     return name;
 }
 
@@ -153,7 +147,6 @@ void WSTab::on_export_code()
                     {.title = QStringLiteral("Error"), .user_error = true});
         return;
     }
-    const QString export_name = _checked_export_name(ui_form.export_name_edit->text(), wsm->get_code_friendly_ws_name());
     QStringList template_list;
     if (ui_form.jupyterCheckBox->isChecked())
         template_list << CodeExportDialog::JUPYTER;
@@ -164,6 +157,9 @@ void WSTab::on_export_code()
         if (!template_list.contains(CodeExportDialog::PYTHON_LIB))
             template_list << CodeExportDialog::PYTHON_LIB;
     }
+    // With a pipeline the name is also its id.
+    const QString export_name = _checked_export_name(ui_form.export_name_edit->text(), wsm->get_code_friendly_ws_name(),
+                                                     template_list.contains(CodeExportDialog::AIRFLOW));
     const bool view_exported_code = ui_form.view_exported_code_check->isChecked();
     const bool save_conn = ui_form.save_conn_to_file_check->isChecked();
     const bool save_credentials = ui_form.save_cloud_credentials_check->isChecked();

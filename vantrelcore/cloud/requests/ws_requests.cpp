@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vantrelcore {
 
 namespace {
@@ -161,6 +163,26 @@ GenerateCodeRequest GenerateCodeRequest::from_request(const NodeRequest &request
     r.save_conn_in_files = f.value(QStringLiteral("save_conn_in_files")).toBool();
     r.save_cloud_credentials = f.value(QStringLiteral("save_cloud_credentials")).toBool();
     return r;
+}
+
+std::optional<QString> GenerateCodeRequest::export_name_refusal(const QString &export_name, bool pipeline_id)
+{
+    if (pipeline_id) {
+        // \z rather than $: a $ also matches just before a final line break.
+        static const QRegularExpression pipeline(QStringLiteral("^[A-Za-z0-9_.-]+\\z"));
+        if (!pipeline.match(export_name).hasMatch() || export_name == QLatin1String(".") || export_name == QLatin1String(".."))
+            return QStringLiteral("The export name of a pipeline may hold only letters, digits, \"_\", \".\" and \"-\"");
+        return std::nullopt;
+    }
+    // By code point, so that a letter beyond the basic plane counts as the one letter it is.
+    const QList<uint> code_points = export_name.toUcs4();
+    const bool unusable_char = std::any_of(code_points.cbegin(), code_points.cend(), [](uint c) {
+        return !QChar::isPrint(char32_t(c)) || (c < 128 && QLatin1String("/\\:*?\"<>|").contains(QChar(char16_t(c))));
+    });
+    if (export_name.isEmpty() || export_name == QLatin1String(".") || export_name == QLatin1String("..") || unusable_char)
+        return QStringLiteral("The export name names the folder of the generated code: it may not be \".\" or \"..\", nor "
+                              "hold a separator, any of : * ? \" < > | or an unprintable character");
+    return std::nullopt;
 }
 
 GenerateCodeResponse GenerateCodeResponse::from_response(const NodeResponse &response)

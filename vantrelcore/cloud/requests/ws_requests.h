@@ -100,6 +100,14 @@ struct GenerateCodeRequest {
 
     NodeRequest to_request() const;
     static GenerateCodeRequest from_request(const NodeRequest &request);
+
+    // Why an export name cannot be used, or none; the one rule of the application and the
+    // worker. The name becomes the folder of the generated files on the node, so it must name
+    // one folder there: not empty, not "." or "..", no separator, no character that file
+    // systems reserve and nothing unprintable. Blanks and other letters are fine. When the
+    // export makes an Airflow pipeline (`pipeline_id`) the name is also the pipeline's id,
+    // which the scheduler accepts only from letters, digits, "_", "." and "-".
+    static std::optional<QString> export_name_refusal(const QString &export_name, bool pipeline_id);
 };
 
 struct GenerateCodeResponse {
