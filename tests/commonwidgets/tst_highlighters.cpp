@@ -89,6 +89,11 @@ private Q_SLOTS:
         QTest::newRow("number") << "x = 42" << "42" << 0 << "numbers";
         QTest::newRow("float") << "x = 4.5e3" << "4.5e3" << 0 << "numbers";
         QTest::newRow("hex") << "x = 0xFF" << "0xFF" << 0 << "numbers";
+        // A long suffix is part of the number: no other rule takes "10L" or "0X1fL" whole.
+        QTest::newRow("long suffix") << "x = 10L" << "10L" << 0 << "numbers";
+        QTest::newRow("hex with long suffix") << "x = 0X1fl" << "0X1fl" << 0 << "numbers";
+        // The number rules come after the operators: the exponent's sign is part of the number.
+        QTest::newRow("signed exponent") << "x = 1e-5" << "1e-5" << 0 << "numbers";
         QTest::newRow("sign after word") << "y = x-1" << "-1" << 0 << "numbers";
         QTest::newRow("sign after space") << "y = x -1" << "-" << 0 << "operator";
         QTest::newRow("digits after a spaced sign") << "y = x -1" << "1" << 0 << "numbers";

@@ -1739,6 +1739,37 @@ private Q_SLOTS:
         QVERIFY(window->popup_menu_tab_widget->actions().isEmpty());
     }
 
+    // A press of any button but the left one is taken before the tab bar sees it: the tab bar
+    // reports no click and selects nothing. The left press reaches it and selects the tab.
+    void only_left_presses_reach_the_tab_bar_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("reaches");
+        QTest::newRow("left") << int(Qt::LeftButton) << true;
+        QTest::newRow("middle") << int(Qt::MiddleButton) << false;
+        QTest::newRow("right") << int(Qt::RightButton) << false;
+        QTest::newRow("back") << int(Qt::BackButton) << false;
+        QTest::newRow("forward") << int(Qt::ForwardButton) << false;
+    }
+    void only_left_presses_reach_the_tab_bar()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, reaches);
+        QTabBar *bar = show_with_a_second_tab();
+        QVERIFY(bar);
+        QCOMPARE(window->tab_holder->currentIndex(), 0);
+        QSignalSpy clicked(bar, &QTabBar::tabBarClicked);
+        QTest::mousePress(bar, Qt::MouseButton(button), {}, bar->tabRect(1).center());
+        QCOMPARE(clicked.count(), reaches ? 1 : 0);
+        QCOMPARE(window->tab_holder->currentIndex(), reaches ? 1 : 0);
+        // Let go beside the tabs, so that no gesture completes.
+        const QPoint off_tabs(bar->width() - 2, bar->height() / 2);
+        QCOMPARE(bar->tabAt(off_tabs), -1);
+        QTest::mouseRelease(bar, Qt::MouseButton(button), {}, off_tabs);
+        QCOMPARE(bar->count(), 2);
+        QCOMPARE(bar->property("previous_index").toInt(), -1);
+    }
+
     // Double clicks pass the filter whatever the button: the tab bar reports them itself.
     void double_clicks_reach_the_tab_bar_data()
     {

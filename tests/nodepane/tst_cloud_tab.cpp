@@ -237,6 +237,44 @@ public:
     }
 };
 
+// A cloud whose readiness wait gives the answer the test sets, whatever its node list shows.
+class FixedAnswerCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    bool wait_until_node_to_be_ready(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
+                                     const QString &instance_id, const QString &username, std::optional<int> initial_wait_secs,
+                                     bool wait_until_cloud_provider_ready) override
+    {
+        ScriptedCloudProvider::wait_until_node_to_be_ready(region, auth, instance_id, username, initial_wait_secs,
+                                                           wait_until_cloud_provider_ready);
+        return answer;
+    }
+    std::atomic<bool> answer{true};
+};
+
+// A cloud whose readiness wait holds until the test opens the gate (or 10 seconds pass), and
+// records the thread it was asked on.
+class GatedWaitCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    bool wait_until_node_to_be_ready(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
+                                     const QString &instance_id, const QString &username, std::optional<int> initial_wait_secs,
+                                     bool wait_until_cloud_provider_ready) override
+    {
+        asked_on = QThread::currentThread();
+        entered.release();
+        opened = gate.tryAcquire(1, 10000);
+        ended = true;
+        return ScriptedCloudProvider::wait_until_node_to_be_ready(region, auth, instance_id, username, initial_wait_secs,
+                                                                  wait_until_cloud_provider_ready);
+    }
+    QSemaphore entered;
+    QSemaphore gate;
+    std::atomic<QThread *> asked_on{nullptr};
+    std::atomic<bool> opened{false};
+    std::atomic<bool> ended{false};
+};
+
 // A cloud that refuses to make a key pair.
 class NoKeyPairCloud : public vantrelcore::ScriptedCloudProvider {
 public:
@@ -1817,6 +1855,74 @@ private Q_SLOTS:
         QCOMPARE(statuses, (QStringList{QStringLiteral("Cloud node did not get ready, please try again later: n1"),
                                         QStringLiteral("Please note that fresh cloud nodes need to warm up for a few minutes before they "
                                                        "reach peak performance.")}));
+    }
+
+    // The ready message follows the node list read after the wait, not the engine's answer; the
+    // status bar shows the answer either way, and the warm-up note only follows the ready box.
+    void ready_message_follows_the_list_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("listed_ready");
+        QTest::newRow("ready answer, ready in the list") << true << true;
+        QTest::newRow("ready answer, not ready in the list") << true << false;
+        QTest::newRow("not-ready answer, ready in the list") << false << true;
+        QTest::newRow("not-ready answer, not ready in the list") << false << false;
+    }
+    void ready_message_follows_the_list()
+    {
+        QFETCH(bool, answer);
+        QFETCH(bool, listed_ready);
+        CloudTabFixture f;
+        auto cloud = f.use_cloud<FixedAnswerCloud>();
+        cloud->answer = answer;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")), listed_ready);
+        if (!listed_ready)
+            f.cloud->set_never_ready(QStringLiteral("i-1"));
+        f.open_tab();
+        f.wait_idle();
+        QStringList statuses;
+        connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) {
+            if (!text.isEmpty())
+                statuses << text;
+        });
+        f.boxes.texts.clear();
+        const auto conf = f.tab->_get_default_cloud_conf();
+        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+        f.wait_idle();
+        QStringList expected_statuses{answer ? QStringLiteral("New Cloud Node is ready")
+                                             : QStringLiteral("Cloud node did not get ready, please try again later: n1")};
+        if (listed_ready)
+            expected_statuses << QStringLiteral("Please note that fresh cloud nodes need to warm up for a few minutes before they reach "
+                                                "peak performance.");
+        QCOMPARE(statuses, expected_statuses);
+        QCOMPARE(f.boxes.texts, listed_ready ? QStringList{QStringLiteral("Your cloud node is ready: n1")} : QStringList{});
+    }
+
+    // Asking for the wait returns at once: the engine waits on a job's own thread, registered
+    // with the thread manager, and the report comes once the engine has answered.
+    void waiting_never_blocks_the_window()
+    {
+        CloudTabFixture f;
+        auto cloud = f.use_cloud<GatedWaitCloud>();
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        f.boxes.texts.clear();
+        // Open the gate whatever happens below, so that no job outlives the fixture waiting on it.
+        const auto open_gate = qScopeGuard([&cloud] { cloud->gate.release(); });
+        const auto conf = f.tab->_get_default_cloud_conf();
+        f.tab->start_wait_node_until_ready_thread(f.region, conf->cloud_auth, QStringLiteral("i-1"), conf->user_name, QStringLiteral("n1"));
+        QVERIFY(!cloud->ended);
+        QVERIFY(cloud->entered.tryAcquire(1, 10000));
+        QVERIFY(cloud->asked_on.load() != QCoreApplication::instance()->thread());
+        const QList<QThread *> running = f.state->thread_manager->running_threads();
+        QVERIFY(std::any_of(running.cbegin(), running.cend(),
+                            [](QThread *thread) { return dynamic_cast<vantrel::WaitNodeUntilReadyThread *>(thread) != nullptr; }));
+        QVERIFY(f.boxes.texts.isEmpty());
+        cloud->gate.release();
+        f.wait_idle();
+        QVERIFY(cloud->opened);
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Your cloud node is ready: n1")});
     }
 
     void commands_data()

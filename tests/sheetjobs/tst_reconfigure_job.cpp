@@ -210,6 +210,60 @@ private Q_SLOTS:
         QCOMPARE(events.size(), 1);
     }
 
+    // In-memory data are written as CSV below the engine's temporary folder, under the tab's name
+    // with blanks made "_", and that copy is what goes up; it is gone once the job ends, whether
+    // the node took it or refused it.
+    void in_memory_copy_lives_in_the_temporary_folder_data()
+    {
+        QTest::addColumn<bool>("node_takes_it");
+        QTest::newRow("node takes the file") << true;
+        QTest::newRow("node refuses the file") << false;
+    }
+    void in_memory_copy_lives_in_the_temporary_folder()
+    {
+        QFETCH(bool, node_takes_it);
+        // A name of this process alone: other runs may upload into the same folder meanwhile.
+        const QString tab_name = QStringLiteral("Copy Probe %1").arg(QCoreApplication::applicationPid());
+        const QString file_name = QStringLiteral("Copy_Probe_%1.csv").arg(QCoreApplication::applicationPid());
+        QStringList copies_during_upload;
+        QByteArray copy_bytes;
+        auto scripted = install_scripted();
+        scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                              [&, node_takes_it](const CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                  copies_during_upload = temp_files_named(file_name);
+                                  if (copies_during_upload.size() == 1) {
+                                      QFile copy(copies_during_upload.first());
+                                      if (copy.open(QIODevice::ReadOnly))
+                                          copy_bytes = copy.readAll();
+                                  }
+                                  if (!node_takes_it)
+                                      return NodeResponse{.op_result = OPResult::fail(QStringLiteral("disk full"))};
+                                  return NodeResponse{.op_result = OPResult::ok(),
+                                                      .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
+                              });
+        auto wsm = loaded_wsm(dir);
+        ReconfigureWorksheetThread job(nullptr, state, std::make_shared<vantrelcore::InMemoryConnConf>(wsm->df()),
+                                       vantrelcore::SamplingSettings(), 3, tab_name, true, {.node = make_node()},
+                                       {{}, SUCCESS, FAILURE});
+        run(job);
+        QCOMPARE(copies_during_upload.size(), 1);
+        QVERIFY2(QFileInfo(copies_during_upload.first()).absoluteFilePath().startsWith(
+                     QFileInfo(CoreDef::TEMP_FOLDER).absoluteFilePath() + QLatin1Char('/')),
+                 qPrintable(copies_during_upload.first()));
+        const QList<QByteArray> lines = copy_bytes.trimmed().split('\n');
+        QCOMPARE(lines.first().trimmed(), QByteArray("region,year,amount"));
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(temp_files_named(file_name), QStringList());
+        QCOMPARE(job.op_result.success, node_takes_it);
+        QCOMPARE(events.size(), node_takes_it ? 1 : 0);
+        if (node_takes_it) {
+            QCOMPARE(job.upload_node_file_path, std::optional<QString>(CoreDef::UPLOAD_FOLDER_IN_NODE + file_name));
+        } else {
+            QVERIFY(job.op_result.msg.startsWith(FAILURE));
+            QVERIFY(!job.upload_node_file_path);
+        }
+    }
+
     void a_failed_upload_raises_no_event()
     {
         // The no-cloud provider answers: no node elsewhere is reachable.
