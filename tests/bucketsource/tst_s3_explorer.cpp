@@ -153,12 +153,17 @@ struct Fixture {
         QTRY_VERIFY(explorer->tree_model());
     }
     QModelIndex index_of(const QString &k) const { return explorer->tree_model()->find_by_key(k); }
-    void click(const QString &k)
+    // A click on the entry, or a double click (its first click, then the second one), as the
+    // user makes it.
+    void click(const QString &k, bool twice = false)
     {
         QTreeView *view = explorer->navigate_tree_view;
         const QModelIndex index = index_of(k);
         QVERIFY2(index.isValid(), qPrintable(k));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        if (twice)
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     }
     std::shared_ptr<vantrelcore::S3ConnConf> conf_of(const ConnConfPtr &conn_conf) { return std::static_pointer_cast<vantrelcore::S3ConnConf>(conn_conf); }
     int sent(const QString &kind) const { return scripted->requests_of_kind(kind).size(); }
@@ -1423,6 +1428,54 @@ private Q_SLOTS:
             QCOMPARE(f.key, QStringLiteral("sales.csv"));
         }
         QCOMPARE(f.sent(PREVIEW), 0);
+    }
+
+    // A double click as the user makes it: its first click hands the key over and, for what a
+    // click previews, starts the preview; then a data file is quick-loaded with its key alone. A
+    // folder opens in the tree, which lists it, and loads nothing; another file loads nothing;
+    // while saving, only the click counts.
+    void a_double_click_as_the_user_makes_it_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("quick_loads");
+        QTest::addColumn<bool>("previews");
+        QTest::addColumn<bool>("opens");
+        const int load = int(ExploreMode::LOAD);
+        QTest::newRow("data file") << load << "sales.csv" << QStringList{"sales.csv"} << 1 << true << false;
+        QTest::newRow("folder") << load << "raw/" << QStringList{} << 0 << true << true;
+        QTest::newRow("other file") << load << "notes.txt" << QStringList{} << 0 << false << false;
+        QTest::newRow("saving, data file") << int(ExploreMode::SAVE) << "sales.csv" << QStringList{"sales.csv"} << 0
+                                           << false << false;
+    }
+    void a_double_click_as_the_user_makes_it()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, key);
+        QFETCH(QStringList, selected);
+        QFETCH(int, quick_loads);
+        QFETCH(bool, previews);
+        QFETCH(bool, opens);
+        Fixture f(ExploreMode(mode), {stored("ana", "1")}, 0);
+        f.explorer->display();
+        f.browse(QStringLiteral("b1"));
+        const int listed = f.sent(LIST);
+        f.click(key, true);
+        QCOMPARE(f.key, key);
+        QCOMPARE(f.quick_loads, quick_loads);
+        QCOMPARE(f.explorer->widget->s3_keys, selected);
+        QVERIFY(f.explorer->selected_tree_element);
+        QCOMPARE(f.explorer->selected_tree_element->key, key);
+        QCOMPARE(f.explorer->navigate_tree_view->isExpanded(f.index_of(key)), opens);
+        // Every job started so far has sent its request: jobs that have just started are not yet
+        // among the running ones, so they are waited for first.
+        f.state.thread_manager->wait_for_running_threads(20000);
+        QTRY_VERIFY(f.state.thread_manager->running_threads().isEmpty());
+        QCOMPARE(f.sent(PREVIEW) > 0, previews);
+        QCOMPARE(f.sent(LIST), listed + (opens ? 1 : 0));
+        if (opens)
+            QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), key);
     }
 
     // Each click and double click starts from no selected keys: what an earlier click chose
