@@ -1194,6 +1194,43 @@ private Q_SLOTS:
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), column_name);
     }
 
+    // Columns are often named like values (a pivot's result columns carry the values they
+    // were made from): a typed name of a column is a reference to it before anything else.
+    // A value is taken as typed, blanks included: with one around it, it names no column and
+    // is no number.
+    void values_that_name_columns_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("column_name");
+        QTest::newRow("column named by digits") << "2019" << "ABS(col[2019])" << "ABS_2019";
+        QTest::newRow("column named by a negative number") << "-1" << "ABS(col[-1])" << "ABS_-1";
+        QTest::newRow("column named by a truth value") << "True" << "ABS(col[True])" << "ABS_True";
+        QTest::newRow("column named in quotes") << "'x'" << "ABS(col['x'])" << "ABS_x";
+        QTest::newRow("blank before a column") << " qty" << "ABS(' qty')" << "ABS_qty";
+        QTest::newRow("blank after a column") << "qty " << "ABS('qty ')" << "ABS_qty";
+        QTest::newRow("blank before a number") << " 5" << "ABS(' 5')" << "ABS_5";
+        QTest::newRow("blank before a truth value") << " false" << "ABS(' false')" << "ABS_false";
+    }
+    void values_that_name_columns()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, call);
+        QFETCH(QString, column_name);
+        dialog = std::make_unique<FormulaDialog>(
+            nullptr, &state,
+            DataFrame::make({"2019", "-1", "True", "'x'", "qty"},
+                            {Column::from_int64({1}), Column::from_int64({2}), Column::from_int64({3}),
+                             Column::from_int64({4}), Column::from_int64({5})}));
+        dialog->show();
+        choose("MATH", "ABS");
+        type_param(0, typed);
+        QCOMPARE(dialog->arr_param_combo[0]->currentText(), typed);
+        QTest::mouseClick(dialog->ui->addFunctionPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), call);
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), column_name);
+    }
+
     void type_warnings_data()
     {
         QTest::addColumn<QString>("function");
@@ -1920,6 +1957,20 @@ private Q_SLOTS:
         dialog->ui->addFunctionPushButton->click();
         QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("UDF_ONE(2)"));
         QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("ONE_2"));
+    }
+
+    // Every "UDF_" of the name is left out of the proposed name, not only the leading one.
+    void udf_name_holding_the_prefix_twice()
+    {
+        QVERIFY(UdfStore::save(QStringLiteral("udf_a_udf_b"), QStringLiteral("def udf_a_udf_b(x):\n    return x\n")));
+        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_a_udf_b")); });
+        dialog = std::make_unique<FormulaDialog>(nullptr, &state, sample_frame());
+        dialog->show();
+        choose("USER DEFINED (UDF)", "UDF_A_UDF_B");
+        type_param(0, QStringLiteral("2"));
+        QTest::mouseClick(dialog->ui->addFunctionPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("UDF_A_UDF_B(2)"));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), QStringLiteral("A_B_2"));
     }
 
     // The cut applies to the whole proposed name: for a call added to a formula, the name the

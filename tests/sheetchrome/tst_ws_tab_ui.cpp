@@ -392,6 +392,33 @@ private Q_SLOTS:
         QCOMPARE(ui->mini_hist->parentWidget(), static_cast<QWidget *>(f.window->toolbar));
     }
 
+    // The worksheet's mini histogram follows the theme: on a dark toolbar its chart draws no
+    // white background. The pivot summary frame has no colours of its own in either theme: no
+    // style sheet or palette of its own on the frame or its labels, so the application's
+    // palette colours them.
+    void extras_follow_the_theme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void extras_follow_the_theme()
+    {
+        QFETCH(bool, dark);
+        PageFixture f;
+        f.state->is_dark_mode = dark;
+        WSTabUI *ui = f.add_page(3);
+        ui->insert_actions();
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QCOMPARE(ui->mini_hist->vtl_stats_chart_view->chart()->isBackgroundVisible(), !dark);
+        for (QWidget *widget : std::initializer_list<QWidget *>{ui->pivotSummaryFrame, ui->quickPivotHeaderLabel,
+                                                                ui->quickPivotColLabel, ui->quickPivotCellSummaryLabel}) {
+            QCOMPARE(widget->styleSheet(), QString());
+            QVERIFY(!widget->testAttribute(Qt::WA_SetPalette));
+        }
+    }
+
     // insert_actions puts five entries at the end of the toolbar, all hidden; the two filter
     // offers stand only in the mini histogram's menu. The strip shows and hides together.
     void extras_on_the_toolbar()

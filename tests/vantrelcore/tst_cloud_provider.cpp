@@ -4,6 +4,7 @@
 // file (owner-only, quoted, checked), and the AWS profile names of the user's files.
 #include <QtTest>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <openssl/pem.h>
@@ -13,9 +14,11 @@
 #include "vantrelcore/cloud/cloud_provider.h"
 #include "vantrelcore/cloud/instance_files_manager.h"
 #include "vantrelcore/cloud/key_pair_manager.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
 #include "vantrelcore/cloud/ssl_session_manager.h"
 #include "vantrelcore/cloud/user_manager.h"
 #include "vantrelcore/conf/core_conf.h"
+#include "vantrelcore/util.h"
 
 using namespace vantrelcore;
 
@@ -148,6 +151,31 @@ private Q_SLOTS:
         Q_UNUSED(name);
     }
 
+    // The package's parts belong together: the server key is the key of the server
+    // certificate, and the application user certificate is issued by the application CA, so
+    // the node's worker can serve with the one and check the application with the other.
+    void launch_package_pairs_its_keys_and_issuers()
+    {
+        const SSLPackage package = SSLSessionManager().get_final_package();
+        const auto read_cert = [](const QByteArray &pem) {
+            BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+            X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+            BIO_free(bio);
+            return std::unique_ptr<X509, decltype(&X509_free)>(cert, &X509_free);
+        };
+        const auto server = read_cert(package.server_cert);
+        const auto app_ca = read_cert(package.app_ca_cert);
+        const auto app_user = read_cert(package.app_user_cert);
+        QVERIFY(server && app_ca && app_user);
+        BIO *key_bio = BIO_new_mem_buf(package.server_key.constData(), int(package.server_key.size()));
+        EVP_PKEY *server_key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+        BIO_free(key_bio);
+        QVERIFY(server_key);
+        const auto free_key = qScopeGuard([server_key] { EVP_PKEY_free(server_key); });
+        QCOMPARE(X509_check_private_key(server.get(), server_key), 1);
+        QCOMPARE(X509_verify(app_user.get(), X509_get0_pubkey(app_ca.get())), 1);
+    }
+
     void ssh_command_file_data()
     {
         QTest::addColumn<QString>("dns");
@@ -174,6 +202,42 @@ private Q_SLOTS:
         QFile file(files.save_ssh_connection_file(QStringLiteral("i-1"), dns, key));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("#!/bin/sh\n") + line + QLatin1Char('\n'));
+    }
+
+    // On Windows the terminal runs the file with cmd: it is a command script, its paths in
+    // Windows form and double quotes (cmd's operators stay literal, "%" is doubled); a path
+    // that cannot be quoted so is refused. The local test node's window stays in its folder.
+    void ssh_command_file_on_windows_data()
+    {
+        QTest::addColumn<QString>("uuid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("line");  // the command line after the script's head; empty: refused
+        QTest::newRow("host") << "i-1" << QString() << "ssh -o StrictHostKeyChecking=yes \"ubuntu@h.example.com\"";
+        QTest::newRow("key with cmd's characters") << "i-1" << "C:/Users/Ann & Bo/50% keys/k.pem"
+                                                   << "ssh -o StrictHostKeyChecking=yes -i \"C:\\Users\\Ann & Bo\\50%% keys\\k.pem\" "
+                                                      "\"ubuntu@h.example.com\"";
+        QTest::newRow("key with a double quote") << "i-1" << "C:/k/\"x\".pem" << QString();
+        QTest::newRow("local test node") << LocalTestCloudNode::INSTANCE_ID << QString()
+                                         << "cd /d \"" + QString(LocalTestCloudNode::node_home()).replace('/', '\\').replace("%", "%%") + '"';
+    }
+    void ssh_command_file_on_windows()
+    {
+        QFETCH(QString, uuid);
+        QFETCH(QString, key);
+        QFETCH(QString, line);
+        OSHelper::set_os_name(QStringLiteral("windows"));
+        const auto restore = qScopeGuard([] { OSHelper::set_os_name(QString()); });
+        QTemporaryDir dir;
+        InstanceFilesManager files(dir.path());
+        if (line.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(VTLError, files.save_ssh_connection_file(uuid, QStringLiteral("h.example.com"), key));
+            return;
+        }
+        const QString path = files.save_ssh_connection_file(uuid, QStringLiteral("h.example.com"), key);
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("ssh_connect.cmd"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("@echo off\r\nchcp 65001 >nul\r\n") + line + QStringLiteral("\r\n"));
     }
 
     // The launch records where its private key lies; the command file made later for that

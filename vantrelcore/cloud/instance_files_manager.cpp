@@ -4,6 +4,7 @@
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/io/save_file_util.h"
+#include "vantrelcore/util.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -47,7 +48,22 @@ QString InstanceFilesManager::instance_dir(const QString &uuid) const
 }
 
 namespace {
+
 const QString KEY_PATH_FILE = QStringLiteral("key_pair_path");
+
+// A path quoted for a line of a Windows command file, in Windows form: in double quotes, which
+// keep cmd's operators (& | < > ^) literal, with "%" doubled so that no variable is expanded.
+// A double quote or a line break cannot stand inside such a text (nor in a Windows path).
+QString cmd_quote(const QString &text)
+{
+    if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+        throw VTLError(QStringLiteral("The path cannot be written to a command file: %1").arg(text));
+    QString quoted = text;
+    quoted.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 }  // namespace
 
 void InstanceFilesManager::save_certificates(const QString &uuid, const QByteArray &server_root_ca, const QByteArray &app_user_cert,
@@ -62,9 +78,17 @@ void InstanceFilesManager::save_certificates(const QString &uuid, const QByteArr
 
 QString InstanceFilesManager::save_ssh_connection_file(const QString &uuid, const QString &dns, const QString &key_path)
 {
-    QString script = QStringLiteral("#!/bin/sh\n");
+    // The terminal runs the file with cmd on Windows ("start cmd /k"), with a POSIX shell
+    // elsewhere, so the file is a command script on Windows and a shell script otherwise.
+    const bool windows = OSHelper::is_windows();
+    const auto quote = windows ? cmd_quote : shell_quote;
+    // The Windows script reads its paths as UTF-8 (a user folder may hold any letter).
+    QStringList lines = windows ? QStringList{QStringLiteral("@echo off"), QStringLiteral("chcp 65001 >nul")}
+                                : QStringList{QStringLiteral("#!/bin/sh")};
     if (uuid == LocalTestCloudNode::INSTANCE_ID) {
-        script += QStringLiteral("cd ") + shell_quote(LocalTestCloudNode::node_home()) + QStringLiteral(" && exec \"${SHELL:-/bin/sh}\"\n");
+        // cmd /k stays at its prompt in the node's folder; elsewhere a shell starts there.
+        const QString home = quote(LocalTestCloudNode::node_home());
+        lines << (windows ? QStringLiteral("cd /d ") + home : QStringLiteral("cd ") + home + QStringLiteral(" && exec \"${SHELL:-/bin/sh}\""));
     } else {
         static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]{0,252})\\z"));
         if (!host.match(dns).hasMatch())
@@ -77,12 +101,14 @@ QString InstanceFilesManager::save_ssh_connection_file(const QString &uuid, cons
         }
         QStringList args{QStringLiteral("ssh"), QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=yes")};
         if (!key.isEmpty())
-            args << QStringLiteral("-i") << shell_quote(key);
-        args << shell_quote(QStringLiteral("ubuntu@") + dns);
-        script += QStringLiteral("exec ") + args.join(QLatin1Char(' ')) + QLatin1Char('\n');
+            args << QStringLiteral("-i") << quote(key);
+        args << quote(QStringLiteral("ubuntu@") + dns);
+        lines << (windows ? QString() : QStringLiteral("exec ")) + args.join(QLatin1Char(' '));
     }
-    const QString path = QDir(instance_dir(uuid)).filePath(QStringLiteral("ssh_connect.sh"));
-    write_private_file(path, script.toUtf8());
+    const QString line_end = windows ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString path =
+        QDir(instance_dir(uuid)).filePath(windows ? QStringLiteral("ssh_connect.cmd") : QStringLiteral("ssh_connect.sh"));
+    write_private_file(path, (lines.join(line_end) + line_end).toUtf8());
     return path;
 }
 

@@ -20,7 +20,8 @@ public:
                            const QString &key_pair_full_path = {});
     // Writes the command file that connects to the node and returns its path: a shell in the
     // node's folder for the local test node, else ssh with host-key checking on (key_path the
-    // launch's private key; when empty, the one recorded with its certificates, if any).
+    // launch's private key; when empty, the one recorded with its certificates, if any). On
+    // Windows it is a cmd script ("ssh_connect.cmd"), elsewhere a shell script ("ssh_connect.sh").
     // Throws VTLError for a uuid or DNS name that cannot be used.
     QString save_ssh_connection_file(const QString &uuid, const QString &dns, const QString &key_path = {});
 
