@@ -787,6 +787,38 @@ private Q_SLOTS:
         QCOMPARE(logged, QStringList());
     }
 
+    // Each refresh shows the whole text it was given, whatever the text showed before: a log
+    // that grows by a part beginning with the line feed of a "\r\n" shows that break once.
+    void status_views_show_each_text_whole_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("lines");  // text blocks of the view
+        QTest::newRow("grown by a line") << "line 1\n" << "line 1\nline 2\n" << "line 1\nline 2\n" << 3;
+        QTest::newRow("grown across a \\r\\n") << "epoch 1\r" << "epoch 1\r\nepoch 2\n" << "epoch 1\nepoch 2\n" << 3;
+        QTest::newRow("grown after a lone \\r") << "10%\r" << "10%\r20%\r" << "10%\n20%\n" << 3;
+        QTest::newRow("started again") << "old run\nline 2\n" << "new run\n" << "new run\n" << 2;
+    }
+    void status_views_show_each_text_whole()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, shown);
+        QFETCH(int, lines);
+        std::pair<QString, QString> status{before, before};
+        ModelStatusDialog dialog(nullptr, fixture.state.get(), [&status] { return status; });
+        dialog.show();
+        status = {after, after};
+        dialog._update_text_edits();
+        for (QPlainTextEdit *pane : {dialog.ui.summary_text_edit, dialog.ui.details_text_edit}) {
+            QCOMPARE(pane->toPlainText(), shown);
+            QCOMPARE(pane->document()->blockCount(), lines);
+        }
+        QCOMPARE(dialog.current_summary, after);
+        QCOMPARE(dialog.current_details, after);
+    }
+
     void save_log_data()
     {
         QTest::addColumn<QString>("answer");
@@ -798,7 +830,9 @@ private Q_SLOTS:
         QTest::newRow("cancelled") << "" << "" << "" << true << none;
         QTest::newRow("log") << "out/build.log" << "out/build.log" << "Model build log saved to : " << true << none;
         QTest::newRow("suffix added") << "out/build.txt" << "out/build.txt.log" << "Model build log saved to : " << true << none;
-        QTest::newRow("unwritable") << "missing/dir/build.log" << "" << "Could not save the model build log" << true << none;
+        // A file that cannot be written is no message of the dialog's own: the error goes to the
+        // handler of uncaught errors, with the path.
+        QTest::newRow("unwritable") << "missing/dir/build.log" << "" << "Could not write the model build log to " << true << none;
         // Opening is a convenience: a refusal is ignored, no box, and the written file stays.
         QTest::newRow("open refused") << "out/build.log" << "out/build.log" << "" << false << none;
         // The proposed name is the same each time: a second save replaces the first log whole,
@@ -851,6 +885,15 @@ private Q_SLOTS:
             fixture.boxes->details << box.detailedText();
             return QMessageBox::Ok;
         });
+        QStringList reported;
+        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                reported << QString::fromUtf8(e.what());
+            }
+        });
+        const auto unhook = qScopeGuard([] { SignalRegistry::set_exception_hook({}); });
         QStringList logged;
         {
             testsupport::LogCapture capture(logged, vantrelcore::LogLevel::DEBUG_LEVEL);
@@ -865,14 +908,16 @@ private Q_SLOTS:
         QCOMPARE(Prompt::requests().first().dir, dir.filePath("model_build.log"));
         QCOMPARE(Prompt::requests().first().title, QStringLiteral("Save Log File"));
         QCOMPARE(Prompt::requests().first().filter, QStringLiteral("Log (*.log)"));
+        QCOMPARE(reported.size(), written.isEmpty() && !message.isEmpty() ? 1 : 0);
         if (written.isEmpty() && message.isEmpty()) {
             QVERIFY(fixture.boxes->texts.isEmpty());
             QCOMPARE(fixture.state->last_used_folder, dir.path());
             return;
         }
         if (written.isEmpty()) {
-            QCOMPARE(fixture.boxes->texts.size(), 1);
-            QVERIFY2(fixture.boxes->texts.first().contains(message), qPrintable(fixture.boxes->texts.first()));
+            QCOMPARE(reported.size(), 1);
+            QVERIFY2(reported.first().startsWith(message + dir.filePath(answer)), qPrintable(reported.first()));
+            QVERIFY(fixture.boxes->texts.isEmpty());
             QVERIFY(handed.isEmpty());
             // The folder was remembered before the write failed.
             QCOMPARE(fixture.state->last_used_folder, dir.filePath("missing/dir"));

@@ -1,6 +1,7 @@
 #include "modeldialogs/model_status_dialog.h"
 
 #include "alertbox/prompt.h"
+#include "eventhub/signal_registry.h"
 #include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
 #include "shared/app_def.h"
@@ -12,27 +13,20 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QTextCursor>
 
 namespace vantrel {
 
 namespace {
 
-// Shows `text` in the pane that shows `shown`: what only grew is appended, anything else
-// replaces the whole document. A build log grows for as long as the build runs; appending costs
-// only the new lines each tick instead of laying out the whole log again.
+// Shows `text` in the pane that shows `shown`, as a whole new document when it changed. Appending
+// only what grew would break lines differently: a "\r\n" split between two refreshes would show
+// as two line breaks.
 void show_plain_text(QPlainTextEdit *pane, QString &shown, const QString &text)
 {
     if (text == shown)
         return;
-    if (!shown.isEmpty() && text.startsWith(shown)) {
-        QTextCursor cursor(pane->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text.mid(shown.size()));
-    } else {
-        pane->setPlainText(text);
-    }
     shown = text;
+    pane->setPlainText(text);
 }
 
 void scroll_to_end(QPlainTextEdit *pane)
@@ -131,7 +125,17 @@ void ModelStatusDialog::_on_save_logs_button()
         bool &flag;
         ~ClearFlag() { flag = false; }
     } clear_flag{saving_logs};
+    // What fails here (a log that cannot be written) is not handled by the dialog: it goes to the
+    // handler of uncaught errors rather than across the event loop.
+    try {
+        _save_logs();
+    } catch (...) {
+        SignalRegistry::report_exception(QStringLiteral("ModelStatusDialog save log"), std::current_exception());
+    }
+}
 
+void ModelStatusDialog::_save_logs()
+{
     const QString folder = runtimecontext ? runtimecontext->last_used_folder : QDir::homePath();
     QString path = Prompt::getSaveFileName(this, QStringLiteral("Save Log File"), QDir(folder).filePath(QStringLiteral("model_build.log")),
                                            QStringLiteral("Log (*.log)"));
@@ -144,13 +148,9 @@ void ModelStatusDialog::_on_save_logs_button()
         runtimecontext->last_used_folder = QFileInfo(path).absolutePath();
     QSaveFile file(path);
     const QByteArray bytes = current_details.toUtf8();
-    // A log that cannot be written is said so here, where the user can pick another place,
-    // instead of ending the save as an uncaught error.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() || !vantrelcore::SaveFileUtil::commit(file)) {
-        alertbox->error({.msg = QStringLiteral("Could not save the model build log to : ") + path + QStringLiteral("\n\n") + file.errorString(),
-                         .user_error = true});
-        return;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() || !vantrelcore::SaveFileUtil::commit(file))
+        throw vantrelcore::VTLError(QStringLiteral("Could not write the model build log to ") + path + QStringLiteral(": ")
+                                    + file.errorString());
     try {
         vantrelcore::OSHelper::open_file(path);
         alertbox->information(QStringLiteral("Model build log saved to : ") + path + QStringLiteral("\n\nOpening file."));

@@ -42,6 +42,9 @@ public:
     void _on_tab_holder_changed();
 
 protected:
+    // Save log after its flag is set: asks for the file, writes it, hands it to the desktop;
+    // raises when the log cannot be written.
+    void _save_logs();
     void closeEvent(QCloseEvent *event) override;
 };
 
