@@ -1,6 +1,8 @@
 // Operating-system and dark-mode detection through the replaceable command runner, registry
 // reader and taskbar identity: output parsing, failures, the time limit and the fallbacks.
 #include <QtTest>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "launcher/app_starter.h"
 #include "support/log_capture.h"
@@ -193,6 +195,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("message");
         QTest::newRow("Dark") << CommandResult{true, false, 0, QByteArray("Dark\n"), {}} << true << false;
         QTest::newRow("empty, key missing") << CommandResult{true, false, 1, {}, {}} << false << false;
+        // The shell runs, finds no defaults program and says so on its error channel only.
+        QTest::newRow("empty, no defaults program") << CommandResult{true, false, 127, {}, {}} << false << false;
         // The exit status is not looked at: the output alone decides.
         QTest::newRow("Dark, failing exit status") << CommandResult{true, false, 1, QByteArray("Dark\n"), {}} << true << false;
         QTest::newRow("lower case") << CommandResult{true, false, 0, QByteArray("dark\n"), {}} << false << false;
@@ -210,8 +214,9 @@ private Q_SLOTS:
         starter.is_mac = true;
         QCOMPARE(starter.detect_dark_mode(), dark);
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls.at(0).program, QStringLiteral("defaults"));
-        QCOMPARE(calls.at(0).arguments, (QStringList{QStringLiteral("read"), QStringLiteral("-g"), QStringLiteral("AppleInterfaceStyle")}));
+        // One command line for the system shell, not a program with arguments.
+        QCOMPARE(calls.at(0).program, QStringLiteral("/bin/sh"));
+        QCOMPARE(calls.at(0).arguments, (QStringList{QStringLiteral("-c"), QStringLiteral("defaults read -g AppleInterfaceStyle")}));
         QCOMPARE(calls.at(0).timeout_msec, 2000);
         QCOMPARE(stdout_lines.size(), message ? 1 : 0);
         if (message)
@@ -272,6 +277,24 @@ private Q_SLOTS:
         QVERIFY(calls.isEmpty());
         QCOMPARE(registry_reads, 0);
         QVERIFY(stdout_lines.isEmpty());
+    }
+
+    // The command line really goes through the shell: on a system without a defaults program the
+    // shell itself reports the missing command, so the answer is light and nothing is written.
+    void mac_test_through_the_real_shell()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("no POSIX shell");
+#endif
+        if (!QFileInfo(QStringLiteral("/bin/sh")).isExecutable())
+            QSKIP("no /bin/sh");
+        if (!QStandardPaths::findExecutable(QStringLiteral("defaults")).isEmpty())
+            QSKIP("this system has a defaults program");
+        AppStarter starter(nullptr);
+        starter.is_mac = true;
+        QCOMPARE(starter.detect_dark_mode(), false);
+        QVERIFY2(stdout_lines.isEmpty(), qPrintable(stdout_lines.join(QLatin1Char('|'))));
+        QVERIFY(stderr_lines.isEmpty());
     }
 
     void real_runner_times_out()

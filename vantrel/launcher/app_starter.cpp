@@ -201,11 +201,12 @@ bool AppStarter::_is_dark_mode_windows()
 
 bool AppStarter::_is_dark_mode_mac()
 {
-    // The command is run as a program with its arguments, not as a shell command line: the
-    // answer is the same and no shell parses anything.
+    // One fixed command line through the system shell: without a defaults program the shell
+    // says so on its error channel and the empty output means light, with nothing written. The
+    // line is ours alone; nothing from outside ever joins it.
     try {
         const vantrelcore::CommandResult result = vantrelcore::OSCommand::run(
-            QStringLiteral("defaults"), {QStringLiteral("read"), QStringLiteral("-g"), QStringLiteral("AppleInterfaceStyle")},
+            QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("defaults read -g AppleInterfaceStyle")},
             OS_COMMAND_TIMEOUT_MSEC);
         if (!result.started || result.timed_out)
             throw vantrelcore::VTLError(result.error);
