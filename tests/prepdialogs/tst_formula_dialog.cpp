@@ -2262,7 +2262,12 @@ private Q_SLOTS:
         QTest::newRow("missing parameter refused, no overwrite question")
             << "ABS(___number___)" << "qty" << QList<int>{QMessageBox::No} << QStringList{"Required parameter is missing"}
             << false << missing << "";
-        QTest::newRow("only blanks") << "  \n " << "c" << none << QStringList{"Error"} << false << no_formula << "";
+        // Blanks and line breaks are a formula, not an empty box: accepted, recorded as the empty
+        // text; without a column name it is the name that is missing.
+        QTest::newRow("only blanks") << "  \n " << "c" << none << QStringList{} << true << "" << "";
+        QTest::newRow("only blanks and no column name")
+            << "  \n " << "" << none << QStringList{"Error"} << false
+            << "An error occurred:\n\nPlease enter a new column name for the formula." << "";
         QTest::newRow("no column name") << "1 + 1" << "" << none << QStringList{"Error"} << false
                                         << "An error occurred:\n\nPlease enter a new column name for the formula."
                                         << "";
@@ -2380,16 +2385,40 @@ private Q_SLOTS:
         QVERIFY(boxes.isEmpty());
     }
 
-    // A formula box of blanks counts as empty: the pending call becomes the whole formula.
-    void ok_puts_the_pending_function_in_place_of_blanks()
+    // A formula box of blanks is not empty: OK adds no pending call to it and proposes no
+    // column name; with a name typed the blanks are accepted as the (empty) formula.
+    void ok_adds_no_pending_function_to_blanks_data()
     {
-        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("  \n "));
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("no column name") << "" << QStringList{"Error"};
+        QTest::newRow("column name typed") << "c" << QStringList{};
+    }
+    void ok_adds_no_pending_function_to_blanks()
+    {
+        QFETCH(QString, column);
+        QFETCH(QStringList, titles);
+        QTest::keyClicks(dialog->ui->newColumnNameLineEdit, column);
+        dialog->ui->formulaTextEdit->setFocus();
+        QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral("  "));
+        QTest::keyClick(dialog->ui->formulaTextEdit, Qt::Key_Return);
+        QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral(" "));
         choose("MATH", "ABS");
         dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
-        dialog->ui->okPushButton->click();
-        QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("ABS(col[qty])"));
-        QCOMPARE(dialog->get_formula_text(), QStringLiteral("ABS(col[qty])"));
+        QTest::mouseClick(dialog->ui->okPushButton, Qt::LeftButton);
+        QStringList shown;
+        for (const ShownBox &box : std::as_const(boxes))
+            shown << box.title;
+        QCOMPARE(shown, titles);
+        QCOMPARE(dialog->ui->formulaTextEdit->toPlainText(), QStringLiteral("  \n "));
+        QCOMPARE(dialog->ui->newColumnNameLineEdit->text(), column);
+        // Add hides the function's box; it is still there (an accepted dialog hides as a whole).
+        QVERIFY(!dialog->ui->addFunctionGroupBox->isHidden());
+        QCOMPARE(dialog->result() == QDialog::Accepted, titles.isEmpty());
+        if (titles.isEmpty())
+            QCOMPARE(dialog->get_formula_text(), QString());
+        else
+            QCOMPARE(boxes.first().text, QStringLiteral("An error occurred:\n\nPlease enter a new column name for the formula."));
     }
 
     void udf_registered_used_edited_and_deleted()

@@ -343,16 +343,12 @@ void FormulaDialog::_on_cancel()
 void FormulaDialog::_on_ok()
 {
     QString formula = ui->formulaTextEdit->toPlainText();
-    // A formula of blanks only is as good as none: accepted, it would record a formula step
-    // without an expression. The blanks go first, so that a pending call becomes the whole
-    // formula rather than being joined to them with a plus.
-    if (formula.trimmed().isEmpty()) {
-        if (!std::get<0>(_build_function()).isEmpty()) {
-            ui->formulaTextEdit->clear();
-            _on_add_function();
-        }
+    // Only a box with no character at all counts as empty: blanks or line breaks the user left
+    // there are the user's formula, and nothing is added to them.
+    if (formula.isEmpty()) {
+        _on_add_function();
         formula = ui->formulaTextEdit->toPlainText();
-        if (formula.trimmed().isEmpty()) {
+        if (formula.isEmpty()) {
             alertbox->error({.msg = QStringLiteral("There is no formula to add.\nPlease add functions to build the "
                                                    "formula ortype one inside the final formula text box."),
                              .user_error = true});
