@@ -3243,8 +3243,14 @@ private Q_SLOTS:
         CloudNode edge = f.node(QStringLiteral("i-5"), QStringLiteral("edge"));
         edge.free_mem_percentage = vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE;
         edge.disk_free_percentage = vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE + 0.5;
+        // Running but still starting: its readiness decides, not its state.
+        CloudNode starting = f.node(QStringLiteral("i-7"), QStringLiteral("starting"));
+        starting.disk_free_percentage = 1.0;
+        starting.free_mem_percentage = 1.0;
         f.cloud->add_node(low);
         f.cloud->add_node(off);
+        f.cloud->add_node(starting, false);
+        f.cloud->set_never_ready(QStringLiteral("i-7"));
         f.cloud->add_node(fine);
         f.cloud->add_node(tight);
         // A tiny percentage in plain decimal form, not with an exponent.
@@ -3254,6 +3260,10 @@ private Q_SLOTS:
         f.cloud->add_node(sliver);
         f.open_tab();
         f.wait_idle();
+        QVERIFY(f.row_names().contains(QStringLiteral("starting")));
+        // Shown as a running node that is not ready yet.
+        QCOMPARE(f.tab->nodes_tree_view->model()->index(f.row_names().indexOf(QStringLiteral("starting")), 1).data().toString(),
+                 QStringLiteral("Waiting.."));
         QCOMPARE(f.boxes.texts, (QStringList{QStringLiteral("Your cloud node : low is running low on disk space. \nPlease free up some space to work with node as expected."),
                                              QStringLiteral("Your cloud node : low is running low on memory (% 5.5) \nPlease consider launching a new cloud node with more memory capacity"),
                                              QStringLiteral("Your cloud node : tight is running low on memory (% 4.123456789) \nPlease consider launching a new cloud node with more memory capacity"),

@@ -1598,27 +1598,35 @@ private Q_SLOTS:
     }
 
     // Beside a saved worksheet the copy is hidden by its leading dot and carries the user's
-    // name; only one trailing worksheet extension leaves the stem.
+    // name; only one trailing worksheet extension leaves the stem. The login name comes from the
+    // environment: a separator or ".." in it is cleaned, so the copy stays beside its file.
     void auto_save_copy_beside_its_target_data()
     {
         QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("copy");
-        QTest::newRow("other extension") << "notes.txt" << ".notes.txt.ann.vtl";
-        QTest::newRow("worksheet file") << "q1.vtl" << ".q1.ann.vtl";
-        QTest::newRow("extension twice") << "q1.vtl.vtl" << ".q1.vtl.ann.vtl";
+        QTest::newRow("other extension") << "notes.txt" << "ann" << ".notes.txt.ann.vtl";
+        QTest::newRow("worksheet file") << "q1.vtl" << "ann" << ".q1.ann.vtl";
+        QTest::newRow("extension twice") << "q1.vtl.vtl" << "ann" << ".q1.vtl.ann.vtl";
+        QTest::newRow("user name with a folder") << "q1.vtl" << "corp/ann" << ".q1.corp_ann.vtl";
+        QTest::newRow("user name climbing out") << "q1.vtl" << "../../ann" << ".q1.____ann.vtl";
+        QTest::newRow("user name with a backslash") << "q1.vtl" << "CORP\\ann" << ".q1.CORP_ann.vtl";
     }
     void auto_save_copy_beside_its_target()
     {
         QFETCH(QString, target);
+        QFETCH(QString, user);
         QFETCH(QString, copy);
         SheetviewFixture f;
-        const QString user = vantrelcore::core_conf_glbl.current_username;
-        auto restore = qScopeGuard([user] { vantrelcore::core_conf_glbl.current_username = user; });
-        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ann");
+        const QString saved_user = vantrelcore::core_conf_glbl.current_username;
+        auto restore = qScopeGuard([saved_user] { vantrelcore::core_conf_glbl.current_username = saved_user; });
+        vantrelcore::core_conf_glbl.current_username = user;
         WSTab *tab = f.make_tab(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const QString folder = f.dir.filePath(QStringLiteral("docs"));
         tab->save_conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QDir(folder).filePath(target));
-        QCOMPARE(tab->_get_autosave_path(), QDir(folder).filePath(copy));
+        const QString path = tab->_get_autosave_path();
+        QCOMPARE(path, QDir(folder).filePath(copy));
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(folder).absolutePath());
     }
 
     // Every auto-save copy, in the auto-save folder or beside a saved worksheet, is given to the
@@ -1755,24 +1763,34 @@ private Q_SLOTS:
     }
 
     // The auto-save folder gone (a fresh home, or removed while the program runs): asking for
-    // the copy's path makes it again, and the next change writes its copy there. Whatever the
-    // folder held is moved aside for the test and put back afterwards.
+    // the copy's path makes it again, together with the program's folder above it when that is
+    // gone too, and the next change writes its copy there. Whatever the folder that goes held is
+    // moved aside for the test and put back afterwards.
+    void auto_save_folder_is_made_again_when_missing_data()
+    {
+        QTest::addColumn<bool>("parent_gone");
+        QTest::newRow("the auto-save folder gone") << false;
+        QTest::newRow("its parent gone too") << true;
+    }
     void auto_save_folder_is_made_again_when_missing()
     {
+        QFETCH(bool, parent_gone);
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), SALES_CSV), QStringLiteral("towns"));
         // No copy is being written while the folder moves.
         QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
         const QString folder = vantrelcore::CoreDef::AUTOSAVE_PATH;
-        const QString aside = folder + QStringLiteral(".aside-%1").arg(QCoreApplication::applicationPid());
-        QVERIFY(QDir(folder).exists());
+        const QString gone = parent_gone ? QFileInfo(folder).path() : folder;
+        const QString aside = gone + QStringLiteral(".aside-%1").arg(QCoreApplication::applicationPid());
+        // There to go, also when this test runs first in a fresh home.
+        QVERIFY(QDir().mkpath(folder));
         QVERIFY(!QFileInfo::exists(aside));
-        QVERIFY(QDir().rename(folder, aside));
-        const auto put_back = qScopeGuard([folder, aside] {
-            QDir(folder).removeRecursively();
-            QDir().rename(aside, folder);
+        QVERIFY(QDir().rename(gone, aside));
+        const auto put_back = qScopeGuard([gone, aside] {
+            QDir(gone).removeRecursively();
+            QDir().rename(aside, gone);
         });
-        QVERIFY(!QDir(folder).exists());
+        QVERIFY(!QDir(gone).exists());
 
         const QString copy = tab->_get_autosave_path();
         QVERIFY(QDir(folder).exists());
