@@ -19,6 +19,8 @@
 #include "browserpane/ext_svc_tab.h"
 #include "browserpane/help_tab.h"
 #include "browserpane/web_fixture.h"
+#include "vantrelcore/cloud/local_test_cloud_node.h"
+#include "vantrelcore/cloud/requests/service_requests.h"
 #include "vantrelcore/docs/vtl_docs_page_url.h"
 
 namespace {
@@ -319,6 +321,49 @@ private Q_SLOTS:
                 page_menus << a->text();
         QCOMPARE(page_menus, QStringList{menu_title});
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(tab->create_tunnel_for_ext_svc_thread), 60000);
+    }
+
+    // Once its tunnel is up, a node service page shows the service in its own view, at the
+    // tunnel's port: the loading text stays until the page is there, nothing goes to the
+    // system's browser, no box is shown and the tab stays.
+    void service_page_shows_in_its_view()
+    {
+        PageServer server;
+        QVERIFY(server.port > 0);
+        WebFixture f(true);
+        auto provider = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
+        provider->set_create_worker_result(vantrelcore::OPResult::ok());
+        provider->set_response(vantrelcore::StartKnownServiceRequest::KIND,
+                               vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                         .fields = {{vantrelcore::START_KNOWN_SERVICE_PORT, server.port}}});
+        vantrelcore::APIManager::set_provider(provider);
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->instance_id = vantrelcore::LocalTestCloudNode::INSTANCE_ID;
+        node->name = QStringLiteral("local");
+        auto *tab = f.make<ExtSvcTab>(ExtSvcTab::Args{.svc_name = QStringLiteral("mlflow"),
+                                                      .local_url = QStringLiteral("http://127.0.0.1:{port}/"),
+                                                      .node = node,
+                                                      .tab_id = 12,
+                                                      .tab_name = QStringLiteral("svc"),
+                                                      .runtimecontext = f.state.get()});
+        QVERIFY(tab->has_web_view());
+        f.window->show();
+        show_tab(tab);
+        QSignalSpy finished(view_of(tab), &QWebEngineView::loadFinished);
+        QVERIFY(tab->open());
+        QVERIFY(tab->label_working->isVisible());
+        QCOMPARE(tab->label_working->text(), QStringLiteral(".. Preparing MLflow Service on Cloud Node .."));
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+        QVERIFY(finished.first().first().toBool());
+        QCOMPARE(tab->local_url, server.url());
+        QCOMPARE(view_of(tab)->url().toString(), server.url());
+        QTRY_COMPARE_WITH_TIMEOUT(view_of(tab)->title(), QStringLiteral("Loopback page"), 60000);
+        QVERIFY(tab->label_working->isHidden());
+        QVERIFY(!tab->web_view->isHidden());
+        QVERIFY(f.launched.isEmpty());
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(f.removed.isEmpty());
+        QCOMPARE(tab->state(), TabState::UNKNOWN);
     }
 
     // Once the first page is there, showing another address loads it in the same view and keeps

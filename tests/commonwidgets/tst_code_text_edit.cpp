@@ -31,6 +31,14 @@ bool has_even_advances(const QFont &font)
                          metrics.horizontalAdvance(QStringLiteral("WWWWWWWWWW")));
 }
 
+// "Courier New", or the system's fixed-width font where the font set puts a proportional one
+// in its place.
+bool is_code_family(const QFont &font)
+{
+    return font.family() == QStringLiteral("Courier New")
+           || font.family() == QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
 }  // namespace
 
 class TestCodeTextEdit : public QObject {
@@ -314,11 +322,7 @@ private Q_SLOTS:
         const QFont font = editor.document()->defaultFont();
         QCOMPARE(font.pointSize(), default_size + 6);
         QCOMPARE(font.weight(), QFont::Medium);
-        // "Courier New", or the system's fixed-width font where the font set puts a
-        // proportional one in its place.
-        QVERIFY2(font.family() == QStringLiteral("Courier New")
-                     || font.family() == QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
-                 qPrintable(font.family()));
+        QVERIFY2(is_code_family(font), qPrintable(font.family()));
         // Whatever font the machine resolves it to, code lines up: narrow and wide letters
         // take the same room. (Font sets differ in the fixed-pitch flag they report, so the
         // flag proves nothing.)
@@ -340,6 +344,12 @@ private Q_SLOTS:
         type_into(editor, QStringLiteral("    SELECT a"));
         QTest::keyClick(&editor, Qt::Key_Return);
         QCOMPARE(editor.toPlainText(), QStringLiteral("    SELECT a\n"));
+        // The same lined-up font as the code editor's, only smaller.
+        const QFont font = editor.document()->defaultFont();
+        QVERIFY2(is_code_family(font), qPrintable(font.family()));
+        if (!has_even_advances(QFontDatabase::systemFont(QFontDatabase::FixedFont)))
+            QSKIP("This machine has no fixed-width font at all");
+        QVERIFY2(has_even_advances(font), qPrintable(QFontInfo(font).family()));
     }
 
     // The SQL editor leaves Tab to the plain editor: a tab character, not four spaces, and

@@ -758,6 +758,10 @@ private Q_SLOTS:
         QTest::newRow("several words are one string") << "ab xy" << "MATH:ab=xy" << "";
         QTest::newRow("user-defined functions are searched") << "udf_abc"
                                                                << "MATH:abs=x|USER DEFINED (UDF):udf_abc=x" << "UDF_ABC";
+        // A word ending in a capital sigma lowers to the final form, so the name typed in small
+        // letters rates as exactly as the name itself and wins over the description before it.
+        QTest::newRow("final sigma, typed small") << "λόγος" << "MATH:q=λόγος|TEXT:λόγος=x" << "ΛΌΓΟΣ";
+        QTest::newRow("final sigma, typed in capitals") << "ΛΌΓΟΣ" << "MATH:q=λόγος|TEXT:λόγος=x" << "ΛΌΓΟΣ";
         QTest::newRow("no function rows") << "abcde" << "MATH:|TEXT:" << "";
         QTest::newRow("a category name is no candidate") << "logic" << "LOGIC:q=x|MATH:r=y" << "";
     }

@@ -33,6 +33,10 @@ const QString UDF_TYPING_HINT = QStringLiteral(
     "Supported types are:  int  float  str  bool  datetime\n\n"
     "For the rest of the types, you can leave data type empty (old school / dynamic)");
 
+// Both sides of the search lower the same full Unicode way (a final capital sigma becomes the
+// final small one), so a name typed in capitals or in small letters is the same search.
+std::string lowered(const QString &text) { return TextUtil::to_lower(text.toStdString()); }
+
 }  // namespace
 
 FormulaDialog::FormulaDialog(QWidget *parent, runtimecontext::AppState *runtimecontext, vantrelcore::DataFramePtr df)
@@ -267,7 +271,7 @@ void FormulaDialog::_on_formula_help()
 
 void FormulaDialog::_on_search_text_changed()
 {
-    const QString search_text = ui->searchLineEdit->text().toLower();
+    const QString search_text = QString::fromStdString(lowered(ui->searchLineEdit->text()));
     // Characters, not UTF-16 units: two characters from beyond the basic plane (four units)
     // are still too few to search with.
     if (search_text.toUcs4().size() < 3)
@@ -303,10 +307,8 @@ std::pair<int, int> FormulaDialog::_find_closest_match_in_function_tree(const QS
         category_item->setExpanded(false);
         for (int j = 0; j < category_item->childCount(); ++j) {
             QTreeWidgetItem *function_item = category_item->child(j);
-            const double func_name_relevance =
-                TextUtil::fuzzy_search_multi_word(key, function_item->text(0).toLower().toStdString());
-            const double desc_relevance =
-                TextUtil::fuzzy_search_multi_word(key, function_item->text(1).toLower().toStdString());
+            const double func_name_relevance = TextUtil::fuzzy_search_multi_word(key, lowered(function_item->text(0)));
+            const double desc_relevance = TextUtil::fuzzy_search_multi_word(key, lowered(function_item->text(1)));
             if (func_name_relevance > max_func_name_relevance) {
                 max_func_name_relevance = func_name_relevance;
                 max_func_name_cat_id = i;
