@@ -415,6 +415,76 @@ private Q_SLOTS:
         QVERIFY(!explorer->widget_box->isVisible());
     }
 
+    // Picking a type puts away whatever explorer was on screen, also one that a new task has
+    // taken out of the list meanwhile: only the chosen explorer's sections stay in sight.
+    void picking_a_type_leaves_only_its_explorer_in_sight_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("first_filtered_out");  // a new task drops the first type before the second pick
+        QTest::newRow("one database after another") << "SQLite" << "PostgreSQL" << false;
+        QTest::newRow("back up the list") << "Oracle" << "MySQL" << false;
+        QTest::newRow("shown type dropped by the next task") << "SQLite" << "PostgreSQL" << true;
+        QTest::newRow("dropped type after the pick") << "MySQL" << "Oracle" << true;
+        QTest::newRow("bucket store, then a database") << "S3" << "SQLite" << false;
+        QTest::newRow("bucket store dropped by the next task") << "S3" << "SQLite" << true;
+    }
+    void picking_a_type_leaves_only_its_explorer_in_sight()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, first_filtered_out);
+        ExploreTabFixture f;
+        f.answer = QMessageBox::No;
+        ExploreTab *tab = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD}));
+        QListWidget *list = tab->conn_type_list_widget;
+        const auto pick = [list](const QString &text) {
+            const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            list->scrollToItem(items.first());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        };
+        // The explorer sections in sight: every widget of the explorer area but the preview.
+        const auto in_sight = [tab] {
+            QSet<QWidget *> widgets;
+            for (int i = 0; i < tab->primary_v_layout->count(); ++i) {
+                QWidget *widget = tab->primary_v_layout->itemAt(i)->widget();
+                if (widget && widget != tab->preview_manager->widget_box && widget->isVisibleTo(tab->tab_widget))
+                    widgets.insert(widget);
+            }
+            return widgets;
+        };
+        QVERIFY(in_sight().isEmpty());
+        pick(first);
+        IExploreConnections *first_explorer = tab->active_conn_explorer();
+        QVERIFY(first_explorer);
+        QCOMPARE(first_explorer->get_name(), first);
+        const QSet<QWidget *> first_sections = in_sight();
+        QVERIFY(!first_sections.isEmpty());
+
+        if (first_filtered_out) {
+            const VTLConn dropped = *first_explorer->conn_type;
+            tab->update_explore_task(ExploreTask::make({.mode = ExploreMode::LOAD, .disabled_conn_type_list = QList{dropped}}));
+            f.focus(tab);
+            QVERIFY(!listed_types(tab).contains(dropped));
+            // Until the user picks another type, the explorer shown stays shown.
+            QCOMPARE(tab->active_conn_explorer(), first_explorer);
+            QCOMPARE(in_sight(), first_sections);
+        }
+
+        pick(second);
+        QVERIFY(tab->active_conn_explorer());
+        QCOMPARE(tab->active_conn_explorer()->get_name(), second);
+        const QSet<QWidget *> second_sections = in_sight();
+        QVERIFY(!second_sections.isEmpty());
+        QVERIFY(!second_sections.intersects(first_sections));
+        if (!first_filtered_out) {
+            // And back: the second explorer goes out of sight in turn.
+            pick(first);
+            QCOMPARE(in_sight(), first_sections);
+        }
+    }
+
     // A new task whose default is the type already on screen switches in full: every explorer
     // is hidden before the chosen one shows again, so the preview left from before goes away.
     void choosing_the_type_on_screen_puts_the_preview_away()

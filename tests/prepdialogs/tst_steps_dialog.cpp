@@ -1026,6 +1026,45 @@ private Q_SLOTS:
         }
     }
 
+    // "Show Errors / Warnings" shows what the last parse found: after a manual edit, the errors
+    // of the edited text, never those of the text it replaced.
+    void errors_box_follows_the_edited_text()
+    {
+        const QString filter = QStringLiteral("run_filter filter_expression=\"col[A] > 1\"\n");
+        StepsDialog dialog(nullptr, state, sample_steps(), {}, QStringLiteral("sales"), std::nullopt,
+                           filter + QStringLiteral("no_such_command x=1\n"));
+        dialog.show();
+        const auto errors_shown = [&dialog] {
+            Prompt::queue_answer({.accepted = true});
+            QTest::mouseClick(dialog.ui.showDPErrorsPushButton, Qt::LeftButton);
+            return Prompt::requests().last().value.toString();
+        };
+        QVERIFY(dialog.ui.showDPErrorsPushButton->isVisible());
+        const QString first = errors_shown();
+        QVERIFY2(first.contains(QLatin1String("Line 2")), qPrintable(first));
+
+        // The faulty command moved to the top: the box names line 1 only.
+        Prompt::queue_answer({.accepted = true, .value = QStringLiteral("other_unknown y=2\n") + filter});
+        QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
+        QVERIFY(dialog.ui.showDPErrorsPushButton->isVisible());
+        const QString second = errors_shown();
+        QVERIFY2(second.contains(QLatin1String("Line 1")), qPrintable(second));
+        QVERIFY2(!second.contains(QLatin1String("Line 2")), qPrintable(second));
+        QVERIFY2(second.contains(QLatin1String("other_unknown")), qPrintable(second));
+
+        // A clean text leaves nothing to show; a later fault is shown alone.
+        Prompt::queue_answer({.accepted = true, .value = filter});
+        QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
+        QVERIFY(!dialog.ui.showDPErrorsPushButton->isVisible());
+        QVERIFY(dialog.dp_errors.isEmpty());
+        Prompt::queue_answer({.accepted = true, .value = filter + filter + QStringLiteral("third_unknown z=3\n")});
+        QTest::mouseClick(dialog.ui.editDPPushButton, Qt::LeftButton);
+        const QString third = errors_shown();
+        QVERIFY2(third.contains(QLatin1String("Line 3")), qPrintable(third));
+        QVERIFY2(!third.contains(QLatin1String("other_unknown")), qPrintable(third));
+        QCOMPARE(dialog.ui.stepsListWidget->count(), 2);
+    }
+
     void review_without_steps()
     {
         StepsDialog dialog(nullptr, state, sample_steps(), {}, QStringLiteral("t"), std::nullopt,
