@@ -894,6 +894,10 @@ private Q_SLOTS:
         if (!worker_agrees)
             f.scripted->set_response(vantrelcore::DeleteKeysRequest::KIND,
                                      vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("permission denied"))});
+        f.wait_idle();
+        const QModelIndex root = f.explorer->tree_model()->index(0, 0);
+        QStringList kept = row_keys(f.explorer->tree_model(), root);
+        const int listed = f.sent(LIST);
         f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(key));
         f.explorer->on_delete();
         const auto sent = f.scripted->requests_of_kind(vantrelcore::DeleteKeysRequest::KIND);
@@ -901,6 +905,13 @@ private Q_SLOTS:
         QCOMPARE(sent.first().fields.value("keys").toStringList(), QStringList{key});
         QCOMPARE(sent.first().fields.value("delete_sub_keys").toBool(), is_folder);
         QCOMPARE(f.index_of(key).isValid(), !worker_agrees);
+        // Only the deleted row leaves the tree, its siblings stay in their order, and the folder
+        // is not listed again.
+        if (worker_agrees)
+            kept.removeOne(key);
+        f.wait_idle();
+        QCOMPARE(row_keys(f.explorer->tree_model(), f.explorer->tree_model()->index(0, 0)), kept);
+        QCOMPARE(f.sent(LIST), listed);
         QCOMPARE(info_lines, logged);
         QCOMPARE(error_lines, logged_error);
         // The question first; a refusal then is a system error box whose details are the worker's
