@@ -942,6 +942,55 @@ private Q_SLOTS:
         QVERIFY(f.index_of(QStringLiteral("a.csv")).isValid());
     }
 
+    // A value that is missing is written as "None" in the deletion's log lines and in its box: a
+    // refusal without a message, a node without a name, a row without a key (the "Loading..."
+    // placeholder of a folder not yet listed).
+    void deletion_texts_write_missing_values_as_none_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("node_name");
+        QTest::addColumn<bool>("worker_agrees");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("logged");  // info and error lines, in order
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("refusal without a message")
+            << "a.csv" << "n1" << false << QString()
+            << QStringList{"Deleting file a.csv in node : n1",
+                           "Couldn't delete file a.csv in node : n1. op_result.msg : None"}
+            << QStringList{"A system error occurred:\n\nCouldn't delete : a.csv. Check for details.|"};
+        QTest::newRow("node without a name")
+            << "data/" << QString() << true << QString()
+            << QStringList{"Deleting folder data/ in node : None", "Deleted folder data/ in node : None"}
+            << QStringList{};
+        QTest::newRow("row without a key")
+            << QString() << "n1" << false << "The node's folder itself cannot be deleted"
+            << QStringList{"Deleting file None in node : n1",
+                           "Couldn't delete file None in node : n1. op_result.msg : The node's folder itself cannot be deleted"}
+            << QStringList{"A system error occurred:\n\nCouldn't delete : None. Check for details.|"
+                           "The node's folder itself cannot be deleted"};
+    }
+    void deletion_texts_write_missing_values_as_none()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, node_name);
+        QFETCH(bool, worker_agrees);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, logged);
+        QFETCH(QStringList, shown);
+        Fixture f;
+        f.show_listed();
+        f.state.current_ready_node->name = node_name;
+        if (!worker_agrees)
+            f.scripted->set_response(vantrelcore::DeleteKeysRequest::KIND,
+                                     vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(refusal)});
+        testsupport::LogCapture log(vantrelcore::LogLevel::INFO);
+        QCOMPARE(f.explorer->_delete_key(key, key.endsWith(QLatin1Char('/'))), worker_agrees);
+        log.stop();
+        QCOMPARE(f.sent(vantrelcore::DeleteKeysRequest::KIND), 1);
+        QCOMPARE(log.lines.filter(QStringLiteral(" in node : ")), logged);
+        QCOMPARE(f.boxes, shown);
+    }
+
     // Without a worker, or without a ready node, neither edit is sent: the base has said why in
     // a box for each, the deletion answers false and the tree keeps its rows. The deletion's
     // first line still names the node, "None" when there is none.

@@ -12,6 +12,17 @@
 
 namespace vantrel {
 
+namespace {
+
+// A missing value reads "None" in the deletion's log lines and box, so that a line still shows
+// which value was missing instead of running two words together.
+QString text_or_none(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("None") : text;
+}
+
+}  // namespace
+
 std::pair<ConnConfPtr, QString> NodeFileExplorer::get_conn_conf()
 {
     return {std::make_shared<vantrelcore::NodeFileConnConf>(get_explorer_selected_key()()), QString()};
@@ -140,7 +151,9 @@ void NodeFileExplorer::_create_folder(const QString &full_path)
 bool NodeFileExplorer::_delete_key(const QString &key, bool is_folder)
 {
     const QString kind = is_folder ? QStringLiteral("folder") : QStringLiteral("file");
-    logger.info(QStringLiteral("Deleting ") + kind + QLatin1Char(' ') + key + QStringLiteral(" in node : ") + _node_name());
+    const QString shown_key = text_or_none(key);
+    const auto in_node = [this] { return QStringLiteral(" in node : ") + text_or_none(_node_name()); };
+    logger.info(QStringLiteral("Deleting ") + kind + QLatin1Char(' ') + shown_key + in_node());
     const ConnConfPtr conn_conf = get_conn_conf().first;
     const vantrelcore::DeleteKeysRequest request{.keys = {key},
                                                  .delete_sub_keys = is_folder,
@@ -157,13 +170,13 @@ bool NodeFileExplorer::_delete_key(const QString &key, bool is_folder)
         result = vantrelcore::OPResult::fail(QString::fromUtf8(error.what()));
     }
     if (!result.success) {
-        logger.error(QStringLiteral("Couldn't delete ") + kind + QLatin1Char(' ') + key + QStringLiteral(" in node : ") +
-                     _node_name() + QStringLiteral(". op_result.msg : ") + result.msg);
-        alertbox->error({.msg = QStringLiteral("Couldn't delete : ") + key + QStringLiteral(". Check for details."),
+        logger.error(QStringLiteral("Couldn't delete ") + kind + QLatin1Char(' ') + shown_key + in_node() +
+                     QStringLiteral(". op_result.msg : ") + text_or_none(result.msg));
+        alertbox->error({.msg = QStringLiteral("Couldn't delete : ") + shown_key + QStringLiteral(". Check for details."),
                          .details = result.msg});
         return false;
     }
-    logger.info(QStringLiteral("Deleted ") + kind + QLatin1Char(' ') + key + QStringLiteral(" in node : ") + _node_name());
+    logger.info(QStringLiteral("Deleted ") + kind + QLatin1Char(' ') + shown_key + in_node());
     return true;
 }
 
