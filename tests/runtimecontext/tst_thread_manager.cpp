@@ -6,7 +6,9 @@
 
 #include <QSemaphore>
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using runtimecontext::ThreadManager;
 
@@ -234,6 +236,46 @@ private Q_SLOTS:
         late.join();
         QVERIFY(job.isFinished());
         QVERIFY(job.reached_end);
+    }
+
+    // Jobs register from their own threads, all at once, while the GUI thread takes finished
+    // jobs out and stops others: no registration is lost and no finished job stays behind.
+    void registrations_from_many_threads_while_the_gui_thread_unregisters()
+    {
+        ThreadManager manager;
+        constexpr int workers = 4;
+        constexpr int per_worker = 400;
+        std::vector<std::unique_ptr<QThread>> arriving;
+        std::vector<std::unique_ptr<QThread>> leaving;
+        for (int i = 0; i < workers * per_worker; ++i) {
+            arriving.push_back(std::make_unique<QThread>());
+            leaving.push_back(std::make_unique<QThread>());
+            manager.register_thread(leaving.back().get());
+        }
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w) {
+            threads.emplace_back([&, w] {
+                while (!go)
+                    std::this_thread::yield();
+                for (int i = w * per_worker; i < (w + 1) * per_worker; ++i)
+                    manager.register_thread(arriving[i].get());
+            });
+        }
+        go = true;
+        for (const auto &job : leaving) {
+            manager.kill_thread(job.get());
+            manager.unregister_thread(job.get());
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+
+        QSet<QThread *> expected;
+        for (const auto &job : arriving)
+            expected.insert(job.get());
+        const QList<QThread *> running = manager.running_threads();
+        QCOMPARE(running.size(), expected.size());
+        QCOMPARE(QSet<QThread *>(running.cbegin(), running.cend()), expected);
     }
 };
 
