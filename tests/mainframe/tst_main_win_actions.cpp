@@ -1269,6 +1269,70 @@ private Q_SLOTS:
         signals->on_mainframe_toggle_actions({});
     }
 
+    // A worksheet's Prepare level hides every toolbar entry of the window's own and leaves the
+    // buttons the worksheet put on the toolbar for that level; Back brings the window's entries
+    // back, the placeholder still hidden.
+    void prepare_level_keeps_its_buttons_and_hides_the_windows_own()
+    {
+        window->resize(1800, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sales.csv"));
+        testsupport::write_file(path, "city,qty\nOslo,1\nLima,2\n");
+        auto owned = Tab::create<WSTab>(WSTabArgs{.tab_id = ++window->pagekeeper->last_tab_id,
+                                                  .tab_name = QStringLiteral("sales"),
+                                                  .runtimecontext = window->runtimecontext,
+                                                  .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path)});
+        WSTab *sheet = owned.get();
+        window->pagekeeper->add_tab(owned.release());
+        sheet->open();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->ready() && !sheet->load_thread && sheet->wsm->df(), 20000);
+
+        QToolBar *toolbar = window->toolbar;
+        const auto button_of = [toolbar](QAction *action) { return toolbar->widgetForAction(action); };
+        const QList<QAction *> own = {window->action_open,    window->action_save_toolbar_popup,
+                                      window->action_close,   window->toolbar_separator_file,
+                                      window->action_explore, window->action_cloud,
+                                      window->toolbar_separator_cloud, window->toolbar_separator_tabs,
+                                      window->action_settings, window->action_help,
+                                      window->action_about};
+        QWidget *prepare = button_of(sheet->_find_action(QStringLiteral("data_prep"))->toolbar_action);
+        QVERIFY(prepare);
+        QTRY_VERIFY(prepare->isVisible());
+        QTest::mouseClick(prepare, Qt::LeftButton);
+
+        for (const char *name : {"sort_column", "split_column", "delete_column"}) {
+            QWidget *button = button_of(sheet->_find_action(QString::fromLatin1(name))->toolbar_action);
+            QVERIFY2(button, name);
+            QTRY_VERIFY2(button->isVisible(), name);
+        }
+        QWidget *back = button_of(sheet->back_toolbar_action);
+        QVERIFY(back);
+        QTRY_VERIFY(back->isVisible());
+        for (QAction *action : own) {
+            QWidget *button = button_of(action);
+            QVERIFY2(button, qPrintable(action->objectName()));
+            QTRY_VERIFY2(!button->isVisible(), qPrintable(action->objectName() + action->text()));
+        }
+
+        QTest::mouseClick(back, Qt::LeftButton);
+        for (QAction *action : own) {
+            QWidget *button = button_of(action);
+            QTRY_VERIFY2(button->isVisible(), qPrintable(action->objectName() + action->text()));
+        }
+        QVERIFY(!window->action_placeholder_for_tabs->isVisible());
+        QTRY_VERIFY(prepare->isVisible());
+        // The worksheet's own buttons are left as the worksheet set them: its Prepare level and
+        // Back are put away again, and its mini-histogram strip stays hidden.
+        for (const char *name : {"sort_column", "split_column", "delete_column"}) {
+            QWidget *button = button_of(sheet->_find_action(QString::fromLatin1(name))->toolbar_action);
+            QTRY_VERIFY2(!button->isVisible(), name);
+        }
+        QTRY_VERIFY(!back->isVisible());
+        QVERIFY(!sheet->ui->mini_hist_action->isVisible());
+    }
+
     void toolbar_visibility_keeps_placeholder_hidden()
     {
         SignalRegistry *signals = window->runtimecontext->signals;
