@@ -18,6 +18,7 @@
 #include "vantrelcore/util.h"
 #include "support/label_texts.h"
 #include "support/log_capture.h"
+#include "eventhub/signal_registry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -1919,6 +1920,90 @@ private Q_SLOTS:
         QVERIFY2(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("SQRT(-4) =\n ExprWarning: ")),
                  qPrintable(dialog->ui->testFunctionResultLabel->text()));
         QCOMPARE(DataPrepC::warning_filter(), QStringLiteral("always"));
+    }
+
+    // A row field whose text is no whole number reaches the report of uncaught errors, once per
+    // change, and the test or the button then changes nothing: not the result, not the list of
+    // used functions, not the warning filter. Only where no row is read, or where a parameter
+    // bound to a column puts row 0 back first, is nothing reported.
+    void row_that_is_no_number_is_reported_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("typed");  // replaces the row field's text; empty: erased
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<QString>("field");  // the row field afterwards
+        QTest::addColumn<QString>("shown");  // the test's result label afterwards
+        QTest::newRow("function row erased, typed parameter") << "function typed" << "" << 1 << "" << "ROUND(1.5) = 2";
+        QTest::newRow("function row of a letter, typed parameter")
+            << "function typed" << "x" << 1 << "x" << "ROUND(1.5) = 2";
+        QTest::newRow("function row erased, column parameter")
+            << "function column" << "" << 0 << "0" << "ROUND(col[price]) = 2";
+        QTest::newRow("formula row of a letter") << "formula" << "x" << 1 << "x" << " = 6";
+        QTest::newRow("formula row of a lone sign") << "formula" << "-" << 1 << "-" << " = 6";
+        QTest::newRow("formula row of a letter, no formula") << "no formula" << "x" << 0 << "x" << " ";
+        QTest::newRow("previous with a letter") << "previous" << "x" << 1 << "x" << "";
+        QTest::newRow("next with a letter") << "next" << "x" << 1 << "x" << " ";
+    }
+    void row_that_is_no_number_is_reported()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, typed);
+        QFETCH(int, reports);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        QStringList reported;
+        SignalRegistry::set_exception_hook([&reported](std::exception_ptr error, const QString &) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &raised) {
+                reported << Err::headline(raised);
+            }
+        });
+        const auto unhook = qScopeGuard([] {
+            SignalRegistry::set_exception_hook({});
+            DataPrepC::set_warning_filter(QStringLiteral("always"));
+        });
+        const bool formula = where == QLatin1String("formula") || where == QLatin1String("no formula")
+                             || where == QLatin1String("next");
+        QLineEdit *row_field = formula ? dialog->ui->testFormulaUsingRowLineEdit : dialog->ui->testFunctionUsingRowLineEdit;
+        QLabel *result = formula ? dialog->ui->testFormulaResultLabel : dialog->ui->testFunctionResultLabel;
+        if (where.startsWith(QLatin1String("function"))) {
+            choose("MATH", "ROUND");
+            QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+            type_param(0, where == QLatin1String("function column") ? QStringLiteral("price") : QStringLiteral("1.5"));
+        } else if (where == QLatin1String("formula") || where == QLatin1String("no formula")) {
+            QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+            if (where == QLatin1String("formula"))
+                QTest::keyClicks(dialog->ui->formulaTextEdit, QStringLiteral("col[qty] * 2"));
+        } else {
+            // The tests are off: writing the field reads no row, only the button does.
+            row_field->setText(typed);
+        }
+        const QStringList used{QStringLiteral("def udf_kept(x):\n    return x\n")};
+        dialog->arr_used_udf = used;
+        DataPrepC::set_warning_filter(QStringLiteral("error"));
+        QVERIFY(reported.isEmpty());
+        if (where == QLatin1String("previous")) {
+            QTest::mouseClick(dialog->ui->prevRowTestFuncToolButton, Qt::LeftButton);
+        } else if (where == QLatin1String("next")) {
+            QTest::mouseClick(dialog->ui->nextRowTestFormulaToolButton, Qt::LeftButton);
+        } else {
+            row_field->setFocus();
+            QTest::keyClick(row_field, Qt::Key_A, Qt::ControlModifier);
+            if (typed.isEmpty())
+                QTest::keyClick(row_field, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(row_field, typed);
+        }
+        QCOMPARE(reported.size(), reports);
+        for (const QString &report : std::as_const(reported))
+            QCOMPARE(report, QStringLiteral("RowNumberError: Not a row number: '%1'").arg(typed));
+        QCOMPARE(row_field->text(), field);
+        QCOMPARE(result->text(), shown);
+        QCOMPARE(dialog->arr_used_udf, used);
+        // A row that was read and tested sets the filter back to "always"; one that was not leaves it.
+        QCOMPARE(DataPrepC::warning_filter(), where == QLatin1String("function column") ? QStringLiteral("always")
+                                                                                        : QStringLiteral("error"));
     }
 
     void composing_replaces_the_marker_at_the_cursor_and_appends_otherwise()

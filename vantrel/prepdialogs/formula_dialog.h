@@ -15,6 +15,7 @@
 #include <QList>
 #include <QSizePolicy>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -110,8 +111,13 @@ private:
     void _on_new_column_name_edited();
 
     // Row tests (formula_dialog_tests.cpp).
+    // Runs one row-test handler; a row field that holds no whole number ends it where the row
+    // is read and is reported once through the uncaught-error report.
+    void _run_row_handler(const std::function<void()> &handler);
     void _on_test_function_checkbox_clicked();
+    void _switch_test_function();
     void _on_test_formula_checkbox_clicked();
+    void _switch_test_formula();
     void _step_row(QLineEdit *row_edit, int step);
     void _on_prev_row_for_test_func_clicked();
     void _on_next_row_for_test_func_clicked();

@@ -185,7 +185,7 @@ void FormulaDialog::_add_param_to_function_grid()
     combo->setCurrentText(first_item);
     combo->setProperty("Param_Name", name);
     connect(combo, &QComboBox::currentTextChanged, this,
-            [this, combo](const QString &text) { _handle_param_combo(combo, text); });
+            [this, combo](const QString &text) { _run_row_handler([&] { _handle_param_combo(combo, text); }); });
     arr_param_combo << combo;
 
     auto *test_label = new QLabel(ui->addFunctionGroupBox);

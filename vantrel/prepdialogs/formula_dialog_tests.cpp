@@ -2,6 +2,8 @@
 // evaluated on one row of the sample.
 #include "prepdialogs/formula_dialog.h"
 
+#include "eventhub/signal_registry.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -109,15 +111,19 @@ private:
     QString _digits = QStringLiteral("0");  // without leading zeros
 };
 
-// The row number of a row field; none (and a log line) when the text is no whole number.
-// A field on its way to a number ("", "-") is normal while typing: reporting it as an uncaught
-// error would put up a box at every such keystroke, so the test just waits for a number.
-std::optional<RowNumber> parse_row(const QLineEdit *field, vantrelcore::Logger &logger)
+// A row field whose text is no whole number. Raised where the number is read; the handler that
+// started the chain ends there and reports it once, as every error leaving a handler is.
+class RowNumberError : public vantrelcore::VTLUserError {
+public:
+    using VTLUserError::VTLUserError;
+};
+
+RowNumber parse_row(const QLineEdit *field)
 {
     std::optional<RowNumber> row = RowNumber::parse(field->text());
     if (!row)
-        logger.warning(QStringLiteral("Not a row number: '%1'").arg(field->text()));
-    return row;
+        throw RowNumberError(QStringLiteral("Not a row number: '%1'").arg(field->text()));
+    return *row;
 }
 
 // Sets the evaluation's warning filter back to "always" when a test ends, however it ends.
@@ -128,7 +134,23 @@ struct WarningFilterGuard {
 
 }  // namespace
 
+void FormulaDialog::_run_row_handler(const std::function<void()> &handler)
+{
+    // Rows are read inside text-changed signals, often nested in another handler's write of a
+    // row field: caught here, the error never unwinds through Qt's own code.
+    try {
+        handler();
+    } catch (const RowNumberError &) {
+        SignalRegistry::report_exception(QStringLiteral("FormulaDialog row test"), std::current_exception());
+    }
+}
+
 void FormulaDialog::_on_test_function_checkbox_clicked()
+{
+    _run_row_handler([this] { _switch_test_function(); });
+}
+
+void FormulaDialog::_switch_test_function()
 {
     const bool visible = !ui->testFunctionDetailsFrame->isVisible();
     ui->testFunctionDetailsFrame->setVisible(visible);
@@ -145,6 +167,11 @@ void FormulaDialog::_on_test_function_checkbox_clicked()
 
 void FormulaDialog::_on_test_formula_checkbox_clicked()
 {
+    _run_row_handler([this] { _switch_test_formula(); });
+}
+
+void FormulaDialog::_switch_test_formula()
+{
     const bool visible = !ui->testFormulaFrame->isVisible();
     ui->testFormulaFrame->setVisible(visible);
     ui->testFormulaResultLabel->setText(QStringLiteral(" "));
@@ -158,38 +185,56 @@ void FormulaDialog::_on_test_formula_checkbox_clicked()
 
 void FormulaDialog::_step_row(QLineEdit *row_edit, int step)
 {
-    const std::optional<RowNumber> current_row = parse_row(row_edit, logger);
-    if (!current_row)
-        return;
+    const RowNumber current_row = parse_row(row_edit);
     // The field's own change handler runs the test.
     if (step < 0) {
-        if (current_row->positive())
-            row_edit->setText(current_row->minus_one().text());
+        if (current_row.positive())
+            row_edit->setText(current_row.minus_one().text());
         return;
     }
-    const RowNumber next_row = current_row->plus_one();
+    const RowNumber next_row = current_row.plus_one();
     if (!next_row.at_least(row_count))
         row_edit->setText(next_row.text());
 }
 
-void FormulaDialog::_on_prev_row_for_test_func_clicked() { _step_row(ui->testFunctionUsingRowLineEdit, -1); }
+void FormulaDialog::_on_prev_row_for_test_func_clicked()
+{
+    _run_row_handler([this] { _step_row(ui->testFunctionUsingRowLineEdit, -1); });
+}
 
-void FormulaDialog::_on_next_row_for_test_func_clicked() { _step_row(ui->testFunctionUsingRowLineEdit, 1); }
+void FormulaDialog::_on_next_row_for_test_func_clicked()
+{
+    _run_row_handler([this] { _step_row(ui->testFunctionUsingRowLineEdit, 1); });
+}
 
-void FormulaDialog::_on_prev_row_for_test_formula_clicked() { _step_row(ui->testFormulaUsingRowLineEdit, -1); }
+void FormulaDialog::_on_prev_row_for_test_formula_clicked()
+{
+    _run_row_handler([this] { _step_row(ui->testFormulaUsingRowLineEdit, -1); });
+}
 
-void FormulaDialog::_on_next_row_for_test_formula_clicked() { _step_row(ui->testFormulaUsingRowLineEdit, 1); }
+void FormulaDialog::_on_next_row_for_test_formula_clicked()
+{
+    _run_row_handler([this] { _step_row(ui->testFormulaUsingRowLineEdit, 1); });
+}
 
-void FormulaDialog::_on_test_formula_row_no_edited() { _test_formula(); }
+void FormulaDialog::_on_test_formula_row_no_edited()
+{
+    _run_row_handler([this] { _test_formula(); });
+}
 
-void FormulaDialog::_on_final_formula_text_changed() { _test_formula(); }
+void FormulaDialog::_on_final_formula_text_changed()
+{
+    _run_row_handler([this] { _test_formula(); });
+}
 
 void FormulaDialog::_on_test_function_row_no_edited()
 {
-    const QList<QComboBox *> combos = arr_param_combo;
-    for (QComboBox *combo : combos)
-        _handle_param_combo(combo);
-    _test_function();
+    _run_row_handler([this] {
+        const QList<QComboBox *> combos = arr_param_combo;
+        for (QComboBox *combo : combos)
+            _handle_param_combo(combo);
+        _test_function();
+    });
 }
 
 void FormulaDialog::_test_function()
@@ -198,9 +243,7 @@ void FormulaDialog::_test_function()
         return;
     // Stands in the error text should building the call fail; building never raises today.
     QString function_code = QStringLiteral("NO_FUNC");
-    const std::optional<RowNumber> row_no = parse_row(ui->testFunctionUsingRowLineEdit, logger);
-    if (!row_no)
-        return;
+    const RowNumber row_no = parse_row(ui->testFunctionUsingRowLineEdit);
     WarningFilterGuard filter;
     try {
         function_code = std::get<0>(_build_function());
@@ -210,7 +253,7 @@ void FormulaDialog::_test_function()
         }
         if (function_code.contains(QLatin1String("UDF_")))
             _add_used_udf_to_list(function_code);
-        const QVariant value = dpc->instant_eval(function_code, *df, row_no->clamped(), arr_used_udf);
+        const QVariant value = dpc->instant_eval(function_code, *df, row_no.clamped(), arr_used_udf);
         ui->testFunctionResultLabel->setText(function_code + QStringLiteral(" = ") + _get_val_formatted(value));
     } catch (const std::exception &error) {
         ui->testFunctionResultLabel->setText(function_code + QStringLiteral(" =\n ") + vantrelcore::Err::headline(error));
@@ -226,14 +269,12 @@ void FormulaDialog::_test_formula()
         ui->testFormulaResultLabel->setText(QStringLiteral(" "));
         return;
     }
-    const std::optional<RowNumber> row_no = parse_row(ui->testFormulaUsingRowLineEdit, logger);
-    if (!row_no)
-        return;
+    const RowNumber row_no = parse_row(ui->testFormulaUsingRowLineEdit);
     WarningFilterGuard filter;
     try {
         if (formula_code.contains(QLatin1String("UDF_")))
             _add_used_udf_to_list(formula_code);
-        const QVariant value = dpc->instant_eval(formula_code, *df, row_no->clamped(), arr_used_udf);
+        const QVariant value = dpc->instant_eval(formula_code, *df, row_no.clamped(), arr_used_udf);
         ui->testFormulaResultLabel->setText(QStringLiteral(" = %1").arg(_get_val_formatted(value)));
     } catch (const std::exception &error) {
         ui->testFormulaResultLabel->setText(vantrelcore::Err::headline(error));
