@@ -296,6 +296,11 @@ private Q_SLOTS:
         QCOMPARE(title_spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(title_spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
         QCOMPARE(ui.title_h_layout->count(), 3);
+        // The group column, the data-source row and the button row hold their three items and
+        // nothing more.
+        QCOMPARE(ui.main_group_v_layout->count(), 3);
+        QCOMPARE(ui.horizontalLayout->count(), 3);
+        QCOMPARE(ui.buttons_h_layout->count(), 3);
         QCOMPARE(ui.main_group_v_layout->contentsMargins().bottom(), 10);
         QCOMPARE(ui.buttons_h_layout->contentsMargins().top(), 10);
         QCOMPARE(ui.gridLayout_2->contentsMargins(), QMargins(25, 5, 0, 0));

@@ -1961,6 +1961,70 @@ private Q_SLOTS:
             QCOMPARE(column->count(), 0);
     }
 
+    // The sort form sets nothing beyond its list: its layouts keep Qt's margins and spacing, give
+    // no item a stretch or an alignment, and each row holds its label and two boxes and nothing
+    // more; no widget gets a tool tip, style sheet, font, stretch or buddy, and the window keeps
+    // Qt's size policy, size limits, window icon, font and style sheet.
+    void sort_form_leaves_the_rest_to_qt()
+    {
+        QDialog dialog;
+        OrderingLayout ui;
+        ui.setupUi(&dialog);
+        // The same nesting with nothing set, for Qt's own values.
+        QDialog plain;
+        auto *top = new QVBoxLayout(&plain);
+        auto *row = new QHBoxLayout;
+        top->addLayout(row);
+        QCOMPARE(dialog.layout(), ui.verticalLayout);
+        QCOMPARE(ui.verticalLayout->contentsMargins(), top->contentsMargins());
+        QCOMPARE(ui.verticalLayout->spacing(), top->spacing());
+        const QList<QHBoxLayout *> rows{ui.horizontalLayout_1, ui.horizontalLayout_2, ui.horizontalLayout_3,
+                                        ui.horizontalLayout_4, ui.horizontalLayout_5};
+        const QList<QList<QWidget *>> row_widgets{
+            {ui.label, ui.columnComboBox_1, ui.sortOrderComboBox_1},
+            {ui.label_2, ui.columnComboBox_2, ui.sortOrderComboBox_2},
+            {ui.label_3, ui.columnComboBox_3, ui.sortOrderComboBox_3},
+            {ui.label_4, ui.columnComboBox_4, ui.sortOrderComboBox_4},
+            {ui.label_5, ui.columnComboBox_5, ui.sortOrderComboBox_5}};
+        QCOMPARE(ui.verticalLayout->count(), 6);
+        QList<QBoxLayout *> boxes{ui.verticalLayout};
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(ui.verticalLayout->itemAt(i)->layout(), rows.at(i));
+            QCOMPARE(rows.at(i)->contentsMargins(), row->contentsMargins());
+            QCOMPARE(rows.at(i)->spacing(), row->spacing());
+            QCOMPARE(rows.at(i)->count(), 3);
+            for (int j = 0; j < 3; ++j)
+                QCOMPARE(rows.at(i)->itemAt(j)->widget(), row_widgets.at(i).at(j));
+            boxes << rows.at(i);
+        }
+        QCOMPARE(ui.verticalLayout->itemAt(5)->widget(), ui.buttonBox);
+        for (QBoxLayout *box : std::as_const(boxes))
+            for (int i = 0; i < box->count(); ++i) {
+                const QString where = box->objectName() + QLatin1Char(' ') + QString::number(i);
+                QVERIFY2(box->stretch(i) == 0, qPrintable(where));
+                QVERIFY2(box->itemAt(i)->alignment() == Qt::Alignment(), qPrintable(where));
+            }
+        QList<QWidget *> widgets{ui.buttonBox};
+        for (const QList<QWidget *> &widgets_of_row : row_widgets)
+            widgets << widgets_of_row;
+        for (QWidget *widget : std::as_const(widgets)) {
+            const QByteArray name = widget->objectName().toUtf8();
+            QVERIFY2(widget->toolTip().isEmpty(), name.constData());
+            QVERIFY2(widget->styleSheet().isEmpty(), name.constData());
+            QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), name.constData());
+            QVERIFY2(widget->sizePolicy().horizontalStretch() == 0, name.constData());
+            QVERIFY2(widget->sizePolicy().verticalStretch() == 0, name.constData());
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                QVERIFY2(!label->buddy(), name.constData());
+        }
+        QCOMPARE(dialog.sizePolicy(), plain.sizePolicy());
+        QCOMPARE(dialog.minimumSize(), plain.minimumSize());
+        QCOMPARE(dialog.maximumSize(), plain.maximumSize());
+        QVERIFY(!dialog.testAttribute(Qt::WA_SetWindowIcon));
+        QVERIFY(!dialog.testAttribute(Qt::WA_SetFont));
+        QVERIFY(dialog.styleSheet().isEmpty());
+    }
+
     // The pick-values list follows the dialog's height; retranslateUi leaves the items, their
     // checks and the sorting flag (off as well as on) as they were.
     void pick_values_list_height_and_retranslate_with_sorting_off()
