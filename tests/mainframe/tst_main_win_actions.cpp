@@ -810,6 +810,7 @@ private Q_SLOTS:
             // timer would leave the box open).
             QStringList titles;
             QWidget *parent = nullptr;
+            const runtimecontext::AppState *state = nullptr;
             bool modal = false;
             QString header;
             QTimer closer;
@@ -820,6 +821,7 @@ private Q_SLOTS:
                 closer.stop();
                 titles << about->windowTitle();
                 parent = about->parentWidget();
+                state = about->runtimecontext;
                 modal = about->isModal();
                 header = about->ui->header_label->text();
                 QTest::mouseClick(about->ui->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -829,6 +831,8 @@ private Q_SLOTS:
             closer.stop();
             QCOMPARE(titles, QStringList{QStringLiteral("About Vantrel AI")});
             QCOMPARE(parent, static_cast<QWidget *>(window.get()));
+            // The box works with the window's own state (its dark-mode styling reads it).
+            QCOMPARE(state, window->runtimecontext);
             QVERIFY(modal);
             QCOMPARE(header, QStringLiteral("Vantrel AI version ") + QString::fromLatin1(AppDef::APP_VERSION));
             QVERIFY(!window->findChild<AboutDialog *>());

@@ -2579,6 +2579,54 @@ private Q_SLOTS:
             QVERIFY2(links->text().contains(QLatin1String(text)), text);
     }
 
+    // The about form sets only what it lists: the dialog keeps Qt's size rules, icon and flags,
+    // so it stays resizable; the title is the dialog's font at 14 points and nothing more; the
+    // picture and link labels keep the dialog's font, and no label is given display settings
+    // of its own.
+    void about_leaves_the_rest_as_qt_makes_it()
+    {
+        QDialog plain_dialog;
+        QDialog dialog;
+        vantrel::Ui_about_dialog ui;
+        ui.setupUi(&dialog);
+        QCOMPARE(dialog.sizePolicy(), plain_dialog.sizePolicy());
+        QCOMPARE(dialog.minimumSize(), plain_dialog.minimumSize());
+        QCOMPARE(dialog.maximumSize(), plain_dialog.maximumSize());
+        QCOMPARE(dialog.windowFlags(), plain_dialog.windowFlags());
+        QVERIFY(!dialog.testAttribute(Qt::WA_SetWindowIcon));
+        QCOMPARE(dialog.font(), plain_dialog.font());
+        QCOMPARE(dialog.styleSheet(), QString());
+        QCOMPARE(dialog.toolTip(), QString());
+
+        QFont title_font = dialog.font();
+        title_font.setPointSize(14);
+        QCOMPARE(ui.header_label->font(), title_font);
+        QCOMPARE(ui.header_img_label->font(), dialog.font());
+        QCOMPARE(ui.summary_label_2->font(), dialog.font());
+
+        const QLabel plain;
+        for (QLabel *label : {ui.header_img_label, ui.header_label, ui.summary_label_2}) {
+            const QByteArray object = label->objectName().toLatin1();
+            const char *name = object.constData();
+            QVERIFY2(label->textFormat() == plain.textFormat(), name);
+            QVERIFY2(label->alignment() == plain.alignment(), name);
+            QVERIFY2(label->textInteractionFlags() == plain.textInteractionFlags(), name);
+            QVERIFY2(label->hasScaledContents() == plain.hasScaledContents(), name);
+            QVERIFY2(label->indent() == plain.indent(), name);
+            QVERIFY2(label->margin() == plain.margin(), name);
+            QVERIFY2(label->frameShape() == plain.frameShape(), name);
+            QVERIFY2(label->minimumSize() == plain.minimumSize(), name);
+            QVERIFY2(label->maximumSize() == plain.maximumSize(), name);
+            QVERIFY2(label->toolTip().isEmpty(), name);
+            QVERIFY2(label->styleSheet().isEmpty(), name);
+            QVERIFY2(!label->buddy(), name);
+        }
+        QCOMPARE(ui.header_img_label->wordWrap(), plain.wordWrap());
+        QCOMPARE(ui.header_label->wordWrap(), plain.wordWrap());
+        QCOMPARE(ui.buttonBox->sizePolicy(), QDialogButtonBox().sizePolicy());
+        QCOMPARE(ui.buttonBox->centerButtons(), QDialogButtonBox().centerButtons());
+    }
+
     // Clicking a link hands its address to the desktop's web browser; the dialog stays open.
     void clicking_an_about_link_opens_it_outside()
     {
