@@ -3648,6 +3648,10 @@ private Q_SLOTS:
             vantrel::Prompt::queue_answer({.accepted = false});
         QString shown;
         QString title;
+        QStringList statuses;
+        // What the user had been told when the log window came up.
+        QStringList boxes_before_window;
+        QStringList statuses_before_window;
         // The log window, answered with Save (or OK) as soon as it shows; what the user types
         // into it first never reaches the file.
         QTimer poll;
@@ -3657,6 +3661,8 @@ private Q_SLOTS:
             if (!dialog)
                 return;
             poll.stop();
+            boxes_before_window = f.boxes.texts;
+            statuses_before_window = statuses;
             title = dialog->windowTitle();
             if (auto *text = dialog->findChild<QPlainTextEdit *>()) {
                 shown = text->toPlainText();
@@ -3665,7 +3671,6 @@ private Q_SLOTS:
             dialog->findChild<QDialogButtonBox *>()->button(press_ok ? QDialogButtonBox::Ok : QDialogButtonBox::Save)->click();
         });
         poll.start();
-        QStringList statuses;
         connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(), [&statuses](const QString &text) { statuses << text; });
         f.trigger(QStringLiteral("node_log"));
         QCOMPARE(statuses.value(0), QStringLiteral("Loading logs of n1"));
@@ -3679,6 +3684,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.tab->node_logs_thread);
         QVERIFY2(statuses.contains(QStringLiteral("Completed loading cloud node logs")), qPrintable(statuses.join(QLatin1Char('|'))));
         QCOMPARE(title, QStringLiteral("Cloud node Log"));
+        // The outcome is reported and the loading said to be over before the window opens.
+        QCOMPARE(statuses_before_window.value(statuses_before_window.size() - 1), QStringLiteral("Completed loading cloud node logs"));
+        QCOMPARE(boxes_before_window.join(QString()).contains(QStringLiteral("node unreachable")), !success);
         if (press_ok) {
             QVERIFY(vantrel::Prompt::requests().isEmpty());
             QVERIFY(f.opened.isEmpty());

@@ -377,6 +377,33 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
     }
 
+    // The Cloud tab, when it is the first page ever made current, already brings the selector:
+    // filled and at the end of the toolbar, hidden while the Cloud tab is current, and reached by
+    // node-list changes from then on. An Explore tab shown later uses that same selector.
+    void the_first_current_cloud_tab_builds_a_hidden_selector()
+    {
+        PagekeeperFixture f;
+        QVERIFY(!f.tm->single_cloud_node_select);
+        f.tm->on_cloud();
+        QCOMPARE(f.tm->get_current_tab(), f.tm->single_nodepane);
+        const QPointer<CloudNodeSelect> selector = f.tm->single_cloud_node_select;
+        QVERIFY(selector);
+        QVERIFY(f.tm->single_cloud_node_select_action);
+        QCOMPARE(f.window->toolbar->actions().last(), f.tm->single_cloud_node_select_action.data());
+        QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
+        QComboBox *combo = selector->cloud_node_combobox;
+        QCOMPARE(combo->itemText(1), QStringLiteral("Launch New"));
+        vantrelcore::CoreDef::DEBUG = true;
+        auto restore = qScopeGuard([] { vantrelcore::CoreDef::DEBUG = false; });
+        f.state->signals->on_cloud_nodes_changed();
+        QCOMPARE(combo->itemText(2), vantrelcore::LocalTestCloudNode::NAME);
+
+        f.tm->on_explore();
+        QCOMPARE(f.tm->single_cloud_node_select.data(), selector.data());
+        QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes"}));
+    }
+
     // Where the Cloud page goes when the Explore tab is out; the selector shows for the temporary
     // Explore tab too, and a node-list change refreshes it while it is hidden.
     void cloud_page_place_and_a_hidden_selector()

@@ -4805,10 +4805,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("numeric");
         QTest::newRow("int64") << "int64" << true;
         QTest::newRow("uint16") << "uint16" << true;
+        QTest::newRow("uint8") << "uint8" << true;
         QTest::newRow("float64") << "float64" << true;
+        QTest::newRow("float32") << "float32" << true;
         QTest::newRow("nullable Int64") << "Int64" << false;
+        QTest::newRow("nullable Float64") << "Float64" << false;
         QTest::newRow("bool") << "bool" << false;
         QTest::newRow("object") << "object" << false;
+        QTest::newRow("category") << "category" << false;
+        QTest::newRow("datetime64") << "datetime64[ns]" << false;
     }
     // What the group-by dialog may summarise.
     void numeric_columns_by_type()
