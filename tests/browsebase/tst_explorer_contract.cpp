@@ -1054,6 +1054,29 @@ private Q_SLOTS:
         QCOMPARE(row_keys(model), (QStringList{"a.csv", "b.csv"}));
     }
 
+    // The user clicks another row (one that asks for no preview of its own) while a preview is on
+    // its way: the answer's count still goes to the row that was clicked for it.
+    void a_count_goes_to_the_row_it_was_asked_for()
+    {
+        Fixture f;
+        QVERIFY(f.list_and_select({file("a.csv"), file("b.csv")}, 0));
+        VTLDirectoryTreeModel *model = f.explorer->tree_model();
+        auto element = [model](int row) { return static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(model->index(row, 0)))->ref; };
+        f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
+                                 vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                              .csv_str = "a\n1\n",
+                                                              .selection_stats = vantrelcore::SelectionStats{10, 1, 700}}
+                                     .to_response());
+        f.explorer->get_preview_data();
+        // The answer is handled on the GUI thread, so it cannot arrive before this line.
+        f.explorer->selected_tree_element = element(1);
+        QTRY_VERIFY(f.preview->widget && f.preview->widget->df);
+        QVERIFY(QTest::qWaitFor([&f] { return f.state.thread_manager->running_threads().isEmpty(); }, 20000));
+        QCOMPARE(f.explorer->ready, QStringList{"a.csv"});
+        QCOMPARE(element(0)->total_rows, std::optional<int64_t>(700));
+        QCOMPARE(element(1)->total_rows, std::nullopt);
+    }
+
     // A count after a preview scrolls the tree back to its current row, also for a key the tree
     // does not hold (which stores nothing); a count stored alone leaves the view where it is.
     void counts_and_the_current_row_in_view()

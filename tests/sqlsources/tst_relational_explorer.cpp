@@ -183,6 +183,8 @@ private Q_SLOTS:
         QCOMPARE(f.layout->indexOf(f.preview->widget_box), 2);
         QVERIFY(!f.preview->is_visible());
         QCOMPARE(f.explorer->widget_box->toggle_button->text(), f.explorer->get_name() + QStringLiteral(" Connection"));
+        // The title the user reads names the database kind itself.
+        QCOMPARE(f.explorer->widget_box->toggle_button->text(), QStringLiteral("SQLite Connection"));
         QCOMPARE(f.explorer->sql_query_widget_box->toggle_button->text(), QStringLiteral("SQL Query"));
         QCOMPARE(f.layout->indexOf(f.explorer->widget_box), 0);
         QCOMPARE(f.layout->indexOf(f.explorer->sql_query_widget_box), 1);
