@@ -1933,13 +1933,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("reports");
         QTest::addColumn<QString>("field");  // the row field afterwards
         QTest::addColumn<QString>("shown");  // the test's result label afterwards
-        QTest::newRow("function row erased, typed parameter") << "function typed" << "" << 1 << "" << "ROUND(1.5) = 2";
+        // Empty or a lone sign: a row on its way while the user types, logged and not reported.
+        QTest::newRow("function row erased, typed parameter") << "function typed" << "" << 0 << "" << "ROUND(1.5) = 2";
         QTest::newRow("function row of a letter, typed parameter")
             << "function typed" << "x" << 1 << "x" << "ROUND(1.5) = 2";
         QTest::newRow("function row erased, column parameter")
             << "function column" << "" << 0 << "0" << "ROUND(col[price]) = 2";
         QTest::newRow("formula row of a letter") << "formula" << "x" << 1 << "x" << " = 6";
-        QTest::newRow("formula row of a lone sign") << "formula" << "-" << 1 << "-" << " = 6";
+        QTest::newRow("formula row of a lone sign") << "formula" << "-" << 0 << "-" << " = 6";
+        QTest::newRow("formula row of a plus sign") << "formula" << "+" << 0 << "+" << " = 6";
+        QTest::newRow("formula row erased") << "formula" << "" << 0 << "" << " = 6";
+        QTest::newRow("formula row of a sign and a letter") << "formula" << "-x" << 1 << "-x" << " = 6";
         QTest::newRow("formula row of a letter, no formula") << "no formula" << "x" << 0 << "x" << " ";
         QTest::newRow("previous with a letter") << "previous" << "x" << 1 << "x" << "";
         QTest::newRow("next with a letter") << "next" << "x" << 1 << "x" << " ";

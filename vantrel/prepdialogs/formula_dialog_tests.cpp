@@ -118,11 +118,24 @@ public:
     using VTLUserError::VTLUserError;
 };
 
+// A row field on its way to a number: empty, or a lone sign. Every row typed over the old one
+// passes through these while the user types, so reporting them would put up an error box at
+// such a keystroke; the test just waits for the number, with a log line.
+class PartialRowNumber : public RowNumberError {
+public:
+    using RowNumberError::RowNumberError;
+};
+
 RowNumber parse_row(const QLineEdit *field)
 {
     std::optional<RowNumber> row = RowNumber::parse(field->text());
-    if (!row)
-        throw RowNumberError(QStringLiteral("Not a row number: '%1'").arg(field->text()));
+    if (!row) {
+        const QString typed = field->text().trimmed();
+        const QString message = QStringLiteral("Not a row number: '%1'").arg(field->text());
+        if (typed.isEmpty() || typed == QLatin1String("-") || typed == QLatin1String("+"))
+            throw PartialRowNumber(message);
+        throw RowNumberError(message);
+    }
     return *row;
 }
 
@@ -140,6 +153,8 @@ void FormulaDialog::_run_row_handler(const std::function<void()> &handler)
     // row field: caught here, the error never unwinds through Qt's own code.
     try {
         handler();
+    } catch (const PartialRowNumber &partial) {
+        logger.warning(QString::fromUtf8(partial.what()));
     } catch (const RowNumberError &) {
         SignalRegistry::report_exception(QStringLiteral("FormulaDialog row test"), std::current_exception());
     }
