@@ -255,6 +255,28 @@ private Q_SLOTS:
         QVERIFY2(!err.contains(QStringLiteral("worker went on")), qPrintable(err));
     }
 
+    // An exception before the application object exists: the hook still logs it first and,
+    // with no box to show, writes the message and the details to standard error, then returns.
+    // Run in a child copy of this test program, which makes no application object.
+    void exception_before_the_application_goes_to_stderr()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VTL_TEST_THROW_BEFORE_APP"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        const qsizetype logged = err.indexOf(QStringLiteral(" ERROR ["));
+        const qsizetype told = err.indexOf(QStringLiteral("A system error occurred:\n\nValueError: before the application\n"
+                                                          "Details: Traceback:\n"));
+        QVERIFY2(logged >= 0 && err.indexOf(QStringLiteral("] Error occurred."), logged) > logged, qPrintable(err));
+        QVERIFY2(told > logged, qPrintable(err));
+        QVERIFY2(err.endsWith(QStringLiteral("ValueError: before the application\n\nthe hook returned\n")), qPrintable(err));
+    }
+
     void file_open_events_are_collected()
     {
         auto *app = qobject_cast<VTLApplication *>(qApp);
@@ -272,6 +294,12 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsSet("VTL_TEST_THROW_BEFORE_APP")) {
+        // The child of exception_before_the_application_goes_to_stderr.
+        qt_exception_hook.exception_hook(make_error([] { throw ValueError("before the application"); }));
+        std::fputs("the hook returned\n", stderr);
+        return 0;
+    }
     VTLApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("VTL_TEST_THROW_IN_THREAD")) {
         // The child of exception_leaving_a_thread_is_logged_before_the_end.

@@ -2333,6 +2333,60 @@ private Q_SLOTS:
         QCOMPARE(policy.verticalStretch(), 0);
     }
 
+    // The spreadsheet form sets only what it lists: the layouts inside the sections keep Qt's
+    // spacing, no widget gets a font, style sheet, size limit, alignment, word wrap, text format,
+    // placeholder, validator, editable, disabled or hidden state or buddy, and the window keeps
+    // Qt's size policy, limits, icon, font and style sheet, so the owner decides the looks.
+    void spreadsheet_form_leaves_the_rest_to_qt()
+    {
+        QDialog dialog;
+        SpreadsheetLayout ui;
+        ui.setupUi(&dialog);
+        QDialog plain_dialog;
+        QFrame plain_frame(&plain_dialog);
+        auto *plain_column = new QVBoxLayout(&plain_frame);
+        QFrame plain_row_frame(&plain_dialog);
+        auto *plain_row = new QHBoxLayout(&plain_row_frame);
+        for (QBoxLayout *inner : {static_cast<QBoxLayout *>(ui.verticalLayout_6), static_cast<QBoxLayout *>(ui.verticalLayout_4),
+                                  static_cast<QBoxLayout *>(ui.verticalLayout_5)})
+            QVERIFY2(inner->spacing() == plain_column->spacing(), qPrintable(inner->objectName()));
+        for (QBoxLayout *inner : {static_cast<QBoxLayout *>(ui.horizontalLayout_4), static_cast<QBoxLayout *>(ui.horizontalLayout_3)})
+            QVERIFY2(inner->spacing() == plain_row->spacing(), qPrintable(inner->objectName()));
+
+        const QList<QWidget *> widgets = dialog.findChildren<QWidget *>();
+        QVERIFY(widgets.size() >= 17);
+        for (QWidget *widget : widgets) {
+            const QByteArray name = widget->objectName().toUtf8();
+            QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), name.constData());
+            QVERIFY2(widget->styleSheet().isEmpty(), name.constData());
+            QVERIFY2(widget->minimumSize() == QSize(0, 0), name.constData());
+            QVERIFY2(widget->maximumSize() == QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), name.constData());
+            QVERIFY2(widget->isEnabled(), name.constData());
+            QVERIFY2(widget->isVisibleTo(&dialog), name.constData());
+        }
+        const QLabel plain_label;
+        for (QLabel *label : dialog.findChildren<QLabel *>()) {
+            const QByteArray name = label->objectName().toUtf8();
+            QVERIFY2(label->alignment() == plain_label.alignment(), name.constData());
+            QVERIFY2(!label->wordWrap(), name.constData());
+            QVERIFY2(label->textFormat() == Qt::AutoText, name.constData());
+            QVERIFY2(!label->buddy(), name.constData());
+        }
+        const QLineEdit plain_edit;
+        QCOMPARE(ui.numberofRowsLineEdit->alignment(), plain_edit.alignment());
+        QVERIFY(ui.numberofRowsLineEdit->placeholderText().isEmpty());
+        QVERIFY(!ui.numberofRowsLineEdit->validator());
+        QVERIFY(!ui.numberofRowsLineEdit->isReadOnly());
+        QVERIFY(!ui.samplingTechniqueComboBox->isEditable());
+
+        QCOMPARE(dialog.sizePolicy(), plain_dialog.sizePolicy());
+        QCOMPARE(dialog.minimumSize(), QSize(0, 0));
+        QCOMPARE(dialog.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QVERIFY(!dialog.testAttribute(Qt::WA_SetWindowIcon));
+        QVERIFY(!dialog.testAttribute(Qt::WA_SetFont));
+        QVERIFY(dialog.styleSheet().isEmpty());
+    }
+
     // The spreadsheet form's tree: the three steps in order above the gap and Cancel, and in
     // each layout its items in the order the user reads them, each widget a child of the widget
     // its layout lies on. Spacers are named by their size and policies.

@@ -636,6 +636,42 @@ private Q_SLOTS:
         QVERIFY(f.header_titles(python->code_result_table_view).contains(column + QStringLiteral(" x 2")));
     }
 
+    // The editor keeps a non-breaking space as a blank and a line separator as a line break: a
+    // sample that names such a column or worksheet is still no change until the user edits it.
+    void untouched_sample_with_special_blanks_is_no_change_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("sheet_name");
+        QTest::newRow("non-breaking space in a column") << false << QByteArray("name,price\xc2\xa0usd\nAnn,1.5\nBob,2.5\n")
+                                                        << "sales";
+        QTest::newRow("line separator in a column") << false << QByteArray("name,price\xe2\x80\xa8usd\nAnn,1.5\nBob,2.5\n")
+                                                    << "sales";
+        QTest::newRow("paragraph separator in a column")
+            << false << QByteArray("name,price\xe2\x80\xa9usd\nAnn,1.5\nBob,2.5\n") << "sales";
+        QTest::newRow("non-breaking space in the worksheet name") << true << QByteArray("name,price\nAnn,1.5\n")
+                                                                  << QStringLiteral("Sales\u00a0Q1");
+    }
+    void untouched_sample_with_special_blanks_is_no_change()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, sheet_name);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), csv), sheet_name);
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        QVERIFY(tab);
+        // The sample does hold the character the editor shows in another form.
+        QVERIFY(tab->sample_code.contains(QChar(0x00a0)) || tab->sample_code.contains(QChar(0x2028)) ||
+                tab->sample_code.contains(QChar(0x2029)));
+        QVERIFY(!tab->has_changes());
+        tab->code_text_edit->setFocus();
+        QTest::keyClick(tab->code_text_edit, Qt::Key_Space);
+        QVERIFY(tab->has_changes());
+        QTest::keyClick(tab->code_text_edit, Qt::Key_Backspace);
+        QVERIFY(!tab->has_changes());
+    }
+
     void local_test_shows_table_and_output()
     {
         CodeTabFixture f;

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QSpacerItem>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "alertbox/msg_box.h"
 #include "commonwidgets/vtl_code_text_edit.h"
@@ -198,7 +199,15 @@ void CodeTab::_create_actions()
                                              .menu_parent_name = QStringLiteral("code_menu")});
 }
 
-bool CodeTab::has_changes() { return sample_code != current_code(); }
+bool CodeTab::has_changes()
+{
+    // The editor keeps a few characters in another form (a non-breaking space as a blank, a
+    // line or paragraph separator as a line break): the sample is compared as the editor holds
+    // it, so a sample naming such a column or worksheet is no change until the user edits it.
+    QTextDocument placed;
+    placed.setPlainText(sample_code);
+    return placed.toPlainText() != current_code();
+}
 
 std::optional<QIcon> CodeTab::icon() const { return is_sql ? icons()->sql_icon() : icons()->code_icon(); }
 
