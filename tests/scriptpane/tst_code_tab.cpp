@@ -1199,38 +1199,43 @@ private Q_SLOTS:
         QCOMPARE(f.applied.first().run_on_node, is_sql);
     }
 
-    // Cancel during a test stops the test and keeps the tab and its code; Apply waits for it.
-    // The page's button, the toolbar button and the menu entry of Cancel say so alike while the
-    // test runs, and each of them stops it.
-    void cancel_stops_a_running_test_data()
+    // A running test changes nothing about Apply and Cancel: in each of their three places
+    // (the page's button, the toolbar button, the menu entry) they keep their texts and stay
+    // usable; Apply sends the editor's text and Cancel asks for the tab to be closed, and
+    // neither stops the test itself. Closing the tab then stops it and frees the worksheet.
+    void apply_and_cancel_during_a_test_data()
     {
         QTest::addColumn<QString>("via");
         QTest::newRow("button") << "button";
         QTest::newRow("toolbar") << "toolbar";
         QTest::newRow("menu") << "menu";
     }
-    void cancel_stops_a_running_test()
+    void apply_and_cancel_during_a_test()
     {
         QFETCH(QString, via);
         CodeTabFixture f;
         WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
         CodeTab *tab = f.open_code_tab(sheet);
-        vantrel::TabAction *cancel = tab->_find_action(QStringLiteral("cancel"));
-        QVERIFY(cancel && cancel->toolbar_action && cancel->popup_action);
-        // What each of the three shows where it differs from `text`, `tip` and `enabled`; empty
-        // when they all read alike.
-        const auto command_reads = [&](const QString &text, const QString &tip, bool enabled) {
+        // What each of the three places of a command shows where it differs from `text`, `tip`
+        // and being enabled; empty when they all read alike.
+        const auto command_reads = [&](const QString &name, QPushButton *button, const QString &text, const QString &tip) {
+            vantrel::TabAction *action = tab->_find_action(name);
             QStringList differ;
-            for (QAction *entry : {cancel->toolbar_action.data(), cancel->popup_action.data()})
-                if (entry->text() != text || entry->toolTip() != tip || entry->isEnabled() != enabled)
+            for (QAction *entry : {action->toolbar_action.data(), action->popup_action.data()})
+                if (entry->text() != text || entry->toolTip() != tip || !entry->isEnabled())
                     differ << entry->text() + QLatin1Char('|') + entry->toolTip() + QLatin1Char('|') +
                                   QString::number(entry->isEnabled());
-            if (tab->cancel_button->text() != text || tab->cancel_button->isEnabled() != enabled)
-                differ << tab->cancel_button->text() + QLatin1Char('|') + QString::number(tab->cancel_button->isEnabled());
+            if (button->text() != text || !button->isEnabled())
+                differ << button->text() + QLatin1Char('|') + QString::number(button->isEnabled());
             return differ.join(QStringLiteral(", "));
         };
-        const QString closes = QStringLiteral("Cancel and close the Code tab");
-        const QString stops = QStringLiteral("Stop the running test and keep the code");
+        const auto use = [&](const QString &name, QPushButton *button) {
+            vantrel::TabAction *action = tab->_find_action(name);
+            if (via == QLatin1String("button"))
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                (via == QLatin1String("toolbar") ? action->toolbar_action : action->popup_action)->trigger();
+        };
         const QString code = QStringLiteral("import time\ndef f(df):\n    time.sleep(120)\n    return df\n");
         f.type_code(tab, code);
         QTest::mouseClick(tab->test_button, Qt::LeftButton);
@@ -1238,26 +1243,28 @@ private Q_SLOTS:
         // The running test marks the worksheet busy, never the code tab itself.
         QCOMPARE(tab->state(), vantrel::TabState::UNKNOWN);
         QVERIFY(!sheet->ready());
-        QVERIFY(!tab->apply_button->isEnabled());
-        QCOMPARE(command_reads(QStringLiteral("Stop Test"), stops, true), QString());
-        QTest::mouseClick(tab->apply_button, Qt::LeftButton);
-        QVERIFY(f.applied.isEmpty());
-        if (via == QLatin1String("button"))
-            QTest::mouseClick(tab->cancel_button, Qt::LeftButton);
-        else
-            (via == QLatin1String("toolbar") ? cancel->toolbar_action : cancel->popup_action)->trigger();
-        // Stopping: no second stop can be asked for until the test has ended.
+        QCOMPARE(command_reads(QStringLiteral("apply"), tab->apply_button, QStringLiteral("Apply Code"),
+                               QStringLiteral("Close the Code tab and apply code to the worksheet")),
+                 QString());
+        QCOMPARE(command_reads(QStringLiteral("cancel"), tab->cancel_button, QStringLiteral("Cancel"),
+                               QStringLiteral("Cancel and close the Code tab")),
+                 QString());
+
+        use(QStringLiteral("apply"), tab->apply_button);
+        QCOMPARE(f.applied.size(), 1);
+        QCOMPARE(f.applied.first().custom_code, code);
+        QCOMPARE(f.applied.first().scriptpane_id, tab->tab_id);
+        use(QStringLiteral("cancel"), tab->cancel_button);
+        QCOMPARE(f.close_requests, 1);
         QVERIFY(tab->is_testing());
-        QCOMPARE(command_reads(QStringLiteral("Stopping.."), stops, false), QString());
-        QVERIFY(QTest::qWaitFor([tab] { return !tab->is_testing(); }, 60000));
-        QCOMPARE(command_reads(QStringLiteral("Cancel"), closes, true), QString());
-        QCOMPARE(f.close_requests, 0);
-        QCOMPARE(tab->current_code(), code);
-        QVERIFY(sheet->ready());
+        QVERIFY(!sheet->ready());
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
-        QVERIFY(tab->console_text_edit->toPlainText().startsWith(QStringLiteral("Test stopped at ")));
-        QVERIFY(tab->apply_button->isEnabled());
-        QCOMPARE(tab->cancel_button->text(), QStringLiteral("Cancel"));
+
+        // The tab manager closes the tab it was asked to close.
+        QPointer<TestCodeThread> job = tab->test_code_thread;
+        tab->delete_();
+        QVERIFY(sheet->ready());
+        QVERIFY(QTest::qWaitFor([&job] { return !job || testsupport::job_ended(job); }, 60000));
     }
 
     void apply_and_cancel()

@@ -60,9 +60,8 @@ public:
     // The finish handler of the job in test_code_thread.
     void _on_test_code_finished();
     void _on_apply();
-    // Closes the tab; while a test runs it stops the test instead and keeps the code.
+    // Asks the tab manager to close the current tab, this one.
     void _on_cancel();
-    void _on_stop_test();
     void _on_table_double_clicked(int item);
 
     bool run_on_node() const;
@@ -124,8 +123,6 @@ private:
     // The worksheet tab's id, kept: once that tab is closed its object goes, but the tab
     // manager's placeholder for it still bears this id.
     int _parent_sheetview_id = -1;
-    // The user stopped the running test: its end shows no result.
-    bool _stop_requested = false;
     // The model shown last; the view's old model goes when a new one is set.
     std::unique_ptr<VTLTM> _gridmodel_owner;
 };

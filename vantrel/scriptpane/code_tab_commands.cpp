@@ -1,6 +1,5 @@
 // The code tab's commands: Test and its result, Apply, Cancel, and column names taken from the
 // result table.
-#include <QAction>
 #include <QDateTime>
 #include <QScopeGuard>
 #include <QTextCursor>
@@ -12,7 +11,6 @@
 #include "scriptpane/code_tab.h"
 #include "scriptpane/test_code_thread.h"
 #include "sheetview/ws_tab.h"
-#include "tab/tab_action.h"
 #include "vantrelcore/log_manager.h"
 #include "vantrelcore/steps/step.h"
 
@@ -44,24 +42,6 @@ QDateTime now()
     return clock_slot() ? clock_slot()() : QDateTime::currentDateTime();
 }
 
-// The Cancel command in all three places it stands (the page's button, the toolbar button and
-// the menu entry) reads alike: while a test runs it stops the test instead of closing the tab,
-// and a toolbar button or menu entry still promising to close the tab would not do what it says.
-void show_cancel_as(CodeTab &tab, const QString &text, const QString &tooltip, bool enabled)
-{
-    tab.cancel_button->setText(text);
-    tab.cancel_button->setEnabled(enabled);
-    if (TabAction *action = tab._find_action(QStringLiteral("cancel"))) {
-        for (QAction *entry : {action->toolbar_action.data(), action->popup_action.data()}) {
-            if (!entry)
-                continue;
-            entry->setText(text);
-            entry->setToolTip(tooltip);
-        }
-    }
-    tab.set_action_enabled(QStringLiteral("cancel"), enabled);
-}
-
 }  // namespace
 
 void CodeTab::set_clock(Clock clock)
@@ -74,33 +54,6 @@ void CodeTab::_set_testing(bool testing)
     _testing = testing;
     test_button->setEnabled(!testing);
     set_action_enabled(QStringLiteral("test"), !testing);
-    // What is being tested is not applied meanwhile; Cancel stops the test and keeps the code.
-    // The test job keeps the worksheet busy and reports into this tab until it has ended:
-    // applying then would hand the worksheet a step while it is still busy with the test, and
-    // closing the tab would delete the tab that the job's finish handling writes to. So Apply
-    // waits for the test, and Cancel first stops it; once the test has ended, Cancel closes the
-    // tab as usual.
-    apply_button->setEnabled(!testing);
-    set_action_enabled(QStringLiteral("apply"), !testing);
-    if (testing)
-        show_cancel_as(*this, QStringLiteral("Stop Test"), QStringLiteral("Stop the running test and keep the code"),
-                       true);
-    else
-        show_cancel_as(*this, QStringLiteral("Cancel"),
-                       QStringLiteral("Cancel and close the ") + (is_sql ? QStringLiteral("SQL") : QStringLiteral("Code")) +
-                           QStringLiteral(" tab"),
-                       true);
-}
-
-void CodeTab::_on_stop_test()
-{
-    if (!_testing || !test_code_thread || _stop_requested)
-        return;
-    _stop_requested = true;
-    // The worksheet stays busy until the job has really ended; its result is dropped then.
-    test_code_thread->requestInterruption();
-    show_cancel_as(*this, QStringLiteral("Stopping.."), QStringLiteral("Stop the running test and keep the code"), false);
-    show_status_bar(QStringLiteral("Stopping the test.."));
 }
 
 void CodeTab::_stop_test()
@@ -179,7 +132,6 @@ void CodeTab::_on_test()
     test_code_thread = job;
     code_result_table_view->setEnabled(false);
     parent_sheetview->set_ready(false);
-    _stop_requested = false;
     _set_testing(true);
     job->start();
 }
@@ -195,12 +147,6 @@ void CodeTab::_on_test_code_finished()
     _set_testing(false);
     if (!job)
         return;
-    if (std::exchange(_stop_requested, false)) {
-        add_to_console_text(QStringLiteral("Test stopped at ") + start_time_text(now()) +
-                                QStringLiteral("\n\n"),
-                            true);
-        return;
-    }
     const OPResult &result = job->op_result;
     // Headed by where the test ran, not by the engine box: the box stays usable while a test
     // runs, and its choice now would label a local result as the node's answer, or the reverse.
@@ -248,11 +194,8 @@ void CodeTab::_on_apply()
 
 void CodeTab::_on_cancel()
 {
-    // While a test runs, Cancel stops it instead of closing the tab (see _set_testing).
-    if (_testing) {
-        _on_stop_test();
-        return;
-    }
+    // Also while a test runs: closing the tab stops its job through delete_(), which frees the
+    // worksheet.
     signals()->on_close_current_tab();
 }
 
