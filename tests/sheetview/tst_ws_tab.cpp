@@ -1436,6 +1436,43 @@ private Q_SLOTS:
         QVERIFY2(text.contains(reason), qPrintable(text));
     }
 
+    // A worksheet opened from the window carries the small table picture in its tab header, in
+    // the light and in the dark set of pictures.
+    void worksheet_header_shows_the_table_picture_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void worksheet_header_shows_the_table_picture()
+    {
+        QFETCH(bool, dark);
+        SheetviewFixture f;
+        const bool was_dark = vantrel::icons_glbl.is_dark_mode;
+        vantrel::icons_glbl.is_dark_mode = dark;
+        vantrel::icons_glbl.reset_icons();
+        const auto restore = qScopeGuard([was_dark] {
+            vantrel::icons_glbl.is_dark_mode = was_dark;
+            vantrel::icons_glbl.reset_icons();
+        });
+        f.tm_for_test = std::make_unique<vantrel::TabManager>(f.state.get());
+        f.signals->on_open_sheetview(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tm_for_test->live_tab_count(), 1, 10000);
+        auto *tab = qobject_cast<WSTab *>(f.tm_for_test->get_current_tab());
+        QVERIFY(tab);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const int index = f.window->tab_holder->indexOf(tab->tab_widget);
+        QVERIFY(index >= 0);
+        const QIcon expected = vantrel::icons_glbl.table_mini_icon();
+        QVERIFY(!expected.isNull());
+        const QSize size(16, 16);
+        const QImage shown = f.window->tab_holder->tabIcon(index).pixmap(size).toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, expected.pixmap(size).toImage());
+        QCOMPARE(shown, QIcon(dark ? QStringLiteral(":/rc/img/mini/table_white.png")
+                                   : QStringLiteral(":/rc/img/mini/table_black.png")).pixmap(size).toImage());
+    }
+
     void close_with_unsaved_work_asks_and_drops_copy()
     {
         SheetviewFixture f;
