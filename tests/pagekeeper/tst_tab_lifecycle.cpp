@@ -160,7 +160,8 @@ private Q_SLOTS:
         QCOMPARE(placeholder->state(), TabState::DELETED);
         QCOMPARE(f.tm->get_tab(id), placeholder);
         QCOMPARE(f.page_titles(), QStringList{"other"});
-        // Showing a closed tab's id changes nothing; closing its placeholder deletes nothing again.
+        // Showing a closed tab's id changes nothing; closing its placeholder only puts a new
+        // placeholder of the same id in its place, and every page stays.
         ProbeSheetview *third = f.open_sheet(QStringLiteral("third"));
         f.tm->_display_tab(f.tm->tab_list.at(0));
         f.signals->on_display_tab(id);
@@ -168,7 +169,12 @@ private Q_SLOTS:
         QCOMPARE(f.tm->get_current_tab(), f.tm->tab_list.at(0));
         Q_UNUSED(third);
         f.tm->close_tab({.tab = placeholder});
-        QCOMPARE(f.tm->tab_list.at(1), placeholder);
+        QCOMPARE(f.tm->tab_list.size(), length + 1);
+        auto *again = qobject_cast<DeletedTab *>(f.tm->tab_list.at(1));
+        QVERIFY(again);
+        QCOMPARE(again->tab_id, id);
+        QCOMPARE(again->tab_name(), QStringLiteral("Sales_deleted_deleted"));
+        QCOMPARE(f.page_titles(), (QStringList{"other", "third"}));
     }
 
     // Every entry bearing the closed tab's id becomes a placeholder, not only the first one;
@@ -649,24 +655,51 @@ private Q_SLOTS:
         QVERIFY(!explore->is_hidden_tab);
     }
 
-    // Closing the application walks the placeholders of tabs closed earlier as well: each stays
-    // the entry it was, with its name, and with no page left the toolbar comes back.
+    // Placeholders of closed tabs are closed like any other tab: one named by its id gives way
+    // to a new placeholder with the same id and "_deleted" added to its name (the current page
+    // stays), and closing the application does the same to each of them, in place, asking
+    // nothing; with no page left the toolbar comes back.
     void closing_the_application_over_closed_tabs()
     {
         PagekeeperFixture f;
         ProbeTab *a = f.add_probe(QStringLiteral("a"));
         ProbeTab *b = f.add_probe(QStringLiteral("b"));
+        ProbeTab *c = f.add_probe(QStringLiteral("c"));
+        const int a_id = a->tab_id;
+        const int b_id = b->tab_id;
         f.tm->close_tab({.tab = a});
         f.tm->close_tab({.tab = b});
+        QCOMPARE(f.tm->get_current_tab(), c);
+
+        Tab *first = f.tm->tab_list.at(0);
+        f.tm->close_tab({.tab_id = a_id});
+        QCOMPARE(f.page_titles(), QStringList{"c"});
+        QCOMPARE(f.tm->get_current_tab(), c);
+        auto *again = qobject_cast<DeletedTab *>(f.tm->tab_list.at(0));
+        QVERIFY(again);
+        QVERIFY(again != first);
+        QCOMPARE(again->tab_id, a_id);
+        QCOMPARE(again->tab_name(), QStringLiteral("a_deleted_deleted"));
+        QCOMPARE(f.tm->get_tab(a_id), again);
+
+        f.tm->close_tab({.tab = c});
         const QList<Tab *> placeholders = f.tm->tab_list;
-        QCOMPARE(placeholders.size(), 2);
+        QCOMPARE(placeholders.size(), 3);
         QCOMPARE(f.window->tab_holder->count(), 0);
         f.window->toolbar->setVisible(false);
         QVERIFY(f.tm->close_all_tabs_with_confirmation());
         QVERIFY(f.shown.isEmpty());
-        QCOMPARE(f.tm->tab_list, placeholders);
-        QCOMPARE(f.tm->tab_list.at(0)->tab_name(), QStringLiteral("a_deleted"));
-        QCOMPARE(f.tm->tab_list.at(1)->tab_name(), QStringLiteral("b_deleted"));
+        QCOMPARE(f.tm->tab_list.size(), 3);
+        const QList<int> ids{a_id, b_id, placeholders.at(2)->tab_id};
+        const QStringList names{"a_deleted_deleted_deleted", "b_deleted_deleted", "c_deleted_deleted"};
+        for (int i = 0; i < 3; ++i) {
+            auto *placeholder = qobject_cast<DeletedTab *>(f.tm->tab_list.at(i));
+            QVERIFY2(placeholder, qPrintable(QString::number(i)));
+            QVERIFY(placeholder != placeholders.at(i));
+            QCOMPARE(placeholder->tab_id, ids.at(i));
+            QCOMPARE(placeholder->tab_name(), names.at(i));
+            QCOMPARE(placeholder->state(), TabState::DELETED);
+        }
         QVERIFY(f.window->toolbar->isVisible());
     }
 

@@ -26,14 +26,7 @@ void TabManager::close_tab(const CloseTabOptions &options)
         if (!tab)
             return;
     }
-    // A placeholder stands for a tab that is already deleted: it has no page, actions or jobs
-    // left to close, and replacing it by another placeholder would only rename it
-    // "<name>_deleted_deleted", a name the next tabs would then have to avoid, and free an
-    // object that lookups by its id may still hand out. It stays as it is; only the toolbar
-    // rule of a close below applies to it.
-    const bool already_deleted = qobject_cast<DeletedTab *>(tab) != nullptr;
-
-    if (!already_deleted && tab->has_changes() && AppDef::WARN_WHILE_GUI_CLOSING && options.ask_close_confirmation) {
+    if (tab->has_changes() && AppDef::WARN_WHILE_GUI_CLOSING && options.ask_close_confirmation) {
         if (qobject_cast<WSTab *>(tab)) {
             const auto answer = alertbox->question(
                 {.msg = QStringLiteral("Worksheet is not saved.\n\nDo you still want to close it?"),
@@ -55,12 +48,11 @@ void TabManager::close_tab(const CloseTabOptions &options)
         }
     }
 
-    if (!already_deleted) {
-        if (qobject_cast<ExploreTab *>(tab) || qobject_cast<CloudTab *>(tab))
-            remove_tab(tab);
-        else
-            delete_tab(tab);
-    }
+    // Placeholders of closed tabs are deleted like any other tab: each gives way to a new one.
+    if (qobject_cast<ExploreTab *>(tab) || qobject_cast<CloudTab *>(tab))
+        remove_tab(tab);
+    else
+        delete_tab(tab);
 
     if (tab_holder()->count() == 0)
         runtimecontext->toolbar->setVisible(true);
@@ -114,7 +106,7 @@ void TabManager::remove_tab(Tab *tab)
 
 void TabManager::delete_tab(Tab *tab)
 {
-    if (!tab || qobject_cast<DeletedTab *>(tab))
+    if (!tab)
         return;
     remove_tab(tab);
     tab->remove_actions();
