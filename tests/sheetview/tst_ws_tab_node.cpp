@@ -209,6 +209,40 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
     }
 
+    // The user's reload asks the node with the worksheet's sampling; its data is recorded in the
+    // activity log like a node step's, but the column layout the user set is kept: only a
+    // node-only step resets it.
+    void a_reload_keeps_the_column_view_and_logs_the_fetch()
+    {
+        NodeFixture f;
+        node_is_free_and_sends(*f.scripted, {"Oslo", "Nice"});
+        WSTab *tab = add_sales_tab_on_node(f, 15);
+        tab->open();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        auto stats = tab->wsm->col_view_stat_list();
+        stats.first().width = 333;
+        tab->wsm->set_col_view_stat_list(stats);
+        const auto entries = [tab] {
+            const auto log = tab->wsm->activity_log_list();
+            return std::count_if(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
+                return entry.text == QLatin1String("Finished running step on cloud node");
+            });
+        };
+        const auto entries_before = entries();
+        tab->_find_action(QStringLiteral("refresh_from_cloud"))->popup_action->trigger();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->ready());
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Oslo", "Nice"}));
+        const auto fetches = f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND);
+        QCOMPARE(fetches.size(), 1);
+        const auto fetch = vantrelcore::GetDFRequest::from_request({fetches.first().kind, fetches.first().fields});
+        QCOMPARE(fetch.sample_size_app, tab->sampling_settings()->sample_size_app);
+        QCOMPARE(fetch.sampling_method, tab->sampling_settings()->sampling_technique);
+        QCOMPARE(entries(), entries_before + 1);
+        QCOMPARE(tab->wsm->col_view_stat_list().first().width, 333);
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // The node's data taking the place of the sample is a change like a local run: the
     // worksheet is auto-saved and its title marked as edited.
     void the_nodes_data_is_recorded_as_an_unsaved_change()
