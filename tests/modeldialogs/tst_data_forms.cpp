@@ -685,6 +685,19 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
+    // The save form ends by connecting slots by name as well: the dialog's named slot for the
+    // button box runs beside the form's own connection to accept.
+    void persist_form_connects_named_slots()
+    {
+        NamedSlotsDialog dialog;
+        PersistLayout ui;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.accepted_calls, 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     // The configuration form, too, ends by connecting slots by name, though it connects nothing
     // to its button box itself: the named slot runs and the dialog stays open.
     void nodesetup_form_connects_named_slots()
