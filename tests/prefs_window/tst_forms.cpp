@@ -568,6 +568,16 @@ private Q_SLOTS:
             QVERIFY2(w->toolTip().isEmpty() && w->styleSheet().isEmpty() && w->statusTip().isEmpty() &&
                          !w->testAttribute(Qt::WA_SetCursor),
                      qPrintable(w->objectName()));
+        // The set-up boxes' picture, heading and description keep a plain label's alignment and
+        // text handling (links only, nothing to select) and name no buddy.
+        {
+            const QLabel plain_label;
+            for (QLabel *label : {ui.license_img_label, ui.header_label, ui.create_aws_acct_desc}) {
+                QCOMPARE(label->alignment(), plain_label.alignment());
+                QCOMPARE(label->textInteractionFlags(), plain_label.textInteractionFlags());
+                QVERIFY2(!label->buddy(), qPrintable(label->objectName()));
+            }
+        }
         // The existing-user box: header row, then the seven rows.
         QCOMPARE(ui.verticalLayout->count(), 2);
         QCOMPARE(ui.verticalLayout->itemAt(0)->widget(), ui.existing_user_group_box_header_widget);
