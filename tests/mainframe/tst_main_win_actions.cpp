@@ -162,6 +162,21 @@ class TestMainWinActions : public QObject {
         QCOMPARE(window->pagekeeper->get_current_tab(), saving);
     }
 
+    // A worksheet tab over a small "sales.csv" in `dir`, added to the window and made current;
+    // not opened yet.
+    WSTab *add_sales_sheet(const QTemporaryDir &dir)
+    {
+        const QString path = dir.filePath(QStringLiteral("sales.csv"));
+        testsupport::write_file(path, "city,qty\nOslo,1\nLima,2\n");
+        auto owned = Tab::create<WSTab>(WSTabArgs{.tab_id = ++window->pagekeeper->last_tab_id,
+                                                  .tab_name = QStringLiteral("sales"),
+                                                  .runtimecontext = window->runtimecontext,
+                                                  .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path)});
+        WSTab *sheet = owned.get();
+        window->pagekeeper->add_tab(owned.release());
+        return sheet;
+    }
+
     // The window shown with a second tab behind the first (not made current); its tab bar, or
     // none when the window cannot be shown.
     QTabBar *show_with_a_second_tab()
@@ -1100,14 +1115,7 @@ private Q_SLOTS:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("sales.csv"));
-        testsupport::write_file(path, "city,qty\nOslo,1\nLima,2\n");
-        auto owned = Tab::create<WSTab>(WSTabArgs{.tab_id = ++window->pagekeeper->last_tab_id,
-                                                  .tab_name = QStringLiteral("sales"),
-                                                  .runtimecontext = window->runtimecontext,
-                                                  .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path)});
-        WSTab *sheet = owned.get();
-        window->pagekeeper->add_tab(owned.release());
+        WSTab *sheet = add_sales_sheet(dir);
         QCOMPARE(window->pagekeeper->get_current_sheetview(), sheet);
         sheet->open();
         QTRY_VERIFY_WITH_TIMEOUT(sheet->ready() && !sheet->load_thread && sheet->wsm->df(), 20000);
@@ -1282,14 +1290,7 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("sales.csv"));
-        testsupport::write_file(path, "city,qty\nOslo,1\nLima,2\n");
-        auto owned = Tab::create<WSTab>(WSTabArgs{.tab_id = ++window->pagekeeper->last_tab_id,
-                                                  .tab_name = QStringLiteral("sales"),
-                                                  .runtimecontext = window->runtimecontext,
-                                                  .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(path)});
-        WSTab *sheet = owned.get();
-        window->pagekeeper->add_tab(owned.release());
+        WSTab *sheet = add_sales_sheet(dir);
         sheet->open();
         QTRY_VERIFY_WITH_TIMEOUT(sheet->ready() && !sheet->load_thread && sheet->wsm->df(), 20000);
 

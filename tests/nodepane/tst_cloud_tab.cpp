@@ -223,20 +223,6 @@ public:
     }
 };
 
-// A cloud whose readiness wait always answers "not ready", whatever its node list shows.
-class NotReadyAnswerCloud : public vantrelcore::ScriptedCloudProvider {
-public:
-    using ScriptedCloudProvider::ScriptedCloudProvider;
-    bool wait_until_node_to_be_ready(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth,
-                                     const QString &instance_id, const QString &username, std::optional<int> initial_wait_secs,
-                                     bool wait_until_cloud_provider_ready) override
-    {
-        ScriptedCloudProvider::wait_until_node_to_be_ready(region, auth, instance_id, username, initial_wait_secs,
-                                                           wait_until_cloud_provider_ready);
-        return false;
-    }
-};
-
 // A cloud whose readiness wait gives the answer the test sets, whatever its node list shows.
 class FixedAnswerCloud : public vantrelcore::ScriptedCloudProvider {
 public:
@@ -1822,7 +1808,8 @@ private Q_SLOTS:
     void not_ready_answer_beside_a_ready_list()
     {
         CloudTabFixture f;
-        auto cloud = f.use_cloud<NotReadyAnswerCloud>();
+        auto cloud = f.use_cloud<FixedAnswerCloud>();
+        cloud->answer = false;
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
         f.open_tab();
         f.wait_idle();
