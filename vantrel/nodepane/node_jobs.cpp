@@ -24,21 +24,6 @@ CloudNode copy_under_list_lock(const APIManager &api_manager, const CloudNode &n
     return node;
 }
 
-// The common start of a stop and a terminate: close the application's tunnels to the node,
-// then make the one vendor call. Anything raised ends the job before the call.
-void end_node(runtimecontext::AppState *runtimecontext, const QString &instance_id, const std::function<void()> &vendor_call)
-{
-    // An empty id would close the tunnels of every node.
-    if (instance_id.isEmpty())
-        throw vantrelcore::VTLError(QStringLiteral("The node has no instance id"));
-    // Anything this raises ends the job before the vendor is asked. Our tunnel manager raises
-    // nothing for a tunnel that will not close: it logs it and closes the others, as a tunnel to
-    // a node being stopped is going anyway and must not keep the node running.
-    if (runtimecontext && runtimecontext->tcp_tunnel_manager)
-        runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(instance_id);
-    vendor_call();
-}
-
 }  // namespace
 
 StartNodeThread::StartNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
@@ -64,10 +49,10 @@ void StartNodeThread::_run()
     api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
 }
 
-StopNodeThread::StopNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
-                               CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id,
-                               const QString &username, std::function<void()> on_finished, const QString &success_msg,
-                               const QString &error_msg)
+EndNodeThread::EndNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                             CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id,
+                             const QString &username, std::function<void()> on_finished, const QString &success_msg,
+                             const QString &error_msg)
     : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
       api_manager(std::move(api_manager)),
       region(std::move(region)),
@@ -77,31 +62,23 @@ StopNodeThread::StopNodeThread(QObject *parent, runtimecontext::AppState *runtim
 {
 }
 
-void StopNodeThread::_run()
+void EndNodeThread::_run()
 {
-    end_node(runtimecontext, instance_id, [this] { api_manager->stop_node(region, cloud_auth, instance_id); });
+    // An empty id would close the tunnels of every node.
+    if (instance_id.isEmpty())
+        throw vantrelcore::VTLError(QStringLiteral("The node has no instance id"));
+    // Anything this raises ends the job before the vendor is asked. Our tunnel manager raises
+    // nothing for a tunnel that will not close: it logs it and closes the others, as a tunnel to
+    // a node being stopped is going anyway and must not keep the node running.
+    if (runtimecontext && runtimecontext->tcp_tunnel_manager)
+        runtimecontext->tcp_tunnel_manager->disconnect_all_tcp_tunnels(instance_id);
+    _vendor_call();
     api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
 }
 
-TerminateNodeThread::TerminateNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext,
-                                         std::shared_ptr<APIManager> api_manager, CloudRegionDefPtr region,
-                                         CloudAuthPtr cloud_auth, const QString &instance_id, const QString &username,
-                                         std::function<void()> on_finished, const QString &success_msg,
-                                         const QString &error_msg)
-    : VTLThread(parent, runtimecontext, std::move(on_finished), success_msg, error_msg),
-      api_manager(std::move(api_manager)),
-      region(std::move(region)),
-      cloud_auth(std::move(cloud_auth)),
-      instance_id(instance_id),
-      username(username)
-{
-}
+void StopNodeThread::_vendor_call() { api_manager->stop_node(region, cloud_auth, instance_id); }
 
-void TerminateNodeThread::_run()
-{
-    end_node(runtimecontext, instance_id, [this] { api_manager->terminate_node(region, cloud_auth, instance_id); });
-    api_manager->cloud_manager->refresh_node_list(region, cloud_auth, username);
-}
+void TerminateNodeThread::_vendor_call() { api_manager->terminate_node(region, cloud_auth, instance_id); }
 
 NodeLogsThread::NodeLogsThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
                                std::shared_ptr<CloudNode> node, std::function<void()> on_finished, const QString &success_msg,

@@ -41,12 +41,14 @@ protected:
     void _run() override;
 };
 
-// Closes the application's tunnels to the node, stops it and lists the nodes again.
-class StopNodeThread : public VTLThread {
+// Ends a node: closes the application's tunnels to it, asks the vendor to stop or terminate it
+// (`_vendor_call`) and lists the nodes again. Anything raised ends the job before the vendor
+// call when it comes from the tunnels, and before the listing when it comes from the vendor.
+class EndNodeThread : public VTLThread {
 public:
-    StopNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
-                   CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id, const QString &username,
-                   std::function<void()> on_finished = {}, const QString &success_msg = {}, const QString &error_msg = {});
+    EndNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
+                  CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id, const QString &username,
+                  std::function<void()> on_finished = {}, const QString &success_msg = {}, const QString &error_msg = {});
     std::shared_ptr<APIManager> api_manager;
     CloudRegionDefPtr region;
     CloudAuthPtr cloud_auth;
@@ -55,24 +57,26 @@ public:
 
 protected:
     void _run() override;
+    virtual void _vendor_call() = 0;
 };
 
-// Closes the application's tunnels to the node, terminates it and lists the nodes again. A job
-// of its own, beside the stop job rather than a kind of it: whoever looks for stop jobs never
-// finds a terminate among them. The steps both share live in one helper of their source.
-class TerminateNodeThread : public VTLThread {
+// Closes the application's tunnels to the node, stops it and lists the nodes again.
+class StopNodeThread : public EndNodeThread {
 public:
-    TerminateNodeThread(QObject *parent, runtimecontext::AppState *runtimecontext, std::shared_ptr<APIManager> api_manager,
-                        CloudRegionDefPtr region, CloudAuthPtr cloud_auth, const QString &instance_id, const QString &username,
-                        std::function<void()> on_finished = {}, const QString &success_msg = {}, const QString &error_msg = {});
-    std::shared_ptr<APIManager> api_manager;
-    CloudRegionDefPtr region;
-    CloudAuthPtr cloud_auth;
-    QString instance_id;
-    QString username;
+    using EndNodeThread::EndNodeThread;
 
 protected:
-    void _run() override;
+    void _vendor_call() override;
+};
+
+// Closes the application's tunnels to the node, terminates it and lists the nodes again: beside
+// the stop job, not a kind of it.
+class TerminateNodeThread : public EndNodeThread {
+public:
+    using EndNodeThread::EndNodeThread;
+
+protected:
+    void _vendor_call() override;
 };
 
 // Creates a node from the launch dialog's choices.
