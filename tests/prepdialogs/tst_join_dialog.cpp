@@ -219,6 +219,11 @@ private Q_SLOTS:
         QTest::newRow("node, exported") << true << 3 << true
                                         << "The last data export location of right will be used for the join.\nPlease "
                                            "click the help button to learn more.";
+        // Exported and not changed since: the export is still what the join reads.
+        QTest::newRow("node, exported, no changes")
+            << true << 1 << true
+            << "The last data export location of right will be used for the join.\nPlease click the help button to "
+               "learn more.";
         QTest::newRow("node, changes") << true << 2 << false
                                        << changes + "If you prefer your changes to take effect, please export data "
                                                     "for right before you join.\nPlease click the help button to "
