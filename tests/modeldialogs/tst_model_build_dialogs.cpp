@@ -217,24 +217,29 @@ private Q_SLOTS:
     void type_rule_data()
     {
         QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("rows");
         QTest::addColumn<int>("distinct");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("name");
-        QTest::newRow("text") << "city" << 10 << "Classification" << "Sales Data City";
-        QTest::newRow("float") << "amount" << 10 << "Regression" << "Sales Data Amount";
-        QTest::newRow("few integers") << "code" << 10 << "Classification" << "Sales Data Code";
-        QTest::newRow("many integers") << "code" << 800 << "Regression" << "Sales Data Code";
-        QTest::newRow("just under the share") << "code" << 799 << "Classification" << "Sales Data Code";
+        QTest::newRow("text") << "city" << 1000 << 10 << "Classification" << "Sales Data City";
+        QTest::newRow("float") << "amount" << 1000 << 10 << "Regression" << "Sales Data Amount";
+        QTest::newRow("few integers") << "code" << 1000 << 10 << "Classification" << "Sales Data Code";
+        QTest::newRow("many integers") << "code" << 1000 << 800 << "Regression" << "Sales Data Code";
+        QTest::newRow("just under the share") << "code" << 1000 << 799 << "Classification" << "Sales Data Code";
+        // The share keeps its fraction: 2 of 3 rows is under 2.4, though not under a truncated 2.
+        QTest::newRow("share with a fraction") << "code" << 3 << 2 << "Classification" << "Sales Data Code";
+        QTest::newRow("all distinct of a few") << "code" << 3 << 3 << "Regression" << "Sales Data Code";
     }
 
     // The type follows the target's column; the model name and experiment name follow too.
     void type_rule()
     {
         QFETCH(QString, target);
+        QFETCH(int, rows);
         QFETCH(int, distinct);
         QFETCH(QString, type);
         QFETCH(QString, name);
-        auto dialog = open_build(1000, distinct);
+        auto dialog = open_build(rows, distinct);
         // The opposite type first, so that the rule has something to change.
         dialog->ui.modeling_type_combo->setCurrentText(type == "Regression" ? "Classification" : "Regression");
         choose(dialog->ui.target_combo, target);
