@@ -458,6 +458,9 @@ private Q_SLOTS:
         QTest::newRow("question without buttons: one OK") << 4 << false << int(QMessageBox::Ok);
         QTest::newRow("question yes/no, click no") << 4 << true << int(QMessageBox::No);
         QTest::newRow("question yes/no, click yes") << 4 << true << int(QMessageBox::Yes);
+        // Closed without any button clicked: Qt reports none, which is an answer (NoButton),
+        // not the failed box's none.
+        QTest::newRow("question yes/no, closed without a click") << 4 << true << int(QMessageBox::NoButton);
         QTest::newRow("information: one OK") << 0 << false << int(QMessageBox::Ok);
         QTest::newRow("success: one OK") << 1 << false << int(QMessageBox::Ok);
         QTest::newRow("error: one OK") << 2 << false << int(QMessageBox::Ok);
@@ -503,7 +506,7 @@ private Q_SLOTS:
             break;
         }
         QCOMPARE(seen_parent, &owner);
-        QVERIFY(clicked);
+        QCOMPARE(clicked, click != int(QMessageBox::NoButton));
         QCOMPARE(seen_buttons.size(), with_buttons ? 2 : 1);
     }
 

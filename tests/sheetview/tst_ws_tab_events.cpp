@@ -363,6 +363,8 @@ private Q_SLOTS:
         QTest::newRow("no preparation command") << "rename data_prep" << false << 1;
         QTest::newRow("cell menu command not in the pop-up") << "move cell_popup" << true << 0;
         QTest::newRow("a second cell menu command") << "add cell_popup" << true << 2;
+        // The header opens the first preparation menu only, where every cell menu opens.
+        QTest::newRow("a second preparation command") << "add data_prep" << true << 1;
     }
     void menus_follow_the_commands_that_carry_them()
     {
@@ -376,11 +378,13 @@ private Q_SLOTS:
         QList<QMenu *> cell_menus_built{menu_of(tab, QStringLiteral("cell_popup"))};
         vantrel::TabAction *prep_action = tab->_find_action(QStringLiteral("data_prep"));
         vantrel::TabAction *cell_action = tab->_find_action(QStringLiteral("cell_popup"));
+        QMenu *second_prep = nullptr;
         const auto restore = qScopeGuard([&] {
             prep_action->name = QStringLiteral("data_prep");
             cell_action->location = QStringLiteral("popup");
             const auto &last = tab->tab_action_list.back();
-            if (last->name == QLatin1String("cell_popup") && last.get() != cell_action)
+            if ((last->name == QLatin1String("cell_popup") && last.get() != cell_action)
+                || (last->name == QLatin1String("data_prep") && last.get() != prep_action))
                 tab->tab_action_list.pop_back();
         });
         if (change == QLatin1String("rename data_prep")) {
@@ -392,6 +396,14 @@ private Q_SLOTS:
                 f.state.get(), tab->tab_id, QStringLiteral("cell_popup"),
                 vantrel::TabActionOptions{.text = QStringLiteral("More"), .location = QStringLiteral("popup")}, tab));
             cell_menus_built << tab->tab_action_list.back()->popup_menu;
+        } else if (change == QLatin1String("add data_prep")) {
+            tab->tab_action_list.push_back(std::make_unique<vantrel::TabAction>(
+                f.state.get(), tab->tab_id, QStringLiteral("data_prep"),
+                vantrel::TabActionOptions{.text = QStringLiteral("More"), .location = QStringLiteral("popup")}, tab));
+            second_prep = tab->tab_action_list.back()->popup_menu;
+            QVERIFY(second_prep);
+            // An entry of its own, so that the menu could show if it were opened.
+            second_prep->addAction(QStringLiteral("Sort"));
         }
         const auto shown_cell_menus = [&cell_menus_built] {
             int shown = 0;
@@ -413,6 +425,8 @@ private Q_SLOTS:
         right_click_header(view, 2);
         QCOMPARE(tab->get_selected_columns(false), QStringList{"qty"});
         QCOMPARE(prep->isVisible(), prep_menu);
+        if (second_prep)
+            QVERIFY(!second_prep->isVisible());
         QCOMPARE(close_menus(), prep_menu ? 1 : 0);
 
         // With a column selected the first click only ends the selection; the second opens.
