@@ -16,6 +16,7 @@
 #include "runtimecontext/app_state.h"
 #include "modeldialogs/save_dialog.h"
 #include "sheetjobs/create_and_check_model_thread.h"
+#include "sheetjobs/is_airflow_dag_active_thread.h"
 #include "sheetjobs/quick_pivot_thread.h"
 #include "sheetjobs/quick_stat_thread.h"
 #include "sheetjobs/register_model_thread.h"
@@ -1332,6 +1333,33 @@ private Q_SLOTS:
         tab->delete_();
         // Stopped and waited for by the deletion itself.
         QVERIFY(job->isFinished());
+    }
+
+    // The Airflow wait is not one of the tab's job members: closing the tab leaves it running,
+    // while a node step job running beside it is stopped.
+    void deleting_the_tab_leaves_the_airflow_wait_running()
+    {
+        SheetviewFixture f;
+        QPointer<WSTab> tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        auto *ctx = f.state.get();
+        auto wait = std::make_unique<UntilStopped<vantrel::IsAirflowDagActiveThread>>(
+            nullptr, ctx, QStringLiteral("http://127.0.0.1:1"), QStringLiteral("sales_flow"));
+        auto node_steps = std::make_unique<UntilStopped<vantrel::StepOnNodeThread>>(nullptr, ctx, tab->wsm);
+        tab->is_airflow_dag_active = wait.get();
+        tab->step_node_thread = node_steps.get();
+        const auto stop = qScopeGuard([&wait, &node_steps] {
+            for (QThread *job : {static_cast<QThread *>(wait.get()), static_cast<QThread *>(node_steps.get())}) {
+                job->requestInterruption();
+                job->wait();
+            }
+        });
+        wait->start();
+        node_steps->start();
+        QTRY_VERIFY_WITH_TIMEOUT(wait->isRunning() && node_steps->isRunning(), 10000);
+        tab->delete_();
+        QVERIFY(node_steps->isFinished());
+        QVERIFY(wait->isRunning());
+        QVERIFY(!wait->isInterruptionRequested());
     }
 
     // The end of the clean-up after closing stops every job the tab still holds in a job slot,
