@@ -362,6 +362,30 @@ private Q_SLOTS:
         QVERIFY(!job.status_code);
     }
 
+    // The request goes to the address, "api/v1/dags/" and the id: one "/" between address and
+    // path whether or not the address ended with one, and a base path of the address kept.
+    void airflow_request_path_data()
+    {
+        QTest::addColumn<QString>("base_path");  // after host and port
+        QTest::addColumn<QString>("request_line");
+        QTest::newRow("no base path, no slash") << "" << "GET /api/v1/dags/sales HTTP/1.1";
+        QTest::newRow("no base path, slash") << "/" << "GET /api/v1/dags/sales HTTP/1.1";
+        QTest::newRow("base path, no slash") << "/airflow" << "GET /airflow/api/v1/dags/sales HTTP/1.1";
+        QTest::newRow("base path, slash") << "/airflow/" << "GET /airflow/api/v1/dags/sales HTTP/1.1";
+    }
+    void airflow_request_path()
+    {
+        QFETCH(QString, base_path);
+        QFETCH(QString, request_line);
+        StatusServer server({200});
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        IsAirflowDagActiveThread job(nullptr, state, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()) + base_path,
+                                     "sales");
+        QVERIFY(run_job(&job));
+        QCOMPARE(server.request_lines, QStringList{request_line});
+        QCOMPARE(job.status_code, std::optional<int>(200));
+    }
+
     void airflow_poll_data()
     {
         QTest::addColumn<QList<int>>("codes");
