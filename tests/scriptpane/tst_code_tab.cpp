@@ -473,6 +473,45 @@ private Q_SLOTS:
         QCOMPARE(f.shown.size(), 2);
     }
 
+    // Without cloud access the worksheet's cloud question comes first and is the only box, a
+    // node attached or not: the check answers false, Apply sends nothing, and Yes opens the
+    // settings.
+    void node_check_without_cloud_access_data()
+    {
+        QTest::addColumn<bool>("node_attached");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("settings_opened");
+        QTest::newRow("node attached, No") << true << int(QMessageBox::No) << 0;
+        QTest::newRow("node attached, Yes") << true << int(QMessageBox::Yes) << 1;
+        QTest::newRow("no node, Yes") << false << int(QMessageBox::Yes) << 1;
+    }
+    void node_check_without_cloud_access()
+    {
+        QFETCH(bool, node_attached);
+        QFETCH(int, answer);
+        QFETCH(int, settings_opened);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV), QStringLiteral("sales"));
+        CodeTab *tab = f.open_code_tab(sheet);
+        tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
+        if (node_attached)
+            sheet->wsm->node = std::make_shared<vantrelcore::CloudNode>();
+        const auto detach = qScopeGuard([sheet] { sheet->wsm->node.reset(); });
+        QCOMPARE(tab->node_available(), node_attached);
+        int opened = 0;
+        f.state->signals->connect_to_on_settings(f.state.get(), [&opened](const QString &) { ++opened; });
+        f.answer = QMessageBox::StandardButton(answer);
+        f.shown.clear();
+        QTest::mouseClick(tab->apply_button, Qt::LeftButton);
+        QVERIFY(f.applied.isEmpty());
+        QCOMPARE(f.box_titles(), QStringList{QStringLiteral("Cloud required")});
+        QCOMPARE(opened, settings_opened);
+
+        QVERIFY(!tab->_node_active_check());
+        QCOMPARE(f.box_titles(), (QStringList{QStringLiteral("Cloud required"), QStringLiteral("Cloud required")}));
+        QCOMPARE(opened, 2 * settings_opened);
+    }
+
     // The header's picture is asked of the icon set each time: once the set is rebuilt (a change
     // of theme does that), the tab shows the new picture.
     void header_icon_follows_the_icon_set_data()
