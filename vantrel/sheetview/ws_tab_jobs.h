@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "runtimecontext/app_state.h"
-#include "sheetjobs/auto_save_thread.h"
+#include "sheetview/auto_save_thread.h"
 #include "sheetjobs/busy_notification_thread.h"
 #include "sheetjobs/clean_up_thread.h"
 #include "sheetjobs/col_stats_thread.h"
@@ -25,7 +25,7 @@
 #include "sheetjobs/quick_pivot_thread.h"
 #include "sheetjobs/quick_stat_thread.h"
 #include "sheetjobs/reconfigure_worksheet_thread.h"
-#include "sheetjobs/save_ws_thread.h"
+#include "sheetview/save_ws_thread.h"
 #include "sheetjobs/refresh_memory_stat_thread.h"
 #include "sheetjobs/register_model_thread.h"
 #include "sheetjobs/step_on_node_thread.h"

@@ -1,4 +1,4 @@
-#include "sheetjobs/save_ws_thread.h"
+#include "sheetview/save_ws_thread.h"
 
 namespace vantrel {
 

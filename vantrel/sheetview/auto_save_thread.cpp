@@ -1,4 +1,4 @@
-#include "sheetjobs/auto_save_thread.h"
+#include "sheetview/auto_save_thread.h"
 
 #include "vantrelcore/conn/file_conn_conf.h"
 
