@@ -651,6 +651,38 @@ private Q_SLOTS:
         QCOMPARE(f.explorer->navigate_widget_box->toggle_button->arrowType(), Qt::RightArrow);
     }
 
+    // A level handed in without a folder, as none or as the empty text, is the top level and
+    // replaces the whole tree; a level for a listed folder goes under that folder alone.
+    void a_level_without_a_folder_is_the_top_level_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<bool>("as_none");
+        QTest::addColumn<bool>("top_level");
+        QTest::newRow("none") << QString() << true << true;
+        QTest::newRow("empty text") << QStringLiteral("") << false << true;
+        QTest::newRow("a listed folder") << QStringLiteral("data/") << false << false;
+    }
+    void a_level_without_a_folder_is_the_top_level()
+    {
+        QFETCH(QString, parent);
+        QFETCH(bool, as_none);
+        QFETCH(bool, top_level);
+        QCOMPARE(parent.isNull(), as_none);
+        Fixture f;
+        f.show_listed();
+        f.wait_idle();
+        const QModelIndex data = f.index_of(QStringLiteral("data/"));
+        const QString uuid =
+            parent.isEmpty() ? parent : static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(data))->ref->uuid;
+        auto element = std::make_shared<VTLDirectoryTreeElement>(QStringLiteral("only.csv"), QStringLiteral("only.csv"), QString(),
+                                                                 10, false, std::nullopt, QList<VTLDirectoryTreeElementPtr>{}, true);
+        f.explorer->on_tree_view_elements_ready({element}, uuid);
+        const QModelIndex only = f.index_of(QStringLiteral("only.csv"));
+        QVERIFY(only.isValid());
+        QCOMPARE(f.index_of(QStringLiteral("a.csv")).isValid(), !top_level);
+        QCOMPARE(only.parent() == f.index_of(QStringLiteral("data/")), !top_level);
+    }
+
     // A level handed in before the section was ever built builds it instead of touching a tree
     // view that is not there: a folder's level finds no tree to go into, the top level fills it.
     void a_level_before_the_section_exists_builds_it()

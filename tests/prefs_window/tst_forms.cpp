@@ -1003,6 +1003,37 @@ private Q_SLOTS:
         QCOMPARE(ui.proxy_port_edit->text(), QStringLiteral("80 a:"));
     }
 
+    // Laid out on a page that grows wider: the port field stays narrow and the name and password
+    // fields stay at their width, while the host and custom SSH fields take the extra width of
+    // their column.
+    void network_fields_on_a_wider_page()
+    {
+        vantrel::Ui_SettingsNetworkWidget ui;
+        QWidget top;
+        ui.setupUi(&top);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        const QList<QLineEdit *> capped{ui.proxy_port_edit, ui.proxy_user_edit, ui.proxy_password_edit,
+                                        ui.proxy_password_repeat_edit};
+        const QList<int> caps{120, 200, 200, 200};
+        QHash<QLineEdit *, int> narrow;
+        for (int width : {601, 1400}) {
+            top.resize(width, 460);
+            top.layout()->activate();
+            QCoreApplication::processEvents();
+            for (int i = 0; i < capped.size(); ++i)
+                QVERIFY2(capped[i]->width() <= caps[i], qPrintable(capped[i]->objectName()));
+            for (QLineEdit *edit : {ui.proxy_host_edit, ui.proxy_custom_ssh_edit}) {
+                if (width == 601) {
+                    narrow.insert(edit, edit->width());
+                    continue;
+                }
+                QVERIFY2(edit->width() >= narrow.value(edit) + 700, qPrintable(edit->objectName()));
+                QVERIFY2(edit->width() > 200, qPrintable(edit->objectName()));
+            }
+        }
+    }
+
     // Without its picture the header's image label shows nothing and keeps its size; the form
     // is built all the same and reports nothing.
     void network_page_without_picture()
