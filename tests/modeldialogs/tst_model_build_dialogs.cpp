@@ -1294,21 +1294,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("picked");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("result");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("picked without suffix") << "out/model" << "" << "out/model.xlsx" << true;
-        QTest::newRow("typed with suffix") << "" << "x/m.XLSX" << "x/m.XLSX" << true;
-        QTest::newRow("typed without") << "" << "x/m" << "x/m.xlsx" << true;
-        QTest::newRow("empty") << "" << " " << " " << false;
+        QTest::newRow("picked without suffix") << "out/model" << "";
+        QTest::newRow("picked with suffix") << "out/model.xlsx" << "";
+        QTest::newRow("typed with suffix") << "" << "x/m.XLSX";
+        QTest::newRow("typed without") << "" << "x/m";
+        QTest::newRow("blank") << "" << " ";
+        QTest::newRow("emptied") << "" << "";
     }
 
-    // A ticked download needs a path, given ".xlsx" when it has another ending.
+    // OK takes any path with the download ticked and leaves it as picked or typed: no suffix
+    // added, no refusal (the worksheet checks the destination before it downloads).
     void excel_paths()
     {
         QFETCH(QString, picked);
         QFETCH(QString, typed);
-        QFETCH(QString, result);
-        QFETCH(bool, accepted);
+        const QString result = picked.isEmpty() ? typed : picked;
         vantrelcore::ModelConfig config;
         config.model_name = QStringLiteral("Churn");
         config.short_model_name = QStringLiteral("../../etc/churn");
@@ -1333,10 +1333,13 @@ private Q_SLOTS:
         } else {
             dialog.ui.xl_path_edit->setText(typed);
         }
+        QCOMPARE(dialog.ui.xl_path_edit->text(), result);
         press(&dialog, QDialogButtonBox::Ok);
         QCOMPARE(dialog.ui.xl_path_edit->text(), result);
-        QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
-        QCOMPARE(fixture.boxes->texts.size(), accepted ? 0 : 1);
+        QVERIFY(dialog.ui.download_xl_check->isChecked());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(fixture.boxes->texts.isEmpty());
     }
 };
 

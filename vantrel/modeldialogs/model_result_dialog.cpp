@@ -16,8 +16,6 @@ namespace vantrel {
 
 namespace {
 
-const QString XLSX = QStringLiteral(".xlsx");
-
 // The percentage taken to the nearest hundredth of its exact binary value, exact halves to the
 // even neighbour. Scaling by 100 once more before rounding would round twice and turn a value
 // just above or below a half into a false tie (12.345000000000001 would show 12.34).
@@ -32,11 +30,6 @@ double to_hundredth(double value)
     double rounded = value;
     std::from_chars(buffer, written.ptr, rounded);
     return rounded;
-}
-
-QString with_xlsx(const QString &path)
-{
-    return path.endsWith(XLSX, Qt::CaseInsensitive) ? path : path + XLSX;
 }
 
 }  // namespace
@@ -196,24 +189,8 @@ void ModelResultDialog::_on_xl_path_button()
         return;
     if (runtimecontext)
         runtimecontext->last_used_folder = QFileInfo(path).absolutePath();
-    // The suffix is added at once, not only on OK: the path shown is the file the worksheet will
-    // write, and the desktop is later handed only a file with the ending we expect.
-    ui.xl_path_edit->setText(with_xlsx(path));
-}
-
-void ModelResultDialog::accept()
-{
-    // The worksheet downloads the Excel model to this path once the dialog has closed: an empty
-    // path would only fail then, and the desktop is handed only files with the ending we expect.
-    if (ui.download_xl_check->isChecked()) {
-        const QString path = ui.xl_path_edit->text().trimmed();
-        if (path.isEmpty()) {
-            alertbox->error({.msg = QStringLiteral("Please select path to save Excel file"), .user_error = true});
-            return;
-        }
-        ui.xl_path_edit->setText(with_xlsx(path));
-    }
-    VTLDialog::accept();
+    // As chosen: the worksheet refuses a destination that is no ".xlsx" workbook before it downloads.
+    ui.xl_path_edit->setText(path);
 }
 
 }  // namespace vantrel

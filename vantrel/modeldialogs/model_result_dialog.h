@@ -31,9 +31,6 @@ public:
     // or control characters.
     static QString file_name_part(const QString &name);
 
-    // A ticked download needs a path, which is given ".xlsx" when it has another ending.
-    void accept() override;
-
     Ui_model_result_dialog ui;
     vantrelcore::ModelConfig model_config;
     qint64 total_seconds = 0;
