@@ -251,8 +251,14 @@ private Q_SLOTS:
                 && dialog->ui.temp_field_help->isHidden());
         QCOMPARE(dialog->ui.params_grid_layout->count(), 0);
         QCOMPARE(dialog->size(), QSize(600, 180));
-        QVERIFY(!dialog->ui.header_img_label->pixmap().isNull());
-        QVERIFY(dialog->ui.header_img_label->pixmap().width() <= 50 && dialog->ui.header_img_label->pixmap().height() <= 50);
+        // The wizard picture, fitted into 50 x 50 (scaled up or down until one side is 50) with
+        // its proportions kept and smoothed: not the form's placeholder nor another picture.
+        const QPixmap picture = dialog->ui.header_img_label->pixmap();
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() <= 50 && picture.height() <= 50 && (picture.width() == 50 || picture.height() == 50));
+        const QPixmap wizard(QStringLiteral(":/rc/img/toolbar/wizard.png"));
+        QVERIFY(!wizard.isNull());
+        QCOMPARE(picture.toImage(), wizard.scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage());
         QVERIFY(dialog->get_selected_features().isEmpty());
     }
 
