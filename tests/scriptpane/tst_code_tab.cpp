@@ -1609,6 +1609,51 @@ private Q_SLOTS:
         QCOMPARE(tab->current_code(), QStringLiteral("q\n\n-- \"\", price"));
     }
 
+    // A column name read from a file may hold a line break (or a character the editor turns
+    // into one): written as is, it would end the comment line or the Python text early and leave
+    // the rest of the name on a line of code of its own. It is written as its escape instead.
+    void names_with_line_breaks_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("select");  // replace the "x" of "df[x]" instead of the comment line
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sql comment, line feed") << true << "a\nDROP TABLE t; --" << false
+                                                << "q\n\n-- \"a\\nDROP TABLE t; --\"";
+        QTest::newRow("sql comment, carriage return") << true << "a\rb" << false << "q\n\n-- \"a\\rb\"";
+        QTest::newRow("sql comment, line separator") << true << QStringLiteral("a\u2028b") << false
+                                                     << "q\n\n-- \"a\\u2028b\"";
+        QTest::newRow("py comment, line separator") << false << QStringLiteral("a\u2028import os") << false
+                                                    << "q\n\n# 'a\\u2028import os'";
+        QTest::newRow("py comment, paragraph separator") << false << QStringLiteral("a\u2029b") << false
+                                                         << "q\n\n# 'a\\u2029b'";
+        QTest::newRow("py selection, line separator") << false << QStringLiteral("a\u2028b") << true
+                                                      << "df['a\\u2028b']";
+    }
+    void names_with_line_breaks()
+    {
+        using vantrelcore::Column;
+        QFETCH(bool, is_sql);
+        QFETCH(QString, name);
+        QFETCH(bool, select);
+        QFETCH(QString, expected);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        CodeTab *tab = f.open_code_tab(sheet, is_sql);
+        tab->update_gridmodel(vantrelcore::DataFrame::make({name}, {Column::from_variants({1}, vantrelcore::DType::INT64)}));
+        f.type_code(tab, select ? QStringLiteral("df[x]") : QStringLiteral("q\n"));
+        if (select) {
+            QTextCursor cursor = tab->code_text_edit->textCursor();
+            cursor.setPosition(3);
+            cursor.setPosition(4, QTextCursor::KeepAnchor);
+            tab->code_text_edit->setTextCursor(cursor);
+        }
+        double_click_header(tab->code_result_table_view, 0);
+        QCOMPARE(tab->current_code(), expected);
+        // Nothing of the name reaches a line of its own.
+        QCOMPARE(tab->current_code().count(QLatin1Char('\n')), select ? 0 : 2);
+    }
+
     void insertion_data()
     {
         QTest::addColumn<bool>("is_sql");

@@ -242,6 +242,16 @@ QString CodeTab::python_quoted_name(const QString &name)
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
+QString CodeTab::one_line(const QString &text)
+{
+    // The editor hands the separators on as real line breaks, so they need the escape too; the
+    // escapes are also valid in a Python text.
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    line.replace(QChar::LineSeparator, QStringLiteral("\\u2028")).replace(QChar::ParagraphSeparator, QStringLiteral("\\u2029"));
+    return line;
+}
+
 QString CodeTab::sql_quoted_name(const QString &name)
 {
     QString escaped = name;

@@ -78,6 +78,9 @@ public:
     // `name` as an SQL identifier between double quotes / a Python text between single quotes.
     static QString sql_quoted_name(const QString &name);
     static QString python_quoted_name(const QString &name);
+    // `text` with every character the editor takes for a line break (\n, \r and the Unicode line
+    // and paragraph separators) written as its escape, so that it stays on one line.
+    static QString one_line(const QString &text);
     // The local time written into the console's start lines; replaced in tests. An empty clock
     // stands for the system's.
     using Clock = std::function<QDateTime()>;

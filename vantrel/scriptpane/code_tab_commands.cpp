@@ -217,7 +217,9 @@ void CodeTab::_on_table_double_clicked(int item)
                     plain_sql = false;
                     break;
                 }
-        const QString quoted = is_sql ? (plain_sql ? name : sql_quoted_name(name)) : python_quoted_name(name);
+        // In a Python text the editor's own line separators need their escape as well: it would
+        // hand them on as line breaks inside the literal.
+        const QString quoted = is_sql ? (plain_sql ? name : sql_quoted_name(name)) : one_line(python_quoted_name(name));
         const QChar q = quoted.front() == QLatin1Char('"') || quoted.front() == QLatin1Char('\'') ? quoted.front()
                                                                                               : QChar();
         const QString inner = q.isNull() ? quoted : quoted.mid(1, quoted.size() - 2);
@@ -233,10 +235,13 @@ void CodeTab::_on_table_double_clicked(int item)
             // carries a comment gathers the names on it, like any other last line.
             const qsizetype last_break = text.lastIndexOf(QLatin1Char('\n'));
             const QString last_line = last_break < 0 ? text : text.mid(last_break);
+            // A line break inside the name would end the comment early and leave the rest of the
+            // name on a code line of its own.
+            const QString listed = one_line(quoted);
             if (last_line.contains(comment_text))
-                cursor.insertText(QStringLiteral(", ") + quoted);
+                cursor.insertText(QStringLiteral(", ") + listed);
             else
-                cursor.insertText(QLatin1Char('\n') + comment_text + QLatin1Char(' ') + quoted);
+                cursor.insertText(QLatin1Char('\n') + comment_text + QLatin1Char(' ') + listed);
             return;
         }
         auto is_quote = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); };
