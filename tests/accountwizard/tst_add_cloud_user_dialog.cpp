@@ -926,6 +926,14 @@ private Q_SLOTS:
         auto dialog = std::make_unique<AddCloudUserDialog>(nullptr, state.get(), nullptr, QString(), SECRET);
         QVERIFY(dialog->ui->aws_access_key_edit->text().isEmpty());
         QCOMPARE(dialog->ui->aws_secret_key_edit->text(), SECRET);
+        // The key handed in shows as mask characters only, also once the dialog is on screen.
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QString shown = dialog->ui->aws_secret_key_edit->displayText();
+        QCOMPARE(shown.size(), SECRET.size());
+        for (const QChar c : shown)
+            QVERIFY2(!SECRET.contains(c), qPrintable(shown));
+        QCOMPARE(dialog->ui->aws_secret_key_edit->text(), SECRET);
     }
 
     // Keys, a new user's name or its e-mail address made of blanks pass the check and reach the
