@@ -553,6 +553,47 @@ private Q_SLOTS:
         QVERIFY(boxes.texts.isEmpty());
     }
 
+    // A local-file destination is read the same way in every operation: the path exactly as it
+    // stands in the output field, blanks kept, and the sampling of the included-data controls as
+    // last set, also when another operation hides those controls.
+    void local_destination_in_every_operation_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("on_node");
+        QTest::addColumn<int>("output_type");  // -1: the placeholder
+        QTest::newRow("save, local file") << "Save Worksheet" << false << int(VTLConn::LOCAL_FILE);
+        QTest::newRow("save on a node, placeholder") << "Save Worksheet As" << true << -1;
+        QTest::newRow("export, local file") << "Export Data" << false << int(VTLConn::LOCAL_FILE);
+        QTest::newRow("export on a node, placeholder") << "Export Data" << true << -1;
+        QTest::newRow("apply steps on a node, placeholder") << "Apply Steps to another Data Source" << true << -1;
+    }
+    void local_destination_in_every_operation()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, on_node);
+        QFETCH(int, output_type);
+        testsupport::BoxAnswers boxes;
+        auto dialog = open(SaveMode::SAVE, on_node, 120);
+        QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+        choose(dialog->ui->include_data_sampling_combo, QStringLiteral("Include Bottom"));
+        dialog->ui->include_data_rows_edit->clear();
+        QTest::keyClicks(dialog->ui->include_data_rows_edit, QStringLiteral("75"));
+        choose(dialog->ui->operation_combo, operation);
+        const QVariant data = dialog->ui->output_data_combo->currentData();
+        QCOMPARE(data.isValid() ? data.toInt() : -1, output_type);
+        const bool saving = operation.startsWith(QStringLiteral("Save"));
+        QCOMPARE(dialog->ui->include_data_frame->isVisible(), saving);
+        const QString path = QStringLiteral("  ") + home.filePath(QStringLiteral("out data.csv")) + QStringLiteral(" ");
+        dialog->ui->output_conn_edit->setText(path);
+        const auto conf = dialog->output_conn_conf();
+        auto *local = dynamic_cast<vantrelcore::LocalFileConnConf *>(conf.get());
+        QVERIFY(local);
+        QCOMPARE(local->file_path(), path);
+        QCOMPARE(local->sampling_method, QStringLiteral("BOTTOM"));
+        QCOMPARE(local->sample_size, std::optional<qint64>(75));
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('|'))));
+    }
+
     void save_file_picks_data()
     {
         QTest::addColumn<QString>("file");
