@@ -514,6 +514,69 @@ private Q_SLOTS:
                  (QStringList{"placed:" + c_element->uuid, "show_ui", "placed:" + b_element->uuid, "show_ui"}));
     }
 
+    // A folder opened just before the tree is listed again keeps its own answer while it is still
+    // in the tree: when that newer top-level listing fails, or comes back after the folder's,
+    // the folder shows its entries instead of staying on "Loading...".
+    void a_folder_level_outlives_a_newer_top_level_listing_data()
+    {
+        QTest::addColumn<bool>("top_level_fails");
+        QTest::newRow("newer top-level listing fails") << true;
+        QTest::newRow("newer top-level listing answers afterwards") << false;
+    }
+    void a_folder_level_outlives_a_newer_top_level_listing()
+    {
+        QFETCH(bool, top_level_fails);
+        Fixture f;
+        auto b_may_answer = std::make_shared<QSemaphore>();
+        auto top_may_answer = std::make_shared<QSemaphore>();
+        auto top_listings = std::make_shared<QAtomicInt>(0);
+        const auto let_go = qScopeGuard([b_may_answer, top_may_answer] {
+            b_may_answer->release();
+            top_may_answer->release();
+        });
+        f.scripted->set_handler(
+            vantrelcore::GetObjectStorageMetaRequest::KIND,
+            [b_may_answer, top_may_answer, top_listings, top_level_fails](
+                const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                if (request.fields.value(QStringLiteral("prefix")).toString() == QLatin1String("b/")) {
+                    b_may_answer->tryAcquire(1, 20000);
+                    return listing({file("b/x")});
+                }
+                if (top_listings->fetchAndAddOrdered(1) == 0)
+                    return listing({folder("b/"), folder("c/")});
+                if (top_level_fails)
+                    return vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("gone"))};
+                top_may_answer->tryAcquire(1, 20000);
+                return listing({folder("b/"), folder("c/")});
+            });
+        QVERIFY(f.explorer->get_tree_view_elements());
+        QTRY_VERIFY(f.explorer->tree_model());
+        VTLDirectoryTreeModel *model = f.explorer->tree_model();
+        const QModelIndex b = model->index(0, 0);
+        const VTLDirectoryTreeElementPtr b_element = static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(b))->ref;
+        QStringList status;
+        f.signals.connect_to_on_show_status_bar(&f.page, [&status](const QString &msg, int) { status << msg; });
+
+        QVERIFY(f.explorer->get_tree_view_elements(b_element->key, b_element->uuid));
+        QVERIFY(f.explorer->get_tree_view_elements());
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), 3);
+        if (top_level_fails)
+            QTRY_VERIFY(status.contains(QStringLiteral("Could not read tree elements. Please check the app log for "
+                                                       "more info if the problem persists.")));
+        QCOMPARE(f.explorer->tree_model(), model);
+
+        b_may_answer->release();
+        QTRY_COMPARE(row_keys(model, b), QStringList{"b/x"});
+        QVERIFY(b_element->children_loaded);
+        QVERIFY(!b_element->needs_load());
+        if (!top_level_fails) {
+            // The newer top level still replaces the whole tree once it answers.
+            top_may_answer->release();
+            QTRY_VERIFY(f.explorer->tree_model() != model);
+            QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"b/", "c/"}));
+        }
+    }
+
     // Folders first; a folder whose children came along lists them (by the same rules), any
     // other folder holds the one "Loading..." placeholder; files hold nothing.
     void listing_records_become_tree_elements()

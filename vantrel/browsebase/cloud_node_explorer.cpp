@@ -159,9 +159,12 @@ void CloudNodeExplorer::_on_api_get_tree_view_elements(GetNavigateTreeViewElemen
         logger.debug(QStringLiteral("response is None or not isinstance(response, GetObjectStorageMetaResponse)"));
         return;
     }
-    // A listing of another node, or one overtaken by a newer listing of the tree, is dropped.
+    // A listing of another node, or a top-level one overtaken by a newer listing of the tree, is
+    // dropped. A folder's own level still counts while its folder is in the tree: a newer
+    // top-level listing that fails must not leave the folder on its placeholder.
     const auto node = runtimecontext->current_ready_node;
-    if (!node || node->instance_id != thread->node_instance_id || thread->generation != _tree_generation) {
+    const bool top_level = !thread->element_uuid || thread->element_uuid->isEmpty();
+    if (!node || node->instance_id != thread->node_instance_id || (top_level && thread->generation != _tree_generation)) {
         logger.debug(QStringLiteral("Dropping a listing that no longer matches the tree"));
         return;
     }

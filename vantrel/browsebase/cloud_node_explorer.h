@@ -86,8 +86,9 @@ protected:
     bool _picks_data() const;
 
     std::unique_ptr<VTLDirectoryTreeModel> _tree_model;
-    // Raised with every new top-level listing and every model change; a listing that finishes
-    // under another generation, or for another node, is dropped.
+    // Raised with every new top-level listing and every model change; a top-level listing that
+    // finishes under another generation, or any listing for another node, is dropped (a folder's
+    // level goes in as long as its folder is in the tree).
     quint64 _tree_generation = 0;
     // The key of the folder the listing being placed is of, when the storage named it.
     QString _listed_folder_key;
