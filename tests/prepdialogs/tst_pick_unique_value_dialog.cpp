@@ -69,6 +69,9 @@ private Q_SLOTS:
                             QStringLiteral("B"), QStringLiteral("\u00E9"), QStringLiteral("\U0001F600a")}
             << QStringList{"Select All", "B", "b", QStringLiteral("\u00E9"), QStringLiteral("\uFFFD"),
                            QStringLiteral("\U0001F600"), QStringLiteral("\U0001F600a")};
+        // A whole floating-point value is no integer: it keeps its fraction in its text.
+        QTest::newRow("whole floats keep their fraction")
+            << QVariantList{10.0, 2.5, 3.0, -0.0} << QStringList{"Select All", "-0.0", "2.5", "3.0", "10.0"};
         QTest::newRow("mixed kinds never fail")
             << QVariantList{QStringLiteral("z"), 2.5, qlonglong(-1), true,
                             QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 500), QTimeZone::utc()), false, QVariant(),

@@ -1110,6 +1110,12 @@ private Q_SLOTS:
             << QStringList{"columnComboBox_1=city", "columnComboBox_2=price", "sortOrderComboBox_2=Sort Z to A"}
             << QStringList{"city", "price"} << QVariantList{true, false}
             << QStringList{"Lima", "Nice", "Oslo", "Oslo", "Rome"} << QStringList{"20", "15", "12.5", "3.25", "8"};
+        // The preset row put back on the placeholder: the step takes what the dialog returns,
+        // two empty lists, not the selection the dialog opened with; the rows keep their order.
+        QTest::newRow("preset row cleared, every row on the placeholder")
+            << QList<int>{2} << (QStringList{"qty"} + QStringList(4, none)) << QStringList{"columnComboBox_1=" + none}
+            << QStringList{} << QVariantList{} << QStringList{"Oslo", "Rome", "Lima", "Oslo", "Nice"}
+            << QStringList{"12.5", "8", "20", "3.25", "15"};
     }
     void sort_dialog_choices_make_the_step()
     {
