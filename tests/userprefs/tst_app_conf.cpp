@@ -1,5 +1,5 @@
 // The preferences file: defaults, stored texts, the opt-out moment to the microsecond, and
-// the per-user file where the program's folder cannot be written.
+// the per-user file where the program's folder cannot be written, and a failed write reported to the caller.
 #include <QtTest>
 
 #include "support/file_test_util.h"
@@ -192,23 +192,38 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(user_file));
     }
 
-    void failed_write_is_logged_not_raised()
+    // A preference that could not be written is not reported as kept: the failure reaches the
+    // caller, for both assignments, and the value still holds for this run.
+    void failed_write_reaches_the_caller_data()
     {
+        QTest::addColumn<bool>("welcome");
+        QTest::newRow("opt-out moment") << false;
+        QTest::newRow("welcome dialog") << true;
+    }
+    void failed_write_reaches_the_caller()
+    {
+        QFETCH(bool, welcome);
         QTemporaryDir dir;
         const QString blocker = dir.filePath(QStringLiteral("blocker"));
         write_file(blocker, "x");
-        QStringList errors;
         // Claimed writable, but the folder lies under a plain file: the save fails.
         FolderAppConf conf(blocker + QStringLiteral("/sub"), true);
-        {
-            testsupport::LogCapture log(errors, vantrelcore::LogLevel::ERROR_LEVEL);
-            conf.init();
-            conf.set_opt_out_dates_tutorial(at_micros(1000000));
+        conf.init();
+        QString error;
+        try {
+            if (welcome)
+                conf.set_display_welcome_dialog(false);
+            else
+                conf.set_opt_out_dates_tutorial(at_micros(1000000));
+        } catch (const vantrelcore::ConfError &e) {
+            error = QString::fromUtf8(e.what());
         }
-        QCOMPARE(errors.size(), 1);
-        QVERIFY(errors[0].startsWith(QStringLiteral("Could not save the preferences file")));
-        // The value still holds for this run.
-        QCOMPARE(conf.opt_out_dates_tutorial(), std::optional<AppConf::TimePoint>(at_micros(1000000)));
+        QVERIFY2(error.startsWith(QStringLiteral("Could not")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(blocker + QStringLiteral("/sub/app.conf")));
+        if (welcome)
+            QCOMPARE(conf.display_welcome_dialog(), std::optional<bool>(false));
+        else
+            QCOMPARE(conf.opt_out_dates_tutorial(), std::optional<AppConf::TimePoint>(at_micros(1000000)));
     }
 
     void module_instance_uses_program_folder()

@@ -1,6 +1,5 @@
 #include "userprefs/app_conf.h"
 
-#include "vantrelcore/log_manager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,13 +137,8 @@ void AppConf::_set_and_save(const QString &section, const QString &key, const QS
     if (!config.has_section(section))
         config.add_section(section);
     config[section][key] = value;
-    try {
-        _save();
-    } catch (const std::exception &e) {
-        // A preference that cannot be kept is not worth interrupting the user for.
-        vantrelcore::log_manager_glbl.get_logger().error(
-            QStringLiteral("Could not save the preferences file: %1").arg(QString::fromUtf8(e.what())));
-    }
+    // A failed write goes on to the caller, which reports it: the preference was not kept.
+    _save();
 }
 
 AppConf &userprefs()

@@ -58,7 +58,7 @@ protected:
     virtual bool is_writable_dir(const QString &dir) const;
 
 private:
-    // Sets one value and saves at once; a failed save is logged, the value stays in memory.
+    // Sets one value and saves at once; a failed save throws, the value stays in memory.
     void _set_and_save(const QString &section, const QString &key, const QString &value);
 };
 
