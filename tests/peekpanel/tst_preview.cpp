@@ -129,6 +129,37 @@ private Q_SLOTS:
         QCOMPARE(owner.windowTitle(), QString());
     }
 
+    // The owners reach the form's objects by name, letter for letter: each member is the one
+    // object of the tree that carries its member's name, and of the class it is meant to be.
+    void form_objects_by_name_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("member");  // index into the members listed in the test
+        QTest::addColumn<QString>("class_name");
+        QTest::newRow("top layout") << "widget_vertical_Layout" << 0 << "QVBoxLayout";
+        QTest::newRow("inner layout") << "main_vertical_layout" << 1 << "QVBoxLayout";
+        QTest::newRow("check box") << "read_all_columns_check" << 2 << "QCheckBox";
+        QTest::newRow("label") << "selected_columns_label" << 3 << "QLabel";
+        QTest::newRow("table") << "table_view" << 4 << "QTableView";
+        QTest::newRow("text box") << "text_edit" << 5 << "QTextEdit";
+    }
+    void form_objects_by_name()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, member);
+        QFETCH(QString, class_name);
+        QWidget owner;
+        vantrel::Ui_PreviewWidgetBase form;
+        form.setupUi(&owner);
+        const QList<QObject *> members{form.widget_vertical_Layout, form.main_vertical_layout,
+                                       form.read_all_columns_check, form.selected_columns_label,
+                                       form.table_view,             form.text_edit};
+        const QList<QObject *> named = owner.findChildren<QObject *>(name);
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.first(), members.at(member));
+        QCOMPARE(QString::fromLatin1(named.first()->metaObject()->className()), class_name);
+    }
+
     // The room each part of the form takes: the owner, the table and the text box grow both
     // ways, the label keeps its own height; the table and the text box fit their contents.
     void form_sizing_data()
