@@ -278,6 +278,35 @@ private Q_SLOTS:
                                           QStringLiteral("open:") + path("c.json")}));
     }
 
+    // The operating system may ask to open files after the window is built and before its start
+    // tasks run: the window reads the application object's own list, so those files open too.
+    void files_requested_after_construction_are_opened_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("empty list filled later") << QStringList{} << QStringList{QStringLiteral("a.csv")};
+        QTest::newRow("one more request")
+            << QStringList{QStringLiteral("a.csv")} << QStringList{QStringLiteral("c.json")};
+    }
+    void files_requested_after_construction_are_opened()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        auto open_requests = std::make_shared<QStringList>();
+        for (const QString &name : std::as_const(before))
+            open_requests->append(path(name));
+        auto window = make_main_win(&starter, open_requests);
+        for (const QString &name : std::as_const(after))
+            open_requests->append(path(name));
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        window->_open_initial_files();
+        QStringList expected;
+        for (const QString &name : before + after)
+            expected << QStringLiteral("open:") + path(name);
+        QCOMPARE(log.events, expected);
+    }
+
     // The start tasks wait for the event loop and their timer: nothing of theirs has happened
     // when the constructor returns, nor while the thread is busy elsewhere past the timer's
     // time; once the loop runs they run once, and no earlier than 300 ms after construction.
