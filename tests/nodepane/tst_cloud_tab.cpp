@@ -261,6 +261,24 @@ public:
     std::atomic<bool> ended{false};
 };
 
+// A cloud whose first launch holds until the test opens the gate (or 10 seconds pass); later
+// launches go through at once.
+class GatedFirstLaunchCloud : public vantrelcore::ScriptedCloudProvider {
+public:
+    using ScriptedCloudProvider::ScriptedCloudProvider;
+    std::pair<std::shared_ptr<CloudNode>, OPResult> launch_node(const vantrelcore::LaunchNodeRequest &request) override
+    {
+        if (launches.fetch_add(1) == 0) {
+            entered.release();
+            gate.tryAcquire(1, 10000);
+        }
+        return ScriptedCloudProvider::launch_node(request);
+    }
+    std::atomic<int> launches{0};
+    QSemaphore entered;
+    QSemaphore gate;
+};
+
 // A cloud that refuses to make a key pair.
 class NoKeyPairCloud : public vantrelcore::ScriptedCloudProvider {
 public:
@@ -1762,6 +1780,49 @@ private Q_SLOTS:
         QVERIFY(!wait->args.value(QStringLiteral("initial_wait_secs")).isValid());
         QCOMPARE(wait->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), false);
         QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("Your cloud node is ready: ")});
+    }
+
+    // A second launch accepted while the first launch job is still at the cloud runs beside it:
+    // the first is neither stopped nor replaced, and each ends in its own readiness wait and
+    // ready box; both proposed names use up their number.
+    void two_launches_run_side_by_side()
+    {
+        CloudTabFixture f;
+        auto cloud = f.use_cloud<GatedFirstLaunchCloud>();
+        cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        int asked = 0;
+        CloudTab::set_launch_dialog_runner([&asked](CloudTab &, const vantrelcore::CloudRegionDefPtr &,
+                                                    const QList<vantrelcore::InstanceTemplate> &) {
+            LaunchChoice choice;
+            choice.instance_type_def.instance_type = QStringLiteral("m5.large");
+            choice.node_name = QStringLiteral("Node %1").arg(++asked);
+            choice.instance_template = vantrelcore::InstanceTemplate{QStringLiteral("ami-1"), QStringLiteral("base"), false};
+            return std::optional<LaunchChoice>(choice);
+        });
+        f.open_tab();
+        f.wait_idle();
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        const auto opens = qScopeGuard([&cloud] { cloud->gate.release(); });
+        f.trigger(QStringLiteral("launch"));
+        QVERIFY(cloud->entered.tryAcquire(1, 10000));
+        f.trigger(QStringLiteral("launch"));
+        // The second launch has finished at the cloud while the first is still held there.
+        QTRY_COMPARE_WITH_TIMEOUT(f.cloud->call_names().count(QStringLiteral("launch_node")), 1, 10000);
+        QCOMPARE(f.state->thread_manager->findChildren<vantrel::LaunchNodeThread *>(Qt::FindDirectChildrenOnly).size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 2")), 10000);
+        cloud->gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 1")), 10000);
+        f.now = f.now.addSecs(31);
+        f.wait_idle();
+        QCOMPARE(f.boxes.texts.count(QStringLiteral("Your cloud node is ready: Node 1")), 1);
+        QCOMPARE(f.boxes.texts.count(QStringLiteral("Your cloud node is ready: Node 2")), 1);
+        QCOMPARE(f.cloud->call_names().count(QStringLiteral("launch_node")), 2);
+        QCOMPARE(f.cloud->call_names().count(QStringLiteral("wait_until_node_to_be_ready")), 2);
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud_latest_node_number, 2);
+        QStringList rows = f.row_names();
+        rows.sort();
+        QCOMPARE(rows, (QStringList{QStringLiteral("Node 1"), QStringLiteral("Node 2")}));
     }
 
     // A launch accepted after the cloud configuration went away is refused as the user's error.
