@@ -526,7 +526,14 @@ private Q_SLOTS:
             QCOMPARE(testsupport::read_file(target), content);
         const bool asked_to_open = boxes.contains(QStringLiteral("Export completed"));
         QCOMPARE(f.opened, asked_to_open && answer == QMessageBox::Yes ? QStringList{target} : QStringList());
-        // The download's own folder goes with its job.
+        // The download's own folder goes with its job, except where a downloaded workbook could
+        // not be moved on: that one stays in the folder, as downloaded.
+        const QString left_behind = QDir(folder).filePath(vantrelcore::CoreDef::XL_MODEL_FILE_NAME);
+        if (move_fails) {
+            QVERIFY(!folder.isEmpty());
+            QCOMPARE(testsupport::read_file(left_behind), QByteArray("workbook 1"));
+            QVERIFY(QDir(folder).removeRecursively());
+        }
         QVERIFY(folder.isEmpty() || !QFileInfo::exists(folder));
         QVERIFY(tab->ready());
     }

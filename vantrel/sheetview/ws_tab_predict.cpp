@@ -178,7 +178,7 @@ void WSTab::_start_xl_model_download(const QString &node_model_dir, const QStrin
         return;
     }
     // A folder of its own for each download: nothing else of the user's is overwritten, and it
-    // goes with its job.
+    // goes with its job, unless a downloaded workbook could not be moved out of it.
     QDir().mkpath(vantrelcore::CoreDef::TEMP_FOLDER);
     auto folder = std::make_shared<QTemporaryDir>(vantrelcore::CoreDef::TEMP_FOLDER + QStringLiteral("/xl_model_XXXXXX"));
     if (!folder->isValid())
@@ -202,8 +202,12 @@ void WSTab::_start_xl_model_download(const QString &node_model_dir, const QStrin
                 self->download_files_thread.clear();
             job->deleteLater();
         });
+        const bool current = self && !self->deleted && self->download_files_thread == job;
         if (self && !self->deleted)
             self->_xl_model_download_finished(job);
+        // A workbook that reached this computer but not its destination stays in its folder.
+        if (current && QFileInfo::exists(QDir(job->client_dir).filePath(vantrelcore::CoreDef::XL_MODEL_FILE_NAME)))
+            folder->setAutoRemove(false);
     };
     _replace_job(download_files_thread, job);
     job->start();
@@ -234,8 +238,12 @@ void WSTab::_xl_model_download_finished(DownloadFilesThread *job)
         if (!source.open(QIODevice::ReadOnly))
             throw vantrelcore::VTLError(QStringLiteral("Could not read the downloaded ") + downloaded + QStringLiteral(": ")
                                         + source.errorString());
-        if (!may_replace_file(*alertbox, destination))
+        if (!may_replace_file(*alertbox, destination)) {
+            // The user keeps the file there: the downloaded copy has no further use.
+            source.close();
+            QFile::remove(downloaded);
             return;
+        }
         // The old file is replaced in one step once the new one is complete beside it.
         QSaveFile target(destination);
         if (!target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 || !vantrelcore::SaveFileUtil::commit(target))
