@@ -1053,16 +1053,20 @@ private Q_SLOTS:
     }
 
     // The result and build forms wire OK and Cancel to the dialog and nothing else: no widget or
-    // layout of theirs is connected to another, nor to the dialog.
+    // layout of theirs is connected to another, nor to the dialog. The predict form leaves even
+    // OK and Cancel to its dialog, so it connects nothing at all.
     void forms_wire_only_their_button_box_data()
     {
         QTest::addColumn<QString>("form");
-        QTest::newRow("trainresult") << QStringLiteral("trainresult");
-        QTest::newRow("trainer") << QStringLiteral("trainer");
+        QTest::addColumn<bool>("box_wired");
+        QTest::newRow("trainresult") << QStringLiteral("trainresult") << true;
+        QTest::newRow("trainer") << QStringLiteral("trainer") << true;
+        QTest::newRow("scoring") << QStringLiteral("scoring") << false;
     }
     void forms_wire_only_their_button_box()
     {
         QFETCH(QString, form);
+        QFETCH(bool, box_wired);
         Built b = build(form);
         QList<QObject *> named{b.dialog.get()};
         for (QObject *object : b.dialog->findChildren<QObject *>())
@@ -1073,9 +1077,11 @@ private Q_SLOTS:
         QVERIFY(box);
         for (QObject *sender : std::as_const(named))
             for (QObject *receiver : std::as_const(named))
-                if (sender != receiver && !(sender == box && receiver == b.dialog.get()))
+                if (sender != receiver && !(box_wired && sender == box && receiver == b.dialog.get()))
                     QVERIFY2(!QObject::disconnect(sender, nullptr, receiver, nullptr),
                              qPrintable(sender->objectName() + QStringLiteral(" -> ") + receiver->objectName()));
+        if (!box_wired)
+            return;
         // The same probe finds the two connections the forms do make, and no third one.
         QVERIFY(QObject::disconnect(box, &QDialogButtonBox::accepted, b.dialog.get(), nullptr));
         QVERIFY(QObject::disconnect(box, &QDialogButtonBox::rejected, b.dialog.get(), nullptr));
