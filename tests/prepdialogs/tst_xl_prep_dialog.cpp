@@ -252,6 +252,42 @@ private Q_SLOTS:
         }
     }
 
+    // A small sheet opens on "Save All" with its row count in a disabled field; picking a
+    // sample entry enables the field and leaves the row count in it for the user to change.
+    void sample_entry_after_save_all_data()
+    {
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("technique");
+        QTest::newRow("Top") << 1 << "Top" << "TOP";
+        QTest::newRow("Random") << 2 << "Random" << "RANDOM";
+        QTest::newRow("Bottom") << 3 << "Bottom" << "BOTTOM";
+    }
+    void sample_entry_after_save_all()
+    {
+        QFETCH(int, downs);
+        QFETCH(QString, shown);
+        QFETCH(QString, technique);
+        XLPrepDialog dialog(nullptr, &state, QStringLiteral("sales"), 250, true);
+        QComboBox *combo = dialog.ui->samplingTechniqueComboBox;
+        QVERIFY(!dialog.ui->numberofRowsLineEdit->isEnabled());
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), shown);
+        QCOMPARE(dialog.sampling_technique, technique);
+        QVERIFY(dialog.ui->numberofRowsLineEdit->isEnabled());
+        QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), QStringLiteral("250"));
+        QVERIFY(boxes->texts.isEmpty());
+        // Back on "Save All": the count shown again and the field disabled.
+        dialog.ui->numberofRowsLineEdit->clear();
+        QTest::keyClicks(dialog.ui->numberofRowsLineEdit, QStringLiteral("20"));
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(combo, Qt::Key_Up);
+        QCOMPARE(dialog.sampling_technique, QStringLiteral("ALL"));
+        QCOMPARE(dialog.ui->numberofRowsLineEdit->text(), QStringLiteral("250"));
+        QVERIFY(!dialog.ui->numberofRowsLineEdit->isEnabled());
+    }
+
     // An entry other than the four can only come from outside the dialog; it is an internal
     // error that names the upper-cased text, and the technique stays as it was.
     void a_foreign_sampling_entry_is_an_internal_error()
