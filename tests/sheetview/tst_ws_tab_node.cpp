@@ -795,6 +795,55 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 3);
     }
 
+    // A list with a step that fails locally is still taken into the tab: the failed step alone
+    // is listed, the table shows what the local run left and the change is recorded. With a
+    // node the same list goes to the node too, and its success is told afterwards with the
+    // command's text; without one no node job is made and no node is asked anything.
+    void a_local_failure_is_told_and_recorded_data()
+    {
+        QTest::addColumn<bool>("on_node");
+        QTest::newRow("without a node") << false;
+        QTest::newRow("with a node whose run succeeds") << true;
+    }
+    void a_local_failure_is_told_and_recorded()
+    {
+        QFETCH(bool, on_node);
+        NodeFixture f;
+        const QString path = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        WSTab *tab = on_node ? f.open_on_node(path) : f.open_loaded(path);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString copy = tab->_get_autosave_path();
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales"));
+        QStringList told;
+        QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, f.window.get(),
+                         [&told](const QString &text) { told << text; });
+        tab->_run_step_list({filter_step(QStringLiteral("col[price] > 5")), filter_step(QStringLiteral("col[nope] > 1"))},
+                            {.success_msg = QStringLiteral("Filtered prices")});
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const QString kind = vantrelcore::RunStepListRequest::KIND;
+        if (on_node) {
+            QVERIFY(tab->step_node_thread);
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::job_ended(tab->step_node_thread), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(told.contains(QStringLiteral("Filtered prices")), qPrintable(told.join(QLatin1Char('|'))),
+                                      10000);
+            QCOMPARE(f.scripted->requests_of_kind(kind).size(), 1);
+        } else {
+            QVERIFY(!tab->step_node_thread);
+            QVERIFY(f.scripted->requests_of_kind(kind).isEmpty());
+            QVERIFY(!told.contains(QStringLiteral("Filtered prices")));
+        }
+        QVERIFY(!tab->get_ws_state_thread);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.contains(QStringLiteral("Some of the steps failed.")), qPrintable(f.shown.first().text));
+        QCOMPARE(f.shown.first().details.count(QStringLiteral("- ")), 1);
+        QVERIFY2(f.shown.first().details.contains(QStringLiteral("nope")), qPrintable(f.shown.first().details));
+        QCOMPARE(column_texts(tab->ui->table_view, 0), (QStringList{"Oslo", "Rome", "Lima", "Nice"}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy) && !tab->auto_save_thread, 10000);
+        QCOMPARE(f.window->tab_holder->tabText(0), QStringLiteral("sales *"));
+        QVERIFY(tab->ready());
+    }
+
     // A list that only the node runs (a node-only step, or a sampling that runs every step on the
     // cloud) keeps the tab busy for the node alone: when the node's run fails, the failure is
     // told and the tab gets its commands back, with no node state asked for and no data fetched.
