@@ -827,6 +827,43 @@ private Q_SLOTS:
         QVERIFY(f.tab->_find_action(QStringLiteral("launch"))->toolbar_action->isEnabled());
     }
 
+    // The tab keeps no hold on a template fetch: deleting the tab while one waits for the cloud
+    // does not stop it; the job still gets the cloud's answer, ends without a word and is let go.
+    void template_fetch_outlives_the_deleted_tab()
+    {
+        CloudTabFixture f;
+        auto held = f.use_cloud<HeldTemplatesCloud>();
+        held->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
+        held->held_region = regions.at(1)->name;
+        const auto letting_go = qScopeGuard([held] { held->release.release(); });
+        f.open_tab();
+        f.wait_idle();
+        f.tab->cloud_region_combo->setCurrentIndex(2);
+        QVERIFY(held->entered.tryAcquire(1, 10000));
+        QPointer<vantrel::GetInstanceTemplatesThread> fetch;
+        for (QThread *job : f.state->thread_manager->findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+            if (auto *templates_job = dynamic_cast<vantrel::GetInstanceTemplatesThread *>(job))
+                fetch = templates_job;
+        QVERIFY(fetch);
+
+        f.state->thread_manager->kill_wait_msec = 0;
+        f.tab->delete_();
+        QVERIFY(fetch && !fetch->isInterruptionRequested());
+        f.tab.reset();
+        QVERIFY(fetch && fetch->isRunning() && !fetch->isInterruptionRequested());
+
+        held->release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!fetch, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.state->thread_manager->running_threads().isEmpty(), 10000);
+        QStringList fetched;
+        for (const auto &call : held->calls())
+            if (call.name == QStringLiteral("list_instance_templates"))
+                fetched << call.args.value(QStringLiteral("region")).toString();
+        QCOMPARE(fetched.count(regions.at(1)->name), 1);
+        QVERIFY(f.boxes.texts.isEmpty());
+    }
+
     void template_fetch_data()
     {
         QTest::addColumn<bool>("development");
