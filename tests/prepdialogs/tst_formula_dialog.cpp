@@ -524,6 +524,51 @@ private Q_SLOTS:
         QVERIFY(dialog->ui->functionDescriptionLabel->text().startsWith(twin.description));
     }
 
+    // Names stored in small or mixed letters are listed and coloured in capitals, built-in and
+    // stored ones alike; the row then maps back to no record, so choosing it keeps the chosen
+    // function and the Edit and Delete UDF buttons still follow the row's category.
+    void names_in_small_letters_are_listed_in_capitals_data()
+    {
+        QTest::addColumn<QString>("category");  // of the record
+        QTest::addColumn<QString>("shown_under");
+        QTest::addColumn<bool>("udf_buttons");
+        QTest::newRow("built-in") << "LOGIC" << "LOGIC" << false;
+        QTest::newRow("date time") << "DATETIME" << "DATE TIME" << false;
+        QTest::newRow("stored") << "UDF" << "USER DEFINED (UDF)" << true;
+    }
+    void names_in_small_letters_are_listed_in_capitals()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, shown_under);
+        QFETCH(bool, udf_buttons);
+        VTLFunction f;
+        f.name = QStringLiteral("Mixed_case");
+        f.category = category;
+        f.description = QStringLiteral("Stored in small letters");
+        f.return_type = QStringLiteral("Any");
+        if (category == QLatin1String("UDF"))
+            dialog->dpc->arr_udf << f;
+        else
+            dialog->dpc->arr_f << f;
+        dialog->_build_function_tree();
+        QTreeWidget *tree = dialog->ui->functionsTreeWidget;
+        QVERIFY(!find_function(tree, shown_under, QStringLiteral("Mixed_case")));
+        QTreeWidgetItem *item = find_function(tree, shown_under, QStringLiteral("MIXED_CASE"));
+        QVERIFY(item);
+        QCOMPARE(item->text(1), f.description);
+        dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("MIXED_CASE(1)"));
+        QVERIFY(has_colour_at(dialog->ui->formulaTextEdit, 1));
+
+        choose("MATH", "ABS");
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+        tree->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+        QVERIFY(dialog->ui->addFunctionGroupBox->isVisible());
+        QCOMPARE(dialog->ui->editUDFPushButton->isVisible(), udf_buttons);
+        QCOMPARE(dialog->ui->deleteUDFPushButton->isVisible(), udf_buttons);
+    }
+
     // A row whose record no longer matches its stored name chooses nothing, but the Edit and
     // Delete UDF buttons still follow the row's category: shown under the user-defined
     // functions, hidden under any other category.
