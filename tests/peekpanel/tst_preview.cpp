@@ -580,6 +580,49 @@ private Q_SLOTS:
         QCOMPARE(ready, 3);
         QVERIFY(!manager.is_visible());
     }
+    // Building the section on its own: it appears before the trailing stretch in the state a new
+    // box starts in (shown with the page, neither expanded nor folded by the manager), and a
+    // second build adds nothing and replaces none of the three widgets.
+    void manager_build_alone_keeps_the_box_as_it_starts()
+    {
+        runtimecontext::AppState state;
+        state.icons = &icons_glbl;
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        layout->addWidget(new QWidget());
+        layout->addStretch(100);
+        int ready = 0;
+        PreviewManager manager(&page, &state, layout, [&ready] { ++ready; });
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        manager.create_widgets_and_event_handlers();
+        const QPointer<CollapsibleBox> box = manager.widget_box;
+        const QPointer<PreviewWidget> preview = manager.widget;
+        const QPointer<SamplingSettingsWidget> panel = manager.sampling_settings_widget;
+        QVERIFY(box && preview && panel);
+        QCOMPARE(layout->count(), 3);
+        QCOMPARE(layout->indexOf(box), 1);
+        const CollapsibleBox fresh(nullptr, QStringLiteral("Preview"));
+        // Taken into a page that is on screen, the box comes up with it once events run (Qt
+        // shows a new child of a visible widget later), unless the build hid it.
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->toggle_button->arrowType(), fresh.toggle_button->arrowType());
+        QCOMPARE(box->toggle_button->isChecked(), fresh.toggle_button->isChecked());
+        QCOMPARE(box->content_area->isHidden(), fresh.content_area->isHidden());
+        QVERIFY(manager.widget->ui.read_all_columns_check->isHidden());
+        QCOMPARE(ready, 0);
+        QVERIFY(!manager.get_selected_sampling_settings());
+
+        const qsizetype objects = page.findChildren<QObject *>().size();
+        manager.create_widgets_and_event_handlers();
+        QCOMPARE(page.findChildren<QObject *>().size(), objects);
+        QCOMPARE(layout->count(), 3);
+        QCOMPARE(manager.widget_box, box);
+        QCOMPARE(manager.widget, preview);
+        QCOMPARE(manager.sampling_settings_widget, panel);
+    }
+
     // display() announces the preview before it replaces the settings: the tab, told that a
     // preview is ready, still reads the settings of the source before (none at first). The
     // first display() of a new manager builds the section itself.
