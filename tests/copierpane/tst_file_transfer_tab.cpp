@@ -599,6 +599,46 @@ private Q_SLOTS:
         QCOMPARE(TransferFixture::percentages(tab), (QList<double>{100.0, 150.0}));
     }
 
+    // A click on the button asks for the tab to be closed whenever its text holds "close" in
+    // any letter case, and then does nothing else: no run starts and the rows keep their
+    // progress. Any other text starts a run, which first puts every row back to 0.
+    void a_click_closes_or_starts_by_the_button_text_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("completed state") << "File transfer completed - close tab" << true;
+        QTest::newRow("in capitals") << "CLOSE" << true;
+        QTest::newRow("mixed letters inside a word") << "DisClosed" << true;
+        QTest::newRow("start") << "Start Transfer" << false;
+        QTest::newRow("near miss") << "Closing" << false;
+    }
+    void a_click_closes_or_starts_by_the_button_text()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, closes);
+        TransferFixture f;
+        const QString a = f.file(QStringLiteral("a.csv"), 1000);
+        FileTransferTab *tab = f.open(f.local_def({a}));
+        QVERIFY(tab);
+        tab->_on_file_package_transferred(a, 300);
+        QTRY_COMPARE(TransferFixture::percentages(tab), QList<double>{30.0});
+        QPushButton *button = tab->ui->start_transfer_button;
+        QVERIFY(button->isEnabled());
+        button->setText(text);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(f.close_requests, closes ? 1 : 0);
+        QCOMPARE(tab->transfer_thread != nullptr, !closes);
+        QCOMPARE(button->text(), text);
+        if (closes) {
+            QVERIFY(button->isEnabled());
+            QCOMPARE(TransferFixture::percentages(tab), QList<double>{30.0});
+            return;
+        }
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(TransferFixture::percentages(tab), QList<double>{0.0});
+        QTRY_VERIFY(testsupport::job_ended(tab->transfer_thread));
+    }
+
     void local_run_to_the_close_state()
     {
         TransferFixture f;
