@@ -356,30 +356,45 @@ private Q_SLOTS:
         QCOMPARE(title(2), QString("C"));
     }
 
+    // Titles by view column; `view` gives each frame column's view_index (A, B, C).
     void sort_arrows_data()
     {
         QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QList<int>>("view");
         QTest::addColumn<QStringList>("titles");
         const Step load(StepType::LOAD, {});
-        QTest::newRow("no sort") << QList<Step>{load} << QStringList{"A", "B", "C"};
+        const QList<int> frame_order = {0, 1, 2};
+        const QString down = QString::fromUtf8("\xe2\x86\x93");
+        const QString up = QString::fromUtf8("\xe2\x86\x91");
+        QTest::newRow("no sort") << QList<Step>{load} << frame_order << QStringList{"A", "B", "C"};
         QTest::newRow("ascending then descending")
-            << QList<Step>{load, sort_step({"A", "C"}, QVariantList{true, false})}
-            << QStringList{QString::fromUtf8("\xe2\x86\x93") + "A", "B", QString::fromUtf8("\xe2\x86\x91\xe2\x86\x91") + "C"};
+            << QList<Step>{load, sort_step({"A", "C"}, QVariantList{true, false})} << frame_order
+            << QStringList{down + "A", "B", up + up + "C"};
         QTest::newRow("no ascending list")
-            << QList<Step>{sort_step({"C", "A"}, std::nullopt)}
-            << QStringList{QString::fromUtf8("\xe2\x86\x93\xe2\x86\x93") + "A", "B", QString::fromUtf8("\xe2\x86\x93") + "C"};
+            << QList<Step>{sort_step({"C", "A"}, std::nullopt)} << frame_order
+            << QStringList{down + down + "A", "B", down + "C"};
         QTest::newRow("ascending list of another length")
-            << QList<Step>{sort_step({"A", "B"}, QVariantList{false})}
-            << QStringList{QString::fromUtf8("\xe2\x86\x93") + "A", QString::fromUtf8("\xe2\x86\x93\xe2\x86\x93") + "B", "C"};
+            << QList<Step>{sort_step({"A", "B"}, QVariantList{false})} << frame_order
+            << QStringList{down + "A", down + down + "B", "C"};
         QTest::newRow("only the first sort counts")
-            << QList<Step>{sort_step({"C"}, QVariantList{false}), sort_step({"A"}, QVariantList{true})}
-            << QStringList{"A", "B", QString::fromUtf8("\xe2\x86\x91") + "C"};
+            << QList<Step>{sort_step({"C"}, QVariantList{false}), sort_step({"A"}, QVariantList{true})} << frame_order
+            << QStringList{"A", "B", up + "C"};
+        // Shown as C, A, B: the arrows go with the column shown, not with the frame column of
+        // the same number.
+        QTest::newRow("moved columns")
+            << QList<Step>{sort_step({"A", "C"}, QVariantList{true, false})} << QList<int>{1, 2, 0}
+            << QStringList{up + up + "C", down + "A", "B"};
+        // A key named twice: its first place decides the count and the direction.
+        QTest::newRow("key named twice")
+            << QList<Step>{sort_step({"B", "A", "B"}, QVariantList{false, true, true})} << frame_order
+            << QStringList{down + down + "A", up + "B", "C"};
     }
     void sort_arrows()
     {
         QFETCH(QList<Step>, steps);
+        QFETCH(QList<int>, view);
         QFETCH(QStringList, titles);
-        auto sheet = std::make_shared<TestSheet>(TestSheet{abc_frame(), view_state({0, 1, 2}, {false, false, false}), steps});
+        auto sheet = std::make_shared<TestSheet>(TestSheet{abc_frame(), view_state(view, {false, false, false}), steps});
         attach(std::make_unique<VTLTM>(VTLTMOptions{.ws = WorksheetRef::of(sheet)}));
         for (int s = 0; s < 3; ++s)
             QCOMPARE(title(s), titles[s]);
