@@ -608,6 +608,61 @@ private Q_SLOTS:
                                                 "apply_steps"}));
     }
 
+    // A code tab's menu and its Test, Apply and Cancel buttons stand in the main window, before
+    // the placeholders, only while the code tab is current: they leave when its worksheet is
+    // chosen and come back with the code tab.
+    void a_code_tabs_commands_follow_its_focus_data()
+    {
+        QTest::addColumn<bool>("is_sql");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("code") << false << "Custom Code" << "Code";
+        QTest::newRow("sql") << true << "SQL" << "SQL";
+    }
+    void a_code_tabs_commands_follow_its_focus()
+    {
+        QFETCH(bool, is_sql);
+        QFETCH(QString, menu);
+        QFETCH(QString, kind);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        QAction *save = f.window->actions_by_name.value(QStringLiteral("save"));
+        QAction *menu_anchor = f.window->menu_placeholder_for_tabs->menuAction();
+        const QStringList sheet_buttons = texts_between(f.window->toolbar, save, f.window->action_placeholder_for_tabs);
+        const QStringList sheet_menus = texts_between(f.window->menubar, f.window->file_menu->menuAction(), menu_anchor);
+        QVERIFY(!sheet_menus.contains(menu));
+
+        f.tm->create_scriptpane(sheet, is_sql);
+        auto *code_tab = qobject_cast<vantrel::CodeTab *>(f.tm->get_current_tab());
+        QVERIFY(code_tab);
+        const QStringList code_buttons{QStringLiteral("Test ") + kind, QStringLiteral("Apply ") + kind,
+                                       QStringLiteral("Cancel")};
+        const auto code_tab_shown = [&] {
+            const QStringList buttons = texts_between(f.window->toolbar, save, f.window->action_placeholder_for_tabs);
+            QCOMPARE(buttons.mid(buttons.size() - 3), code_buttons);
+            QCOMPARE(texts_between(f.window->menubar, f.window->file_menu->menuAction(), menu_anchor), QStringList{menu});
+            for (const char *name : {"test", "apply", "cancel"})
+                QVERIFY2(f.window->toolbar->actions().contains(code_tab->_find_action(QString::fromLatin1(name))->toolbar_action.data()),
+                         qPrintable(name));
+        };
+        code_tab_shown();
+        if (QTest::currentTestFailed())
+            return;
+
+        click_title(f.window->tab_holder, f.window->tab_holder->indexOf(sheet->tab_widget));
+        QCOMPARE(f.tm->get_current_tab(), sheet);
+        QCOMPARE(texts_between(f.window->toolbar, save, f.window->action_placeholder_for_tabs), sheet_buttons);
+        QCOMPARE(texts_between(f.window->menubar, f.window->file_menu->menuAction(), menu_anchor), sheet_menus);
+        for (const char *name : {"test", "apply", "cancel"})
+            QVERIFY2(!f.window->toolbar->actions().contains(code_tab->_find_action(QString::fromLatin1(name))->toolbar_action.data()),
+                     qPrintable(name));
+
+        click_title(f.window->tab_holder, f.window->tab_holder->indexOf(code_tab->tab_widget));
+        QCOMPARE(f.tm->get_current_tab(), code_tab);
+        code_tab_shown();
+    }
+
     void a_failing_switch_is_reported_once()
     {
         PagekeeperFixture f;
