@@ -16,6 +16,7 @@
 #include "shared/text_util.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/cloud/api_manager.h"
+#include "vantrelcore/cloud/cloud_manager.h"
 #include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/conn/vtl_conn.h"
@@ -25,6 +26,8 @@
 #include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThread>
 #include <QToolButton>
 
 using namespace vantrel;
@@ -321,6 +324,32 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 0);
         QCOMPARE(tab_manager->new_node_requests, 0);
         QVERIFY(accepted.isEmpty());
+    }
+
+    // A refresh job swaps the node list and renames a kept node in place while holding the
+    // list's lock; a dialog opened meanwhile waits for it and lists what the refresh left, never
+    // the list it is replacing.
+    void node_combo_waits_for_a_refresh_in_progress()
+    {
+        const auto a = make_node(QStringLiteral("A"));
+        state.cloud_manager->node_list = {a, make_node(QStringLiteral("C"))};
+        QSemaphore locked;
+        std::unique_ptr<QThread> refresh(QThread::create([this, a, &locked] {
+            QMutexLocker lock(&state.cloud_manager->lock());
+            locked.release();
+            // Long enough for the dialog to reach the list while the lock is held.
+            QThread::msleep(300);
+            a->name = QStringLiteral("A renamed");
+            state.cloud_manager->node_list = {make_node(QStringLiteral("D")), a};
+        }));
+        refresh->start();
+        locked.acquire();
+        auto dialog = open(Task::CHANGE_NODE);
+        QVERIFY(refresh->wait(60000));
+        QStringList texts;
+        for (int i = 0; i < dialog->ui->cloud_nodes_combo->count(); ++i)
+            texts << dialog->ui->cloud_nodes_combo->itemText(i);
+        QCOMPARE(texts, (QStringList{"Please select", "D", "A renamed", "Launch New"}));
     }
 
     void no_ready_node()

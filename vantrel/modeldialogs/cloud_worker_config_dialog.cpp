@@ -12,6 +12,7 @@
 #include "vantrelcore/log_manager.h"
 
 #include <QLabel>
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -199,6 +200,9 @@ void CloudWorkerConfigDialog::_populate_cloud_nodes_combo()
     combo->addItem(QStringLiteral("Please select"), PLEASE_SELECT);
     std::optional<int> selected;
     if (runtimecontext && runtimecontext->cloud_manager) {
+        // A refresh job swaps the list and rewrites the listed nodes in place under the list's
+        // lock, on its own thread: the list and the nodes' flags and texts are read under it.
+        QMutexLocker lock(&runtimecontext->cloud_manager->lock());
         int position = combo->count() - 1;
         for (const CloudNodePtr &listed : std::as_const(runtimecontext->cloud_manager->node_list)) {
             if (!listed || !listed->ready)
