@@ -4226,6 +4226,48 @@ private Q_SLOTS:
         QVERIFY(!f.tab->node_logs_thread);
         QVERIFY(f.window->statusbar->currentMessage().isEmpty());
     }
+
+    // A node that runs but whose worker is not up yet is not ready: its pages are refused like
+    // those of a stopped node, while its terminal opens all the same.
+    void a_running_node_not_yet_ready_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("box");  // empty: no box, a terminal opens
+        QTest::newRow("notebook") << "notebook" << "Please select a cloud node which is ready to use Jupyter Notebook";
+        QTest::newRow("mlflow") << "mlflow" << "Please select a cloud node which is ready to use Mlflow";
+        QTest::newRow("airflow") << "airflow" << "Please select a cloud node which is ready to use Airflow";
+        QTest::newRow("terminal") << "ssh" << QString();
+    }
+    void a_running_node_not_yet_ready()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, box);
+        CloudTabFixture f;
+        CloudNode n = f.node(QStringLiteral("i-3"), QStringLiteral("booting"));
+        n.dns_address = QStringLiteral("ec2-9-9-9-9.compute.example.com");
+        f.cloud->add_node(n, false);
+        f.cloud->set_never_ready(QStringLiteral("i-3"));
+        QStringList events;
+        f.signals->connect_to_on_open_ext_svc_web_page(
+            f.window.get(), [&events](const QString &svc, const QString &, const vantrel::CloudNodePtr &, const QString &,
+                                      const QString &) { events << svc; });
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("booting"));
+        const auto node = f.tab->_get_selected_node();
+        QVERIFY(node);
+        QCOMPARE(f.tab->_fields_of(*node).state, NodeState::RUNNING);
+        QVERIFY(!f.tab->_fields_of(*node).ready);
+        f.boxes.texts.clear();
+        f.window->statusbar->clearMessage();
+        f.trigger(action);
+        QTest::qWait(0);
+        QVERIFY(events.isEmpty());
+        QCOMPARE(f.boxes.texts, box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(f.started.size(), box.isEmpty() ? 1 : 0);
+        QCOMPARE(f.window->statusbar->currentMessage(),
+                 box.isEmpty() ? QStringLiteral("Opening terminal for node booting") : QString());
+    }
 };
 
 QTEST_MAIN(TestCloudTab)
