@@ -460,16 +460,33 @@ private Q_SLOTS:
         QVERIFY2(recorder.types.contains(QEvent::StyleChange), qPrintable(QString::number(recorder.types.size())));
     }
 
+    // Only a palette change runs a detection: neither the window's own changes nor a theme or
+    // style change, which a desktop switch sends as well, starts one.
+    void other_change_events_start_nothing_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("font") << int(QEvent::FontChange);
+        QTest::newRow("window state") << int(QEvent::WindowStateChange);
+        QTest::newRow("language") << int(QEvent::LanguageChange);
+        QTest::newRow("theme") << int(QEvent::ThemeChange);
+        QTest::newRow("style") << int(QEvent::StyleChange);
+        QTest::newRow("activation") << int(QEvent::ActivationChange);
+        QTest::newRow("enabled") << int(QEvent::EnabledChange);
+    }
     void other_change_events_start_nothing()
     {
+        QFETCH(int, type);
         RecordingStarter starter;
         auto window = make_main_win(&starter, nullptr, false);
         settle(*window);
         delete window->dark_mode_change_thread;
         window->dark_mode_change_thread = nullptr;
-        QEvent change(QEvent::FontChange);
+        const int before = int(starter.detections);
+        QEvent change(static_cast<QEvent::Type>(type));
         QCoreApplication::sendEvent(window.get(), &change);
+        QCoreApplication::processEvents();
         QVERIFY(!window->dark_mode_change_thread);
+        QCOMPARE(int(starter.detections), before);
     }
 };
 
