@@ -1099,6 +1099,42 @@ private Q_SLOTS:
         QVERIFY(f.explorer->ready.isEmpty());
     }
 
+    // The worker's figures for the whole selection reach the sampling settings as it sent them:
+    // the sample size is the rows the worker says it sampled, not the rows of the CSV text.
+    void preview_figures_come_from_the_worker_data()
+    {
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<qint64>("size_in_bytes");
+        QTest::addColumn<qint64>("sample_rows");
+        QTest::addColumn<qint64>("total_rows");
+        QTest::newRow("sample larger than the text") << "a\n1\n2\n" << qint64(4096) << qint64(1000) << qint64(250000);
+        QTest::newRow("sample smaller than the text") << "a\n1\n2\n3\n" << qint64(64) << qint64(1) << qint64(9);
+    }
+    void preview_figures_come_from_the_worker()
+    {
+        QFETCH(QString, csv);
+        QFETCH(qint64, size_in_bytes);
+        QFETCH(qint64, sample_rows);
+        QFETCH(qint64, total_rows);
+        Fixture f;
+        QVERIFY(f.list_and_select({file("data/a.csv")}));
+        f.scripted->set_response(vantrelcore::PreviewRequest::KIND,
+                                 vantrelcore::PreviewResponse{.op_result = vantrelcore::OPResult::ok(),
+                                                              .csv_str = csv,
+                                                              .selection_stats = vantrelcore::SelectionStats{size_in_bytes, sample_rows,
+                                                                                                             total_rows}}
+                                     .to_response());
+        f.explorer->get_preview_data();
+        QTRY_VERIFY(f.preview->get_selected_sampling_settings());
+        QVERIFY(f.preview->widget->df->row_count() != sample_rows);
+        const vantrelcore::SamplingSettingsPtr settings = f.preview->get_selected_sampling_settings();
+        QCOMPARE(settings->sample_size_app, std::optional<qint64>(sample_rows));
+        QCOMPARE(settings->total_size_in_bytes, std::optional<qint64>(size_in_bytes));
+        QCOMPARE(settings->total_rows, std::optional<qint64>(total_rows));
+        QCOMPARE(f.explorer->ready, QStringList{"data/a.csv"});
+        QCOMPARE(f.explorer->selected_tree_element->total_rows, std::optional<int64_t>(total_rows));
+    }
+
     // Row counts go to the element of their key: a second preview replaces the count, a key no
     // longer in the tree changes nothing.
     void preview_counts_follow_their_key()
