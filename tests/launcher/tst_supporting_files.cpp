@@ -280,6 +280,21 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, AppStarter::verify_create_folders());
     }
 
+    // A home folder whose own parents are missing too is made with them, and unpacked into.
+    void home_folder_made_with_its_missing_parents()
+    {
+        QTemporaryDir lib;
+        QTemporaryDir root;
+        const QString home_dir = root.filePath(QStringLiteral("users/ada"));
+        qputenv("HOME", home_dir.toLocal8Bit());
+        QVERIFY(make_zip(lib.filePath(QStringLiteral("supporting_files.zip")), {{"supporting_files/samples/data/a.csv", "a"}}));
+        AppStarter::set_library_dir(lib.path());
+        AppStarter::verify_create_folders();
+        QVERIFY(QFileInfo(home_dir + QStringLiteral("/vantrel")).isDir());
+        QCOMPARE(read_file(home_dir + QStringLiteral("/vantrel/samples/data/a.csv")), QByteArray("a"));
+        QVERIFY(stderr_lines.isEmpty());
+    }
+
     void existing_files_are_overwritten_others_stay()
     {
         QTemporaryDir lib;

@@ -95,6 +95,44 @@ private Q_SLOTS:
         QCOMPARE(explore->explore_task->default_conn_type, std::optional(vantrelcore::VTLConn::LOCAL_FILE));
     }
 
+    // The first explore request of a run, whichever Explore tab serves it, makes the Cloud tab
+    // first, hidden: it is listed before the Explore tab and takes the first raised id, and only
+    // the Explore tab's page is shown.
+    void first_request_makes_the_cloud_tab_first_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("shared Explore tab") << false;
+        QTest::newRow("temporary Explore tab") << true;
+    }
+    void first_request_makes_the_cloud_tab_first()
+    {
+        QFETCH(bool, temporary);
+        PagekeeperFixture f;
+        QVERIFY(!f.tm->single_nodepane);
+        f.tm->on_explore(temporary ? ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                                        .tab_name = QStringLiteral("Pick"),
+                                                        .temporary_task = true})
+                                   : nullptr);
+        ExploreTab *explore = temporary ? f.tm->single_explore_temp_tab : f.tm->single_explore_tab;
+        QVERIFY(explore);
+        QVERIFY(f.tm->single_nodepane);
+        QVERIFY(f.tm->single_nodepane->is_hidden_tab);
+        QCOMPARE(f.tm->single_nodepane->tab_id, AppDef::TAB_ID_CLOUD);
+        QCOMPARE(f.tm->tab_list, (QList<Tab *>{f.tm->single_nodepane, explore}));
+        QCOMPARE(f.tm->last_tab_id, 3);
+        QCOMPARE(explore->tab_id, temporary ? 3 : AppDef::TAB_ID_EXPLORE);
+        QCOMPARE(f.page_titles(), QStringList{temporary ? QStringLiteral("Pick") : QStringLiteral("Explore")});
+        QCOMPARE(f.tm->get_current_tab(), explore);
+        // Another request makes no second Cloud tab.
+        CloudTab *cloud = f.tm->single_nodepane;
+        f.tm->on_explore(ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
+                                            .tab_name = QStringLiteral("Pick"),
+                                            .temporary_task = !temporary}));
+        QCOMPARE(f.tm->single_nodepane, cloud);
+        QCOMPARE(f.tm->tab_list.size(), 3);
+        QVERIFY(cloud->is_hidden_tab);
+    }
+
     void ok_opens_a_worksheet_named_after_the_file()
     {
         PagekeeperFixture f;
