@@ -262,6 +262,19 @@ private Q_SLOTS:
         const QStringList names = f.listed_names();
         QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
     }
+
+    // The page title shows the new name as made unique, numbered suffix and all; the stored
+    // name is its shortened form.
+    void renamed_page_shows_the_whole_numbered_name()
+    {
+        PagekeeperFixture f;
+        f.add_probe(QStringLiteral("abcdefghijklmnopqr..456789ABCD"));
+        ProbeTab *renamed = f.add_probe(QStringLiteral("short"));
+        f.signals->on_rename_tab(renamed->tab_id, QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD"));
+        QCOMPARE(renamed->tab_name(), QStringLiteral("abcdefghijklmnopqr..6789ABCD 2"));
+        QCOMPARE(f.page_titles(),
+                 (QStringList{"abcdefghijklmnopqr..456789ABCD", "abcdefghijklmnopqr..456789ABCD 2"}));
+    }
 };
 
 QTEST_MAIN(TestTabNames)
