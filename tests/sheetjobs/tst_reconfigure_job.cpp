@@ -117,6 +117,49 @@ private Q_SLOTS:
         QVERIFY(!job.file_transfer_mgr);
     }
 
+    // The steps reach the new tab as given: no steps stay none (the new tab then runs no
+    // initial steps), an empty list stays an empty list; replicate false unless asked for.
+    void the_event_carries_the_steps_as_given_data()
+    {
+        QTest::addColumn<bool>("has_steps");
+        QTest::addColumn<int>("step_count");
+        QTest::addColumn<bool>("replicate");
+        QTest::newRow("no steps, tab replaced") << false << 0 << false;
+        QTest::newRow("empty step list, tab replicated") << true << 0 << true;
+        QTest::newRow("two steps, tab replaced") << true << 2 << false;
+    }
+    void the_event_carries_the_steps_as_given()
+    {
+        QFETCH(bool, has_steps);
+        QFETCH(int, step_count);
+        QFETCH(bool, replicate);
+        const auto conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(dir.filePath(QStringLiteral("b.csv")));
+        std::optional<QList<Step>> steps;
+        if (has_steps) {
+            steps.emplace();
+            for (int i = 0; i < step_count; ++i)
+                steps->append(sort_step(i == 0 ? QStringLiteral("year") : QStringLiteral("amount")));
+        }
+        ReconfigureWorksheetThread::Options options{.node = make_node(), .existing_steps = steps};
+        // Left at its default unless the row replicates.
+        if (replicate)
+            options.replicate = true;
+        ReconfigureWorksheetThread job(nullptr, state, conn_conf, vantrelcore::SamplingSettings(), 4,
+                                       QStringLiteral("Plain"), false, options, {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
+        QCOMPARE(events.size(), 1);
+        const ReplaceEvent &e = events.first();
+        QCOMPARE(e.current_tab_id, 4);
+        QCOMPARE(bool(e.initial_steps), has_steps);
+        if (has_steps) {
+            QCOMPARE(e.initial_steps->size(), step_count);
+            for (int i = 0; i < step_count; ++i)
+                QCOMPARE(e.initial_steps->at(i).to_dict(), steps->at(i).to_dict());
+        }
+        QCOMPARE(e.replicate, replicate);
+    }
+
     // In-memory data and a local file, uploaded to a real local test node.
     void upload_to_the_local_node_data()
     {
