@@ -1143,6 +1143,10 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(opened.size(), 1);
+        // The worksheet opens beside the dialog: the user still maps the features and confirms.
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(confirmed.isEmpty());
         const auto [path, tab, delete_after] = opened.first();
         QCOMPARE(tab, QStringLiteral("churn data prep"));
         QVERIFY(delete_after);
