@@ -368,6 +368,48 @@ private Q_SLOTS:
             QCOMPARE(inbound->ui.username_label->styleSheet(), QString());
     }
 
+    void mode_switch_shows_at_the_next_fill_data()
+    {
+        QTest::addColumn<bool>("dark_before");
+        QTest::newRow("light to dark") << false;
+        QTest::newRow("dark to light") << true;
+    }
+
+    // A switch of light and dark mode leaves the trail on screen as it was built; the next
+    // initialize, over the same unchanged log, builds every entry anew in the new mode's
+    // colours, the same as a panel filled in that mode from the start.
+    void mode_switch_shows_at_the_next_fill()
+    {
+        QFETCH(bool, dark_before);
+        const auto styles = [](const WSColabWidget &panel) {
+            QStringList result;
+            for (WSColabEntryWidget *widget : panel.widgets)
+                result << widget->content_label()->styleSheet();
+            return result;
+        };
+        PanelFixture f;
+        f.state.is_dark_mode = dark_before;
+        f.panel->initialize(f.wsm);
+        const QStringList before = styles(*f.panel);
+        const QList<WSColabEntryWidget *> built_before = f.panel->widgets;
+        QCOMPARE(before.size(), 4);
+
+        f.state.is_dark_mode = !dark_before;
+        QCOMPARE(styles(*f.panel), before);
+        f.panel->initialize(f.wsm);
+
+        PanelFixture fresh;
+        fresh.state.is_dark_mode = !dark_before;
+        fresh.panel->initialize(fresh.wsm);
+        const QStringList after = styles(*f.panel);
+        QCOMPARE(after, styles(*fresh.panel));
+        QCOMPARE(kinds(*f.panel), kinds(*fresh.panel));
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            QVERIFY2(after.at(i) != before.at(i), qPrintable(after.at(i)));
+            QVERIFY(!built_before.contains(f.panel->widgets.at(i)));
+        }
+    }
+
     void entry_time_in_any_locale_and_zone_data()
     {
         QTest::addColumn<QString>("locale");
