@@ -709,6 +709,39 @@ private Q_SLOTS:
         QVERIFY(launched.isEmpty());
     }
 
+    // The open question suggests opening a file the program wrote itself, and suggests No for
+    // one it did not (a download): the default answer follows the caller; the question is the same.
+    void open_local_file_default_answer_data()
+    {
+        QTest::addColumn<bool>("suggest_open");
+        QTest::addColumn<int>("default_button");
+        QTest::newRow("suggested") << true << int(QMessageBox::Yes);
+        QTest::newRow("not suggested") << false << int(QMessageBox::No);
+    }
+    void open_local_file_default_answer()
+    {
+        QFETCH(bool, suggest_open);
+        QFETCH(int, default_button);
+        QTemporaryDir dir;
+        const auto [csv, pdf] = sheet_and_document(dir);
+        QVERIFY(!pdf.isEmpty());
+        QList<QUrl> launched;
+        vantrelcore::OSHelper::set_launcher([&launched](const QUrl &url) {
+            launched << url;
+            return true;
+        });
+        answer = QMessageBox::No;
+        tab->open_local_file(pdf, true, suggest_open);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("Would you like to open the below file?\n\n") + pdf);
+        QCOMPARE(boxes[0].buttons, MsgBox::Yes | MsgBox::No);
+        QCOMPARE(int(boxes[0].default_button), default_button);
+        QVERIFY(launched.isEmpty());
+        answer = QMessageBox::Yes;
+        tab->open_local_file(pdf, true, suggest_open);
+        QCOMPARE(launched, QList<QUrl>({QUrl::fromLocalFile(pdf)}));
+    }
+
     void open_local_file_asks_first()
     {
         QTemporaryDir dir;

@@ -355,18 +355,10 @@ void WebPageTab::_download_state_changed(WebDownload::State state)
             downloading_file = false;
             // Opening the file is offered, but the file came from a web page, so it is not the
             // suggested answer: No is the default, unlike the Tab's own open offer for files the
-            // program wrote itself. Programs and scripts are never launched, so they are not offered;
-            // nor is a path that holds no file (moved or removed meanwhile): there is nothing to open.
-            const QFileInfo saved(path);
-            if (saved.exists() && saved.isFile() && !vantrelcore::OSHelper::is_program_or_script(path)) {
-                const auto answer = alertbox->question(
-                    {.msg = QStringLiteral("Would you like to open the below file?\n\n") + path,
-                     .title = QStringLiteral("Open File?"),
-                     .buttons = MsgBox::Yes | MsgBox::No,
-                     .default_button = MsgBox::No});
-                if (answer == MsgBox::Yes)
-                    open_local_file(path, false);
-            }
+            // program wrote itself. Programs and scripts are never launched, so they are not
+            // offered; a path that holds no file (moved or removed meanwhile) is not offered either.
+            if (!vantrelcore::OSHelper::is_program_or_script(path))
+                open_local_file(path, true, false);
             break;
         }
         case WebDownload::State::CANCELLED:

@@ -177,7 +177,9 @@ public:
     void set_actions_enabled(bool is_enabled, const QStringList &ignore_action_names = {});
     void set_action_enabled(const QString &action_name, bool is_enabled = true);
 
-    void open_local_file(const QString &file_path, bool ask_to_open = true);
+    // With ask_to_open the user is asked first; suggest_open makes Yes the default answer, and
+    // false makes it No (for a file the program did not write itself).
+    void open_local_file(const QString &file_path, bool ask_to_open = true, bool suggest_open = true);
     void highlight_widget(QWidget *widget, int highlight_for_msec = 3000);
 
     vantrelcore::Logger &logger;

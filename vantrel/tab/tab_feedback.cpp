@@ -216,7 +216,7 @@ void Tab::highlight_widget(QWidget *widget, int highlight_for_msec)
     widget_animator->highlight_widget(widget, highlight_for_msec);
 }
 
-void Tab::open_local_file(const QString &file_path, bool ask_to_open)
+void Tab::open_local_file(const QString &file_path, bool ask_to_open, bool suggest_open)
 {
     const QFileInfo info(file_path);
     if (!info.exists() || !info.isFile())
@@ -226,7 +226,7 @@ void Tab::open_local_file(const QString &file_path, bool ask_to_open)
             {.msg = QStringLiteral("Would you like to open the below file?\n\n") + file_path,
              .title = QStringLiteral("Open File?"),
              .buttons = MsgBox::Yes | MsgBox::No,
-             .default_button = MsgBox::Yes});
+             .default_button = suggest_open ? MsgBox::Yes : MsgBox::No});
         if (answer != MsgBox::Yes)
             return;
     }
