@@ -717,6 +717,28 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
     }
 
+    // A rebuilt table starts without a selection: the columns the user picked (in the view and
+    // in the column states) and the current cell are gone, and the view shows the new model.
+    void a_rebuilt_table_has_no_column_selected()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QTableView *view = tab->ui->table_view;
+        select_columns(f, tab, {2, 0});
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QCOMPARE(tab->get_selected_columns(false), (QStringList{"qty", "city"}));
+        const QPointer<vantrel::VTLTM> previous = tab->gridmodel;
+        tab->_update_gridmodel();
+        QVERIFY(tab->gridmodel != previous);
+        QCOMPARE(view->model(), static_cast<QAbstractItemModel *>(tab->gridmodel.data()));
+        QVERIFY(tab->get_selected_columns(false, false).isEmpty());
+        for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+            QCOMPARE(stat.select_order, -1);
+        QVERIFY(view->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(!view->currentIndex().isValid());
+        QCOMPARE(column_texts(view, 0), (QStringList{"Oslo", "Rome", "Lima", "Oslo", "Nice"}));
+    }
+
     // A single hidden column between visible ones and a hidden last column are 1-pixel lines;
     // a column stored 0 wide comes back 100 wide.
     void single_hidden_columns_are_hairlines()
