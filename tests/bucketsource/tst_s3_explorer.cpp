@@ -1576,11 +1576,16 @@ private Q_SLOTS:
         QCOMPARE(f.combo_texts(f.ui().bucket_combo), listed);
         QCOMPARE(f.ui().bucket_combo->currentText(), S3Explorer::PLEASE_SELECT_OR_TYPE);
 
-        // While another explorer is shown: only hidden.
+        // While another explorer is shown: only hidden, the shared preview and the Navigate
+        // section with it.
         f.explorer->display();
+        f.preview->display_simple(QString(), vantrelcore::CsvReader::read_bytes("a\n1\n"));
+        QVERIFY(f.preview->is_visible());
         f.state.active_conn_explorer = nullptr;
         f.signals.on_selected_cloud_node_changed();
         QVERIFY(f.explorer->widget_box->isHidden());
+        QVERIFY(f.explorer->navigate_widget_box->isHidden());
+        QVERIFY(!f.preview->is_visible());
     }
 
     // A change of the chosen node forgets the workers of nodes that are no longer ready; the

@@ -59,6 +59,9 @@ private Q_SLOTS:
         QTest::newRow("1.25 GB to even") << "bytes" << qint64(1342177280) << false << false << "1.2 GB";
         QTest::newRow("1.5 GB") << "bytes" << qint64(GB + GB / 2) << false << false << "1.5 GB";
         QTest::newRow("5 GB estimated") << "bytes" << 5 * GB << true << false << "~5 GB";
+        // Every unit above bytes carries the estimate mark.
+        QTest::newRow("3 KB estimated") << "bytes" << 3 * KB << true << false << "~3 KB";
+        QTest::newRow("7 MB estimated") << "bytes" << 7 * MB << true << false << "~7 MB";
         QTest::newRow("1024 GB, no larger unit") << "bytes" << qint64(1099511627776) << false << false << "1024 GB";
         QTest::newRow("0 rows") << "rows" << qint64(0) << false << false << "0";
         QTest::newRow("999 rows estimated, no ~") << "rows" << qint64(999) << true << false << "999";
@@ -74,6 +77,10 @@ private Q_SLOTS:
         QTest::newRow("1.35 million up (double above tie)") << "rows" << qint64(1350000) << false << false << "1.4M";
         QTest::newRow("999.95 million rolls to 1000M") << "rows" << qint64(999950000) << false << false << "1000M";
         QTest::newRow("1 billion") << "rows" << qint64(1000000000) << false << false << "1B";
+        QTest::newRow("12 thousand estimated short") << "rows" << qint64(12000) << true << false << "~12K";
+        QTest::newRow("1.5 million estimated short") << "rows" << qint64(1500000) << true << false << "~1.5M";
+        QTest::newRow("1.5 million estimated long") << "rows" << qint64(1500000) << true << true << "~1.5 million";
+        QTest::newRow("3 billion estimated short") << "rows" << qint64(3000000000) << true << false << "~3B";
         QTest::newRow("2.5 billion estimated long") << "rows" << qint64(2500000000) << true << true << "~2.5 billion";
     }
     void sizes_and_counts()
