@@ -912,6 +912,48 @@ private Q_SLOTS:
         QCOMPARE(f.window->tab_holder->tabText(f.window->tab_holder->indexOf(tab->tab_widget)), longer);
     }
 
+    // The unsaved-changes marker is on the header only: the tab's name and the worksheet's keep
+    // no " *", so the auto-save copy is named without it. The header shows the name as the tab
+    // stores it: whole as given at opening, shortened after a rename.
+    void the_marker_stays_off_the_name_data()
+    {
+        QTest::addColumn<QString>("opened_as");
+        QTest::addColumn<QString>("renamed_to");
+        QTest::addColumn<QString>("header");
+        const QString long_name = QStringLiteral("quarterly_sales_by_region_and_city_2024x");
+        const QString long_rename = QStringLiteral("renamed_quarterly_sales_by_region_2024");
+        QTest::newRow("short name") << "sales" << QString() << "sales *";
+        QTest::newRow("long name as opened") << long_name << QString() << long_name + QStringLiteral(" *");
+        QTest::newRow("long name after a rename")
+            << "sales" << long_rename << long_rename.left(18) + QStringLiteral("..") + long_rename.right(10) + QStringLiteral(" *");
+    }
+    void the_marker_stays_off_the_name()
+    {
+        QFETCH(QString, opened_as);
+        QFETCH(QString, renamed_to);
+        QFETCH(QString, header);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV), opened_as);
+        const QString full_name = renamed_to.isEmpty() ? opened_as : renamed_to;
+        if (!renamed_to.isEmpty())
+            tab->set_tab_name(renamed_to);
+        const QString stored_name = tab->tab_name();
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 5")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->auto_save_thread, 10000);
+        QCOMPARE(f.window->tab_holder->tabText(f.window->tab_holder->indexOf(tab->tab_widget)), header);
+        QCOMPARE(tab->tab_name(), stored_name);
+        QCOMPARE(tab->wsm->tab_name, full_name);
+        const QString copy = tab->_get_autosave_path();
+        QVERIFY(QFile::exists(copy));
+        QVERIFY2(!QFileInfo(copy).fileName().contains(QLatin1Char('*')), qPrintable(copy));
+        // A second change marks the header once, not twice.
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 6")));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(f.window->tab_holder->tabText(f.window->tab_holder->indexOf(tab->tab_widget)), header);
+        QCOMPARE(tab->wsm->tab_name, full_name);
+    }
+
     void save_and_reopen()
     {
         QFETCH(bool, failing);
