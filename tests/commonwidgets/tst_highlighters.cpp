@@ -497,28 +497,39 @@ private Q_SLOTS:
                     QStringLiteral("vtl_missing_element"));
     }
 
-    void listed_function_names_are_taken_literally()
+    // A listed name goes into its pattern as it is: a pattern character keeps its meaning, and
+    // a name that makes an invalid pattern colours nothing while the other names still work.
+    // Only listed names are calls (no generic upper-case rule), matched with regard to case and
+    // only at the start of a word.
+    void listed_function_names_are_patterns_data()
     {
-        // Names full of pattern characters: each matches only itself, none breaks a rule.
-        const QStringList names = {QStringLiteral("A.B"), QStringLiteral("X+("), QStringLiteral("(((("),
-                                   QStringLiteral("(a+)+b"), QStringLiteral("[Z"), QStringLiteral("ROUND")};
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<QString>("style");
+        const QStringList dotted{"A.B", "ROUND"};
+        QTest::newRow("dot matches itself") << dotted << "A.B(1) + 2" << "A.B(" << "vtl_formula";
+        QTest::newRow("dot matches any character") << dotted << "AxB(1) + 2" << "AxB(" << "vtl_formula";
+        const QStringList broken{"X+(", "ROUND"};
+        QTest::newRow("invalid pattern colours nothing") << broken << "X+((3) + ROUND(5)" << "X" << "none";
+        QTest::newRow("name after an invalid one") << broken << "X+((3) + ROUND(5)" << "ROUND(" << "vtl_formula";
+        QTest::newRow("plus repeats the letter") << QStringList{"AB+"} << "ABBB(1)" << "ABBB(" << "vtl_formula";
+        QTest::newRow("lower case not listed") << dotted << "round(4)" << "round" << "none";
+        QTest::newRow("unlisted upper-case call") << dotted << "MAX(6)" << "MAX" << "none";
+        QTest::newRow("listed name ending a word") << dotted << "XROUND(7)" << "XROUND" << "none";
+    }
+    void listed_function_names_are_patterns()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, line);
+        QFETCH(QString, piece);
+        QFETCH(QString, style);
         QTextDocument doc;
         VTLHighlighter highlighter(&doc, true, names);
-        for (const auto &rule : std::as_const(highlighter.rules))
-            QVERIFY2(rule.expression.isValid(), qPrintable(rule.expression.pattern()));
-
-        const QString line = QStringLiteral("A.B(1) + AxB(2) + X+((3) + round(4) + ROUND(5) + MAX(6) + XROUND(7)");
+        QCOMPARE(highlighter.rules.size(), 26 + names.size());
         doc.setPlainText(line);
         highlighter.rehighlight();
-        check_piece(doc, highlighter.STYLES, line, QStringLiteral("A.B("), 0, QStringLiteral("vtl_formula"));
-        check_piece(doc, highlighter.STYLES, line, QStringLiteral("AxB"), 0, QStringLiteral("none"));
-        check_piece(doc, highlighter.STYLES, line, QStringLiteral("X+(("), 0, QStringLiteral("vtl_formula"));
-        check_piece(doc, highlighter.STYLES, line, QStringLiteral("round"), 0, QStringLiteral("none"));
-        check_piece(doc, highlighter.STYLES, line, QStringLiteral("ROUND("), 0, QStringLiteral("vtl_formula"));
-        // With a list the generic upper-case rule is not used, and a listed name ending a
-        // longer word is not a call.
-        check_piece(doc, highlighter.STYLES, line, QStringLiteral("MAX"), 0, QStringLiteral("none"));
-        check_piece(doc, highlighter.STYLES, line, QStringLiteral("XROUND"), 0, QStringLiteral("none"));
+        check_piece(doc, highlighter.STYLES, line, piece, 0, style);
     }
 
     void sql_data()

@@ -741,9 +741,16 @@ private Q_SLOTS:
         auto dialog = make();
         click_row(dialog->ui.stepsListWidget, row);
         QStringList found;
-        const auto describe = [](QTextDocument *document) {
+        // What colours the editor's text, as the editor holds it: its highlighter is the one
+        // on its document.
+        const auto describe = [](FlexEditDialog *shown) {
+            QTextDocument *document = shown->ui.mainPlainTextEdit->document();
             QStringList kinds;
+            if (!shown->highlighter || shown->highlighter->document() != document)
+                kinds << QStringLiteral("no highlighter held by the editor");
             for (QObject *child : document->children()) {
+                if (child != shown->highlighter && dynamic_cast<QSyntaxHighlighter *>(child))
+                    kinds << QStringLiteral("a highlighter the editor does not hold");
                 if (auto *python = dynamic_cast<VTLPythonHighlighter *>(child))
                     kinds << (python->highlight_triple_string ? QStringLiteral("python, triple strings")
                                                               : QStringLiteral("python"));
@@ -761,12 +768,12 @@ private Q_SLOTS:
                 viewer_watch = testsupport::when_modal<FlexEditDialog>([&, editor](FlexEditDialog *shown) {
                     if (shown == editor)
                         return;
-                    found = describe(shown->ui.mainPlainTextEdit->document());
+                    found = describe(shown);
                     shown->reject();
                 });
                 QTest::mouseClick(editor->ui.firstPushButton, Qt::LeftButton);
             } else {
-                found = describe(editor->ui.mainPlainTextEdit->document());
+                found = describe(editor);
             }
             editor->reject();
         });

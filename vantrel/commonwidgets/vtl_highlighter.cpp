@@ -44,11 +44,11 @@ VTLHighlighter::VTLHighlighter(QTextDocument *document, bool vtl_formula_mode,
         if (!arr_function_name) {
             sources.append({QStringLiteral("\\b[A-Z]+[A-Z0-9\\.\\_]*\\("), 0, QStringLiteral("vtl_formula")});
         } else {
-            // A name is text, not a pattern: escaped, no name can make a rule invalid,
-            // slow or empty-matching.
+            // A name goes into its rule unchanged: a pattern character keeps its meaning
+            // there, and a name that makes an invalid pattern colours nothing (such a rule
+            // is skipped, as is an empty match).
             for (const QString &name : *arr_function_name)
-                sources.append({QStringLiteral("\\b") + QRegularExpression::escape(name) + QStringLiteral("\\("), 0,
-                                QStringLiteral("vtl_formula")});
+                sources.append({QStringLiteral("\\b") + name + QStringLiteral("\\("), 0, QStringLiteral("vtl_formula")});
         }
     }
     _compile_rules(sources);

@@ -16,8 +16,8 @@ public:
     static const QStringList braces;
 
     // `arr_function_name`: none colours every upper-case name followed by "("; a list
-    // colours only those names (taken literally: pattern characters in a name match
-    // themselves); an empty list colours no call.
+    // colours only those names (each put into its pattern unchanged, so a dot matches any
+    // character); an empty list colours no call.
     explicit VTLHighlighter(QTextDocument *document, bool vtl_formula_mode = true,
                             const std::optional<QStringList> &arr_function_name = std::nullopt);
 

@@ -6,6 +6,8 @@
 #include "commonwidgets/vtl_dialog.h"
 #include "freetext_layout/freetext_layout.h"
 
+class QSyntaxHighlighter;
+
 namespace vantrel {
 
 class FlexEditDialog : public VTLDialog {
@@ -13,6 +15,9 @@ public:
     FlexEditDialog(QWidget *parent, runtimecontext::AppState *runtimecontext);
 
     FreetextLayout ui;
+    // The highlighter that colours the editor's text, when the opener set one; the editor's
+    // document owns it.
+    QSyntaxHighlighter *highlighter = nullptr;
 };
 
 }  // namespace vantrel

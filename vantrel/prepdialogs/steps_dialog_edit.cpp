@@ -151,15 +151,15 @@ void StepsDialog::_edit_step_text(int step_id)
         editor.setWindowTitle(editor_title(type));
         QTextDocument *document = editor.ui.mainPlainTextEdit->document();
         // Each highlighter is a child of the editor's document, which keeps it alive for the
-        // editor's life; no other reference to it is needed.
+        // editor's life; the editor holds it as its highlighter.
         if (type == StepType::RUN_FILTER)
-            new VTLHighlighter(document, false);
+            editor.highlighter = new VTLHighlighter(document, false);
         else if (type == StepType::RUN_FORMULA)
-            new VTLHighlighter(document, true);
+            editor.highlighter = new VTLHighlighter(document, true);
         else if (type == StepType::RUN_CODE)
-            new VTLPythonHighlighter(document, false);
+            editor.highlighter = new VTLPythonHighlighter(document, false);
         else
-            new VTLSQLHighlighter(document);
+            editor.highlighter = new VTLSQLHighlighter(document);
         editor.ui.mainPlainTextEdit->setPlainText(text);
         if (is_code)
             editor.ui.mainPlainTextEdit->setWordWrapMode(QTextOption::NoWrap);
@@ -214,7 +214,7 @@ void StepsDialog::_on_display_udf_code()
     viewer.ui.mainPlainTextEdit->setPlainText(udf_codes);
     // As in the step editor, the document is the highlighter's parent and keeps it alive while
     // the viewer is open; nothing reads it afterwards, so no member holds it.
-    new VTLPythonHighlighter(viewer.ui.mainPlainTextEdit->document(), true);
+    viewer.highlighter = new VTLPythonHighlighter(viewer.ui.mainPlainTextEdit->document(), true);
     viewer.ui.mainPlainTextEdit->setReadOnly(true);
     viewer.ui.mainPlainTextEdit->setWordWrapMode(QTextOption::NoWrap);
     viewer.ui.buttonBox->setStandardButtons(QDialogButtonBox::Close);
