@@ -29,6 +29,11 @@
 using namespace vantrel;
 using vantrelcore::ObjectStorageMeta;
 
+// Every requester names the task's mode: arguments that leave it out must not compile.
+static_assert(!std::is_default_constructible_v<ExploreTask::Args>);
+static_assert(!std::is_default_constructible_v<ExploreTask::RequiredMode>);
+static_assert(std::is_convertible_v<ExploreMode, ExploreTask::RequiredMode>);
+
 namespace {
 
 // A folder-tree explorer whose storage edits are recorded.
@@ -216,7 +221,7 @@ private Q_SLOTS:
         QFETCH(Types, enabled);
         QFETCH(Types, disabled);
         QFETCH(bool, refused);
-        const ExploreTask::Args args{.enabled_conn_type_list = enabled, .disabled_conn_type_list = disabled};
+        const ExploreTask::Args args{.mode = ExploreMode::LOAD, .enabled_conn_type_list = enabled, .disabled_conn_type_list = disabled};
         if (refused) {
             try {
                 ExploreTask::make(args);

@@ -165,7 +165,7 @@ private Q_SLOTS:
         const auto df = vantrelcore::DataFrame::make({"a"}, {vantrelcore::Column::from_int64({1, 2})});
         for (int i = 0; i < 2; ++i)
             f.signals->on_explore_task_finished(
-                ExploreTask::make({}),
+                ExploreTask::make({.mode = ExploreMode::LOAD}),
                 ExploreResult::make({.conn_conf = std::make_shared<vantrelcore::InMemoryConnConf>(df)}));
         QCOMPARE(f.page_titles(), (QStringList{"Explore", "In-memory data", "In-memory data 2"}));
         QCOMPARE(f.tm->get_current_tab()->tab_name(), QStringLiteral("In-memory data 2"));
@@ -183,7 +183,7 @@ private Q_SLOTS:
         const auto node = std::make_shared<vantrelcore::CloudNode>();
         const auto eng_conf = vantrelcore::EngConf::create(vantrelcore::VTLEng::DASK);
         const auto sampling = std::make_shared<vantrelcore::SamplingSettings>(qint64(5000), qint64(1000));
-        f.signals->on_explore_task_finished(ExploreTask::make({}), ExploreResult::make({.conn_conf = conn_conf,
+        f.signals->on_explore_task_finished(ExploreTask::make({.mode = ExploreMode::LOAD}), ExploreResult::make({.conn_conf = conn_conf,
                                                                                         .node = node,
                                                                                         .eng_conf = eng_conf,
                                                                                         .sampling_settings = sampling}));
@@ -784,7 +784,7 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_explore_temp_tab->is_hidden_tab);
         QVERIFY(calls.calls.isEmpty());
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 ExploreTask::make({.enabled_conn_type_list = QList{vantrelcore::VTLConn::S3},
+                                 ExploreTask::make({.mode = ExploreMode::LOAD, .enabled_conn_type_list = QList{vantrelcore::VTLConn::S3},
                                                     .disabled_conn_type_list = QList{vantrelcore::VTLConn::MYSQL}}));
     }
 };

@@ -52,11 +52,17 @@ public:
     // Called with the task and the result once the task has ended, also when it was cancelled.
     using CompleteHandler = std::function<void(const ExploreTaskPtr &, const ExploreResultPtr &)>;
 
+    // A mode that must be named: it converts from a mode and has no default constructor.
+    struct RequiredMode {
+        RequiredMode(ExploreMode value) : value(value) {}
+        operator ExploreMode() const { return value; }
+        ExploreMode value;
+    };
+
     struct Args {
-        // Every requester names its mode. It has a default only because the arguments form a
-        // record written with designated initialisers, and C++ cannot make one member of such
-        // a record required; a member left without a default would be a silent zero, no mode.
-        ExploreMode mode = ExploreMode::LOAD;
+        // Every requester names its mode: the member has no default, and its type cannot be
+        // made from nothing, so arguments that leave it out do not compile.
+        RequiredMode mode;
         std::optional<int> tab_id{};
         CompleteHandler task_complete_handler{};
         std::optional<QStringList> allowed_file_type_list{};
