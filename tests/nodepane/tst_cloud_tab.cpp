@@ -145,6 +145,16 @@ public:
     }
 };
 
+// The held cloud of the template-fetch tests: one template everywhere, and the fetch of the
+// second AWS region held until the test lets it go.
+std::shared_ptr<HeldTemplatesCloud> hold_second_region_fetch(CloudTabFixture &f)
+{
+    auto held = f.use_cloud<HeldTemplatesCloud>();
+    held->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+    held->held_region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1)->name;
+    return held;
+}
+
 // A cloud whose node listing and log reading, while `hold` is set, go on until their job is
 // asked to stop.
 class UntilStoppedCloud : public vantrelcore::ScriptedCloudProvider {
@@ -773,10 +783,8 @@ private Q_SLOTS:
     void first_fetch_to_end_enables_the_launch_button()
     {
         CloudTabFixture f;
-        auto held = f.use_cloud<HeldTemplatesCloud>();
-        held->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        auto held = hold_second_region_fetch(f);
         const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
-        held->held_region = regions.at(1)->name;
         // A failing check still lets the held fetch end before the tab goes.
         const auto letting_go = qScopeGuard([held] { held->release.release(); });
         f.open_tab();
@@ -803,10 +811,8 @@ private Q_SLOTS:
     void fetch_of_a_region_already_being_fetched()
     {
         CloudTabFixture f;
-        auto held = f.use_cloud<HeldTemplatesCloud>();
-        held->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        auto held = hold_second_region_fetch(f);
         const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
-        held->held_region = regions.at(1)->name;
         // A failing check still lets both held fetches end before the tab goes.
         const auto letting_go = qScopeGuard([held] { held->release.release(2); });
         f.open_tab();
@@ -832,10 +838,8 @@ private Q_SLOTS:
     void template_fetch_outlives_the_deleted_tab()
     {
         CloudTabFixture f;
-        auto held = f.use_cloud<HeldTemplatesCloud>();
-        held->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        auto held = hold_second_region_fetch(f);
         const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
-        held->held_region = regions.at(1)->name;
         const auto letting_go = qScopeGuard([held] { held->release.release(); });
         f.open_tab();
         f.wait_idle();
