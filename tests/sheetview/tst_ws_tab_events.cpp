@@ -2001,22 +2001,28 @@ private Q_SLOTS:
         delete tab->tab_widget;
         delete tab;
     }
-    // A Save of a worksheet without a file, and Save As or Export Data of one that has a file,
+    // A Save of a worksheet without a file, and Save As, Export Data or Apply Steps of one that has a file,
     // open the save dialog on the operation asked for; nothing is written until its OK.
     void save_requests_that_ask_first_data()
     {
         QTest::addColumn<bool>("has_file");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("operation");  // shown in the dialog
-        QTest::newRow("save, no file yet") << false << int(vantrel::SaveMode::SAVE) << "Save Worksheet";
-        QTest::newRow("save as, saved before") << true << int(vantrel::SaveMode::SAVE_AS) << "Save Worksheet As";
-        QTest::newRow("export data, saved before") << true << int(vantrel::SaveMode::EXPORT_DATA) << "Export Data";
+        QTest::addColumn<QString>("box");        // what the dialog itself tells, if anything
+        QTest::newRow("save, no file yet") << false << int(vantrel::SaveMode::SAVE) << "Save Worksheet" << "";
+        QTest::newRow("save as, saved before") << true << int(vantrel::SaveMode::SAVE_AS) << "Save Worksheet As" << "";
+        QTest::newRow("export data, saved before") << true << int(vantrel::SaveMode::EXPORT_DATA) << "Export Data" << "";
+        // A worksheet on this computer is told by the dialog that steps run on a cloud node.
+        QTest::newRow("apply steps, saved before") << true << int(vantrel::SaveMode::APPLY_STEPS)
+                                                   << "Apply Steps to another Data Source"
+                                                   << "Please upload data to a cloud node and try again";
     }
     void save_requests_that_ask_first()
     {
         QFETCH(bool, has_file);
         QFETCH(int, mode);
         QFETCH(QString, operation);
+        QFETCH(QString, box);
         SheetviewFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         const QString file = f.dir.filePath(QStringLiteral("kept.vtl"));
@@ -2035,7 +2041,11 @@ private Q_SLOTS:
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(!tab->save_ws_thread);
         QVERIFY(!QFile::exists(file));
-        QVERIFY(f.shown.isEmpty());
+        const QString told = f.box_texts().join(QLatin1Char('|'));
+        if (box.isEmpty())
+            QVERIFY2(f.shown.isEmpty(), qPrintable(told));
+        else
+            QVERIFY2(f.shown.size() == 1 && told.contains(box), qPrintable(told));
     }
 };
 
