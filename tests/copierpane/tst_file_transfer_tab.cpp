@@ -426,6 +426,28 @@ private Q_SLOTS:
         QVERIFY(!raw->ui->start_transfer_button->isEnabled());
     }
 
+    // Built and not yet opened, the tab already shows its transfer: the source and target
+    // texts (completed where the definition has none), the Start button, still off, and
+    // the completion column's progress bars; only the listing waits for open().
+    void built_tab_shows_its_transfer_before_opening()
+    {
+        TransferFixture f;
+        const QString a = f.file(QStringLiteral("a.csv"), 10);
+        FileTransferTab *tab = f.make(f.local_def({a}));
+        QCOMPARE(tab->ui->source_label->text(), QStringLiteral("Local: ") + a);
+        QCOMPARE(tab->ui->target_label->text(), QStringLiteral("Local: ") + f.target.path());
+        QVERIFY(tab->file_transfer_mgr);
+        QVERIFY(!tab->get_ready_thread);
+        QPushButton *start = tab->ui->start_transfer_button;
+        QVERIFY(!start->isEnabled());
+        QVERIFY(qobject_cast<ProgressDelegate *>(tab->ui->file_transfer_tree_view->itemDelegateForColumn(3)));
+        // Opening lists the files; it builds nothing twice.
+        QVERIFY(tab->open());
+        QVERIFY(QTest::qWaitFor([tab] { return testsupport::job_ended(tab->get_ready_thread); }));
+        QTRY_VERIFY(start->isEnabled());
+        QCOMPARE(tab->ui->source_label->text(), QStringLiteral("Local: ") + a);
+    }
+
     void listing_and_totals()
     {
         TransferFixture f;

@@ -90,6 +90,18 @@ void FileTransferTab::_create_widgets()
     ui = new FileTransferTabUI(tab_widget);
     // Nothing to start until the files are listed.
     _set_transfer_button_state(false);
+    // The rest of the build: the button's handler, the manager, the shown texts and the
+    // delegate. The manager comes before the texts are shown, as it completes the shown texts of
+    // a definition that has none.
+    _create_event_handlers();
+    // A request without a definition shows an empty transfer that cannot start.
+    if (!file_transfer_def)
+        return;
+    _progress_sink = std::make_shared<TransferProgressSink>(this, [this] { _apply_progress(); });
+    file_transfer_mgr = std::make_shared<FileTransferManager>(
+        api_manager, file_transfer_def,
+        [sink = _progress_sink](const QString &path, qint64 bytes) { sink->post(path, bytes); });
+    _initialize_ui_components();
 }
 
 std::optional<QIcon> FileTransferTab::icon() const
@@ -102,19 +114,9 @@ std::optional<QIcon> FileTransferTab::icon() const
 
 bool FileTransferTab::open(const std::optional<QVariantMap> &)
 {
-    // The connection, the manager, the shown texts and the delegate are made here rather than
-    // while the tab is built: the manager completes the shown texts of a definition that has
-    // none, and the tab manager opens every tab right after building it, before it is shown.
-    _create_event_handlers();
     // A request without a definition shows an empty transfer that cannot start.
     if (!file_transfer_def)
         return true;
-    _progress_sink = std::make_shared<TransferProgressSink>(this, [this] { _apply_progress(); });
-    // The manager fills the shown texts of a definition that has none, before they are shown.
-    file_transfer_mgr = std::make_shared<FileTransferManager>(
-        api_manager, file_transfer_def,
-        [sink = _progress_sink](const QString &path, qint64 bytes) { sink->post(path, bytes); });
-    _initialize_ui_components();
     _initialize_transfer();
     return true;
 }
