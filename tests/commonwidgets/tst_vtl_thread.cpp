@@ -31,6 +31,8 @@ public:
     QSemaphore go;
     QSemaphore running;
     std::atomic<bool> ran{false};
+    // How many receivers `finished` has: the unregistration, plus the handler when given.
+    int finish_receivers() const { return receivers(SIGNAL(finished())); }
 
 protected:
     void _run() override
@@ -143,6 +145,31 @@ private Q_SLOTS:
             QVERIFY(errors.first().startsWith(QStringLiteral("Load failed")));
             QVERIFY(errors.first().contains(details));
         }
+    }
+
+    void finish_connections_data()
+    {
+        QTest::addColumn<bool>("with_handler");
+        QTest::addColumn<int>("receivers");
+        QTest::newRow("no handler: the unregistration only") << false << 1;
+        QTest::newRow("handler: after the unregistration") << true << 2;
+    }
+    void finish_connections()
+    {
+        QFETCH(bool, with_handler);
+        QFETCH(int, receivers);
+        QObject owner;
+        int handled = 0;
+        std::function<void()> handler;
+        if (with_handler)
+            handler = [&] { ++handled; };
+        auto *job = new Job(&owner, state, Work::NOTHING, handler);
+        QCOMPARE(job->finish_receivers(), receivers);
+        job->start();
+        QVERIFY(job->wait(20000));
+        QTRY_VERIFY(!state->thread_manager->is_registered(job));
+        QCoreApplication::processEvents();
+        QCOMPARE(handled, with_handler ? 1 : 0);
     }
 
     void job_without_its_own_work_fails()
