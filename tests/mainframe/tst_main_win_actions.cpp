@@ -1107,6 +1107,35 @@ private Q_SLOTS:
         QCOMPARE(int(boxes.seen.size()), boxes_before);
     }
 
+    // A tab that is neither the Explore tab nor a worksheet takes Backspace and Delete for
+    // nothing: the worksheet open behind it keeps its columns.
+    void delete_keys_on_another_kind_of_tab_data() { delete_keys_on_a_worksheet_data(); }
+    void delete_keys_on_another_kind_of_tab()
+    {
+        QFETCH(int, key);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto owned = Tab::create<CountingSheet>(WSTabArgs{
+            .tab_id = ++window->pagekeeper->last_tab_id,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = window->runtimecontext,
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales.csv"))});
+        CountingSheet *sheet = owned.get();
+        window->pagekeeper->add_tab(owned.release());
+        auto other = Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("notes"),
+                                          window->runtimecontext);
+        MenuTab *notes = other.get();
+        window->pagekeeper->add_tab(other.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), static_cast<Tab *>(notes));
+        const int boxes_before = int(boxes.seen.size());
+        QTest::keyClick(window.get(), Qt::Key(key));
+        QCoreApplication::processEvents();
+        QCOMPARE(sheet->deletes, 0);
+        QCOMPARE(int(boxes.seen.size()), boxes_before);
+        QCOMPARE(window->pagekeeper->get_current_tab(), static_cast<Tab *>(notes));
+    }
+
     // Delete pressed while the worksheet is busy: the worksheet itself answers with its busy
     // box, and the selected column stays.
     void delete_key_on_a_busy_worksheet()
