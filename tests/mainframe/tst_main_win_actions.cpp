@@ -177,6 +177,20 @@ class TestMainWinActions : public QObject {
         return sheet;
     }
 
+    // A worksheet named "sales" that counts its column deletions, added to the window and made
+    // current; not opened.
+    CountingSheet *add_counting_sheet()
+    {
+        auto owned = Tab::create<CountingSheet>(WSTabArgs{
+            .tab_id = ++window->pagekeeper->last_tab_id,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = window->runtimecontext,
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales.csv"))});
+        CountingSheet *sheet = owned.get();
+        window->pagekeeper->add_tab(owned.release());
+        return sheet;
+    }
+
     // The window shown with a second tab behind the first (not made current); its tab bar, or
     // none when the window cannot be shown.
     QTabBar *show_with_a_second_tab()
@@ -1041,19 +1055,12 @@ private Q_SLOTS:
         QVERIFY(window->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly).isEmpty());
     }
 
-    // On a worksheet, one press of Backspace or Delete deletes the selected columns once; with
-    // the Explore tab current again the worksheet, still open, is left alone.
     // With the Explore tab current again, the window's save, save as, tool-bar save, rename,
     // export and apply-steps commands are hidden, and Copy, hidden before, shows again.
     void explore_tab_focus_hides_the_save_commands_and_keeps_copy()
     {
         window->show();
-        auto owned = Tab::create<CountingSheet>(WSTabArgs{
-            .tab_id = ++window->pagekeeper->last_tab_id,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = window->runtimecontext,
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales.csv"))});
-        window->pagekeeper->add_tab(owned.release());
+        add_counting_sheet();
         QVERIFY(window->pagekeeper->get_current_sheetview() != nullptr);
         window->runtimecontext->signals->on_mainframe_toggle_actions({QStringLiteral("copy")});
         QVERIFY(!window->action_copy_menu->isVisible());
@@ -1071,6 +1078,8 @@ private Q_SLOTS:
             QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
     }
 
+    // On a worksheet, one press of Backspace or Delete deletes the selected columns once; with
+    // the Explore tab current again the worksheet, still open, is left alone.
     void delete_keys_on_a_worksheet_data()
     {
         QTest::addColumn<int>("key");
@@ -1083,13 +1092,7 @@ private Q_SLOTS:
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        auto owned = Tab::create<CountingSheet>(WSTabArgs{
-            .tab_id = ++window->pagekeeper->last_tab_id,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = window->runtimecontext,
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales.csv"))});
-        CountingSheet *sheet = owned.get();
-        window->pagekeeper->add_tab(owned.release());
+        CountingSheet *sheet = add_counting_sheet();
         QCOMPARE(window->pagekeeper->get_current_sheetview(), sheet);
         QTest::keyClick(window.get(), Qt::Key(key));
         QCOMPARE(sheet->deletes, 1);
@@ -1116,13 +1119,7 @@ private Q_SLOTS:
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        auto owned = Tab::create<CountingSheet>(WSTabArgs{
-            .tab_id = ++window->pagekeeper->last_tab_id,
-            .tab_name = QStringLiteral("sales"),
-            .runtimecontext = window->runtimecontext,
-            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(QStringLiteral("sales.csv"))});
-        CountingSheet *sheet = owned.get();
-        window->pagekeeper->add_tab(owned.release());
+        CountingSheet *sheet = add_counting_sheet();
         auto other = Tab::create<MenuTab>(++window->pagekeeper->last_tab_id, QStringLiteral("notes"),
                                           window->runtimecontext);
         MenuTab *notes = other.get();

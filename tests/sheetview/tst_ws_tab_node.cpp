@@ -146,6 +146,23 @@ struct HeldBatchFixture : SheetviewFixture {
     const FirstBatchHeld node_batches;
 };
 
+// The first column of `tab` made 333 pixels wide in its column view, a width no reset gives.
+void widen_first_column(WSTab *tab)
+{
+    auto stats = tab->wsm->col_view_stat_list();
+    stats.first().width = 333;
+    tab->wsm->set_col_view_stat_list(stats);
+}
+
+// How many entries of the activity log of `tab` tell of a finished node step run.
+qsizetype node_step_entries(WSTab *tab)
+{
+    const auto log = tab->wsm->activity_log_list();
+    return std::count_if(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
+        return entry.text == QLatin1String("Finished running step on cloud node");
+    });
+}
+
 }  // namespace
 
 class TestWSTabNode : public QObject {
@@ -180,10 +197,8 @@ private Q_SLOTS:
         QVERIFY(f.shown.isEmpty());
         // The fetch's success is told after the node's own introduction.
         QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Completed running steps on cloud node"));
+        QVERIFY(node_step_entries(tab) > 0);
         const auto log = tab->wsm->activity_log_list();
-        QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
-            return entry.text == QLatin1String("Finished running step on cloud node");
-        }));
         // The open panel is back on every entry and already ends with the fetch's own.
         QCOMPARE(panel->task, vantrel::ColabTask::VIEW_ALL);
         QCOMPARE(panel->widgets.size(), log.size());
@@ -219,16 +234,8 @@ private Q_SLOTS:
         WSTab *tab = add_sales_tab_on_node(f, 15);
         tab->open();
         QVERIFY(SheetviewFixture::wait_idle(tab));
-        auto stats = tab->wsm->col_view_stat_list();
-        stats.first().width = 333;
-        tab->wsm->set_col_view_stat_list(stats);
-        const auto entries = [tab] {
-            const auto log = tab->wsm->activity_log_list();
-            return std::count_if(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
-                return entry.text == QLatin1String("Finished running step on cloud node");
-            });
-        };
-        const auto entries_before = entries();
+        widen_first_column(tab);
+        const auto entries_before = node_step_entries(tab);
         tab->_find_action(QStringLiteral("refresh_from_cloud"))->popup_action->trigger();
         QVERIFY(SheetviewFixture::wait_idle(tab));
         QVERIFY(tab->ready());
@@ -238,7 +245,7 @@ private Q_SLOTS:
         const auto fetch = vantrelcore::GetDFRequest::from_request({fetches.first().kind, fetches.first().fields});
         QCOMPARE(fetch.sample_size_app, tab->sampling_settings()->sample_size_app);
         QCOMPARE(fetch.sampling_method, tab->sampling_settings()->sampling_technique);
-        QCOMPARE(entries(), entries_before + 1);
+        QCOMPARE(node_step_entries(tab), entries_before + 1);
         QCOMPARE(tab->wsm->col_view_stat_list().first().width, 333);
         QVERIFY(f.shown.isEmpty());
     }
@@ -980,16 +987,8 @@ private Q_SLOTS:
         NodeFixture f;
         StateHandlingTab *tab = open_state_handling_tab(f, 14);
         QVERIFY(SheetviewFixture::wait_idle(tab));
-        auto stats = tab->wsm->col_view_stat_list();
-        stats.first().width = 333;
-        tab->wsm->set_col_view_stat_list(stats);
-        const auto entries = [tab] {
-            const auto log = tab->wsm->activity_log_list();
-            return std::count_if(log.cbegin(), log.cend(), [](const vantrelcore::ActivityLog &entry) {
-                return entry.text == QLatin1String("Finished running step on cloud node");
-            });
-        };
-        const auto entries_before = entries();
+        widen_first_column(tab);
+        const auto entries_before = node_step_entries(tab);
         const auto finish = [](const QString &success_msg) {
             return vantrel::deferred_finish(success_msg, QStringLiteral("Could not load data frame from cloud node"));
         };
@@ -1006,13 +1005,13 @@ private Q_SLOTS:
         if (older_succeeds) {
             QVERIFY(f.shown.isEmpty());
             QCOMPARE(f.window->statusbar->currentMessage(), QStringLiteral("Completed running steps on cloud node"));
-            QCOMPARE(entries(), entries_before + 1);
+            QCOMPARE(node_step_entries(tab), entries_before + 1);
             QCOMPARE(tab->wsm->col_view_stat_list().first().width, 100);
         } else {
             QCOMPARE(f.shown.size(), 1);
             QVERIFY2(f.shown.first().text.endsWith(QStringLiteral("Could not load data frame from cloud node\n\nworker gone")),
                      qPrintable(f.shown.first().text));
-            QCOMPARE(entries(), entries_before);
+            QCOMPARE(node_step_entries(tab), entries_before);
             QCOMPARE(tab->wsm->col_view_stat_list().first().width, 333);
         }
         QVERIFY(tab->ready());
