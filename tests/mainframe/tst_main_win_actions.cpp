@@ -729,6 +729,61 @@ private Q_SLOTS:
         QCOMPARE(log.events, (QStringList{"help:live", "help:dev", "help:live", "settings:"}));
     }
 
+    // A toolbar button, clicked as a user does, runs the command of its menu entry: Open asks
+    // for files, Explore and Cloud bring their tabs forward, Settings raises its event.
+    void toolbar_buttons_run_their_menu_commands_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *name : {"open", "explore", "cloud", "settings"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void toolbar_buttons_run_their_menu_commands()
+    {
+        QFETCH(QString, command);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // Another tab is current, so that Explore and Cloud have a tab to leave.
+        auto tab = Tab::create<CopyingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("other"),
+                                           window->runtimecontext);
+        CopyingTab *other = tab.get();
+        window->pagekeeper->add_tab(tab.release());
+        QCOMPARE(window->pagekeeper->get_current_tab(), other);
+        const QHash<QString, QAction *> buttons{{QStringLiteral("open"), window->action_open},
+                                                {QStringLiteral("explore"), window->action_explore},
+                                                {QStringLiteral("cloud"), window->action_cloud},
+                                                {QStringLiteral("settings"), window->action_settings}};
+        QWidget *button = window->toolbar->widgetForAction(buttons.value(command));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible());
+        EventLog log;
+        log.attach(window->runtimecontext->signals);
+        const bool open = command == QStringLiteral("open");
+        if (open)
+            Prompt::queue_answer({.accepted = false, .value = QStringList{}});
+        const qsizetype asked = Prompt::requests().size();
+        // The settings dialog that Settings opens is closed again.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(10);
+        QTest::mouseClick(button, Qt::LeftButton);
+        closer.stop();
+        QCOMPARE(Prompt::requests().size(), asked + (open ? 1 : 0));
+        if (open)
+            QCOMPARE(Prompt::requests().last().title, QStringLiteral("Open File"));
+        QCOMPARE(log.events, command == QStringLiteral("settings") ? QStringList{"settings:"} : QStringList{});
+        Tab *expected = other;
+        if (command == QStringLiteral("explore"))
+            expected = window->pagekeeper->single_explore_tab;
+        else if (command == QStringLiteral("cloud"))
+            expected = window->pagekeeper->single_nodepane;
+        QVERIFY(expected);
+        QCOMPARE(window->pagekeeper->get_current_tab(), expected);
+        QVERIFY(boxes.seen.isEmpty());
+    }
+
     void rename_asks_and_emits_data()
     {
         QTest::addColumn<bool>("accepted");
