@@ -254,6 +254,61 @@ private Q_SLOTS:
                  QStringLiteral("#!/bin/sh\nexec ssh -o StrictHostKeyChecking=yes -i '/keys/node key.pem' 'ubuntu@h.example.com'\n"));
     }
 
+    // A launch after the first finds the key file in the folder: it gets the same key pair name
+    // and key file back without asking the cloud again, since the cloud knows the pair only
+    // under the name it was created with. Another user or region gets a pair of its own.
+    void key_pairs_are_reused_under_their_name_data()
+    {
+        QTest::addColumn<QString>("first_user");
+        QTest::addColumn<QString>("second_user");
+        QTest::addColumn<bool>("other_region");
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("same user and region") << "ann" << "ann" << false << true;
+        QTest::newRow("same user with separators") << "ann/../x" << "ann/../x" << false << true;
+        QTest::newRow("another user") << "ann" << "bob" << false << false;
+        QTest::newRow("another region") << "ann" << "ann" << true << false;
+    }
+    void key_pairs_are_reused_under_their_name()
+    {
+        QFETCH(QString, first_user);
+        QFETCH(QString, second_user);
+        QFETCH(bool, other_region);
+        QFETCH(bool, reused);
+        QTemporaryDir dir;
+        auto cloud = std::make_shared<ScriptedCloudProvider>();
+        CloudProvider::set_provider(cloud);
+        const auto restore = qScopeGuard([] { CloudProvider::set_provider(nullptr); });
+        const QString folder = dir.filePath(QStringLiteral("keys"));
+        const auto auth = std::make_shared<const CloudAuth>();
+        const CloudRegionDefPtr first_region = CloudRegions::default_region();
+        CloudRegionDefPtr second_region = first_region;
+        if (other_region)
+            for (const CloudRegionDefPtr &region : CloudRegions::regions(first_region->cloud))
+                if (region->name != first_region->name) {
+                    second_region = region;
+                    break;
+                }
+        QVERIFY(second_region->name != first_region->name || !other_region);
+
+        const auto [first_name, first_path, first_created] =
+            KeyPairManager(folder).get_latest_key_pair_name_and_path(first_region, auth, first_user);
+        QVERIFY(first_created);
+        QVERIFY(!first_name.isEmpty());
+        // The pair the cloud was asked to create is the one named to the caller.
+        QCOMPARE(cloud->call_names(), QStringList{QStringLiteral("create_key_pair")});
+        QCOMPARE(cloud->calls().first().args.value(QStringLiteral("name")).toString(), first_name);
+        QVERIFY(QFileInfo::exists(first_path));
+
+        const auto [second_name, second_path, second_created] =
+            KeyPairManager(folder).get_latest_key_pair_name_and_path(second_region, auth, second_user);
+        QCOMPARE(second_created, !reused);
+        QCOMPARE(second_name == first_name, reused);
+        QCOMPARE(second_path == first_path, reused);
+        QCOMPARE(cloud->call_names(), QStringList(reused ? 1 : 2, QStringLiteral("create_key_pair")));
+        if (!reused)
+            QCOMPARE(cloud->calls().last().args.value(QStringLiteral("name")).toString(), second_name);
+    }
+
     void aws_profiles_by_name_only()
     {
         QTemporaryDir dir;
