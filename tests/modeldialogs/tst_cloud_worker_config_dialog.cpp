@@ -806,6 +806,39 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard);
     }
 
+    // What a task hides stays hidden, and its titles stay, when the dialog comes back from a
+    // new data source and runs modally again.
+    void task_layout_survives_a_data_source_trip()
+    {
+        state.cloud_manager->node_list = {make_node(QStringLiteral("A"))};
+        auto *dialog = new CloudWorkerConfigDialog(
+            nullptr, &state, [this](CloudWorkerConfigDialog &d) { accepted << &d; }, 5,
+            std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv")),
+            std::make_shared<vantrelcore::SamplingSettings>(), Task::LOAD_FROM_ORIGINAL_SOURCE, make_node(QStringLiteral("A")));
+        QPointer<CloudWorkerConfigDialog> guard(dialog);
+        dialog->show();
+        const QString title = dialog->windowTitle();
+        const QString sub_title = dialog->ui->title_label->text();
+        const QStringList hidden_before = hidden(*dialog);
+        QCOMPARE(hidden_before, (QStringList{"reload_button", "node_details_button", "cloud_node_details_frame"}));
+        QTest::mouseClick(dialog->ui->data_source_tool_button, Qt::LeftButton);
+        dialog->release();
+        QStringList hidden_after;
+        QString title_after, sub_title_after;
+        when_modal(dialog, [&](QDialog *) {
+            hidden_after = hidden(*dialog);
+            title_after = dialog->windowTitle();
+            sub_title_after = dialog->ui->title_label->text();
+            press(dialog, QDialogButtonBox::Ok);
+        });
+        tab_manager->finish({.conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/other.csv"))});
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(hidden_after, hidden_before);
+        QCOMPARE(title_after, title);
+        QCOMPARE(sub_title_after, sub_title);
+        QTRY_VERIFY(!guard);
+    }
+
     // The user picks a new source, comes back and picks again before accepting: the dialog,
     // already let go of by the worksheet, lives through both trips and accepts once with the
     // second source. Its node list is the one it was opened with, though the cloud's changed. The
