@@ -110,8 +110,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("task");
         QTest::addColumn<QStringList>("expected_kinds");
         QTest::addColumn<QStringList>("expected_texts");
-        QTest::newRow("all") << int(ColabTask::VIEW_ALL) << QStringList{"sys", "out", "in", "sys"}
-                             << QStringList{"Loaded sales.csv", "mine", "theirs", "Step failed"};
+        // An entry that is neither a comment nor a system record (a type a saved worksheet may
+        // carry) is an activity line in the view of all entries and in no other view.
+        QTest::newRow("all") << int(ColabTask::VIEW_ALL) << QStringList{"sys", "out", "in", "sys", "sys"}
+                             << QStringList{"Loaded sales.csv", "mine", "theirs", "Step failed", "Imported note"};
         QTest::newRow("comments") << int(ColabTask::VIEW_COMMENTS) << QStringList{"out", "in"}
                                   << QStringList{"mine", "theirs"};
         QTest::newRow("system") << int(ColabTask::VIEW_SYS_ALL_ACTIVITY) << QStringList{"sys", "sys"}
@@ -128,6 +130,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected_kinds);
         QFETCH(QStringList, expected_texts);
         PanelFixture f;
+        f.wsm->ws->activity_log_list << entry(QStringLiteral("NOTE"), QStringLiteral("Imported note"));
         f.panel->initialize(f.wsm, ColabTask::VIEW_ALL);
         f.panel->initialize(f.wsm, static_cast<ColabTask>(task));
         f.panel->initialize(f.wsm);
