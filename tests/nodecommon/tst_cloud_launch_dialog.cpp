@@ -700,6 +700,12 @@ private Q_SLOTS:
         QTest::newRow("leading minus") << "-7" << -7;
         QTest::newRow("leading plus") << " +5" << 5;
         QTest::newRow("two signs") << "--5" << INT_MIN;
+        // A text the field was given some other way: letters anywhere make it no number, rather
+        // than the digits in front of them.
+        QTest::newRow("letters") << "ab" << INT_MIN;
+        QTest::newRow("digits then letters") << "12ab" << INT_MIN;
+        QTest::newRow("letters then digits") << "ab12" << INT_MIN;
+        QTest::newRow("tab and line break around") << "\t40\n" << 40;
     }
     void entered_disk_size_reads_the_text()
     {

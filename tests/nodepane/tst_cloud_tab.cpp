@@ -1511,6 +1511,61 @@ private Q_SLOTS:
         QCOMPARE(f.row_names(), QStringList{QStringLiteral("etl box")});
     }
 
+    // The name the launch dialog proposes after a launch, both dialogs answered through their
+    // fields: a launch under a name that begins with the default prefix moves the proposal on by
+    // one, whatever number was typed after it; any other name leaves it where it was.
+    void next_dialog_after_a_launch_data()
+    {
+        QTest::addColumn<QString>("typed");  // null: the proposed name is kept
+        QTest::addColumn<QString>("launched");
+        QTest::addColumn<QString>("proposed_next");
+        QTest::newRow("proposed name kept") << QString() << "Node 1" << "Node 2";
+        QTest::newRow("prefix typed with a number of its own") << "Node 99" << "Node 99" << "Node 2";
+        QTest::newRow("prefix without its blank") << "Node7" << "Node7" << "Node 1";
+        QTest::newRow("own name") << "etl box" << "etl box" << "Node 1";
+    }
+    void next_dialog_after_a_launch()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, launched);
+        QFETCH(QString, proposed_next);
+        CloudTabFixture f;
+        vantrelcore::InstanceTemplate base{QStringLiteral("ami-1"), QStringLiteral("base"), false};
+        base.min_app_version = base.rec_app_version = QStringLiteral("1.0.0");
+        f.cloud->set_templates({base});
+        f.open_tab();
+        f.wait_idle();
+        QStringList proposals;
+        bool launch = true;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, f.window.get(), [&] {
+            auto *dialog = dynamic_cast<vantrel::CloudLaunchDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            proposals << dialog->ui->name_edit->text();
+            if (launch && !typed.isNull()) {
+                if (!dialog->advanced_options_on())
+                    QTest::mouseClick(dialog->ui->advanced_button, Qt::LeftButton);
+                dialog->ui->name_edit->selectAll();
+                QTest::keyClicks(dialog->ui->name_edit, typed);
+            }
+            QTest::mouseClick(dialog->ui->button_box->button(launch ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        });
+        poll.start();
+        f.trigger(QStringLiteral("launch"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: ") + launched), 10000);
+        f.now = f.now.addSecs(31);
+        f.wait_idle();
+        launch = false;
+        poll.start();
+        f.trigger(QStringLiteral("launch"));
+        QCOMPARE(proposals, (QStringList{QStringLiteral("Node 1"), proposed_next}));
+        QCOMPARE(f.cloud->call_names().count(QStringLiteral("launch_node")), 1);
+    }
+
     // A failed launch: one error box, no readiness wait, and the list is still watched.
     void failed_launch()
     {
