@@ -1539,6 +1539,34 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->paramErrorLabel->isVisible());
     }
 
+    // A parameter that loses its value still re-tests the function: the result follows the call
+    // without that argument at once, whether the combo is put back on its placeholder or emptied.
+    void function_test_follows_a_parameter_that_loses_its_value_data()
+    {
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("back on the placeholder") << false;
+        QTest::newRow("text emptied") << true;
+    }
+    void function_test_follows_a_parameter_that_loses_its_value()
+    {
+        QFETCH(bool, emptied);
+        choose("MATH", "ROUND");
+        QTest::mouseClick(dialog->ui->testFunctionCheckBox, Qt::LeftButton);
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("price"));
+        const QString without_digits = dialog->ui->testFunctionResultLabel->text();
+        QCOMPARE(without_digits, QStringLiteral("ROUND(col[price]) = 2"));
+        type_param(1, QStringLiteral("1"));
+        QCOMPARE(dialog->arr_param_test_label[1]->text(), QStringLiteral("1"));
+        QVERIFY2(dialog->ui->testFunctionResultLabel->text().startsWith(QLatin1String("ROUND(col[price], 1) = ")),
+                 qPrintable(dialog->ui->testFunctionResultLabel->text()));
+        if (emptied)
+            dialog->arr_param_combo[1]->lineEdit()->clear();
+        else
+            dialog->arr_param_combo[1]->setCurrentIndex(0);
+        QCOMPARE(dialog->arr_param_test_label[1]->text(), QString());
+        QCOMPARE(dialog->ui->testFunctionResultLabel->text(), without_digits);
+    }
+
     void function_test_on_a_row_with_next_and_previous()
     {
         choose("MATH", "ROUND");
