@@ -1257,6 +1257,44 @@ private Q_SLOTS:
         QCOMPARE(picture.toImage(), crystal_ball());
     }
 
+    // The dialog opens fitted to what it shows, not at the form's designed size, and stays
+    // fitted through the exchange of the download and removal boxes: fitting it once more
+    // changes nothing.
+    void result_dialog_fits_its_contents_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::newRow("as opened") << QStringList{};
+        QTest::newRow("download ticked") << QStringList{"download_xl_check"};
+        QTest::newRow("removal after download") << QStringList{"download_xl_check", "delete_all_check"};
+        QTest::newRow("download ticked again") << QStringList{"download_xl_check", "delete_all_check", "download_xl_check"};
+    }
+    void result_dialog_fits_its_contents()
+    {
+        QFETCH(QStringList, clicks);
+        vantrelcore::ModelConfig config;
+        config.model_name = QStringLiteral("Churn");
+        config.problem_type = QStringLiteral("CLASSIFICATION");
+        config.score = 0.5;
+        config.excel_score = 0.25;
+        config.log_experiments = true;
+        ModelResultDialog dialog(nullptr, fixture.state.get(), config, 125);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const QString &name : clicks) {
+            auto *box = dialog.findChild<QCheckBox *>(name);
+            QVERIFY2(box, qPrintable(name));
+            // The removal box is not offered on screen; its click stands for the user's.
+            if (box->isVisible())
+                QTest::mouseClick(box, Qt::LeftButton);
+            else
+                box->click();
+        }
+        QCOMPARE(dialog.ui.xl_path_frame->isVisible(), dialog.ui.download_xl_check->isChecked());
+        const QSize shown = dialog.size();
+        dialog.adjustSize();
+        QCOMPARE(shown, dialog.size());
+    }
+
     // The Excel path picker starts in the last used folder; a choice moves that folder, a
     // cancel changes nothing.
     void excel_path_picker_data()
