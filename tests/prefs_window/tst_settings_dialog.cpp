@@ -27,6 +27,9 @@ QPushButton *save_button(SettingsDialog &dialog)
     return dialog.ui.button_box->button(QDialogButtonBox::Save);
 }
 
+// The ways a user closes the dialog without saving.
+enum class Closing { CANCEL_BUTTON, ESCAPE_KEY, CLOSE_BUTTON };
+
 void type_into(QLineEdit *edit, const QString &text)
 {
     edit->clear();
@@ -480,10 +483,19 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
     }
 
-    // Cancel on changed pages saves none of them: no value is assigned, no page is asked to
-    // save, no refresh is requested and no file is written.
+    // Cancel, the Escape key or the window's close button on changed pages saves none of them:
+    // no value is assigned, no page is asked to save, no refresh is requested and no file is
+    // written.
+    void cancel_saves_nothing_data()
+    {
+        QTest::addColumn<int>("closing");
+        QTest::newRow("cancel button") << int(Closing::CANCEL_BUTTON);
+        QTest::newRow("escape key") << int(Closing::ESCAPE_KEY);
+        QTest::newRow("window close button") << int(Closing::CLOSE_BUTTON);
+    }
     void cancel_saves_nothing()
     {
+        QFETCH(int, closing);
         PrefsFixture f;
         SettingsDialog dialog(nullptr, &f.state);
         auto *counted = new CountingTab(true);
@@ -492,7 +504,18 @@ private Q_SLOTS:
         type_into(dialog.mlflow_tab->mlflow_conf_widget->ui.s3_uri_line_edit, QStringLiteral("s3://typed/"));
         type_into(dialog.network_tab->network_widget->ui.proxy_host_edit, QStringLiteral("proxy.example.com"));
         QTest::keyClick(dialog.general_tab->settings_general_widget->ui.debug_mode_check_box, Qt::Key_Space);
-        QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        switch (Closing(closing)) {
+        case Closing::CANCEL_BUTTON:
+            QTest::mouseClick(dialog.ui.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            break;
+        case Closing::ESCAPE_KEY:
+            QTest::keyClick(dialog.network_tab->network_widget->ui.proxy_host_edit, Qt::Key_Escape);
+            break;
+        case Closing::CLOSE_BUTTON:
+            // What the window manager sends when the title bar's close button is pressed.
+            QVERIFY(dialog.close());
+            break;
+        }
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(counted->verified, 0);
