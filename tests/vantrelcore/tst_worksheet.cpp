@@ -221,6 +221,68 @@ private Q_SLOTS:
         QVERIFY(!wsm.col_view_stat_list()[1].is_hidden);
     }
 
+    // The view state follows the data by column name, whether new data arrives (from a node,
+    // say) or a view saved for other columns is put back: columns that are left keep their
+    // width, hidden flag and order; a new column comes last with a fresh state; a column that
+    // is gone is dropped.
+    void view_state_follows_columns_by_name_data()
+    {
+        QTest::addColumn<bool>("new_data");
+        QTest::newRow("new data with other columns") << true;
+        QTest::newRow("a view of other columns put back") << false;
+    }
+    void view_state_follows_columns_by_name()
+    {
+        QFETCH(bool, new_data);
+        WorksheetManager wsm;
+        QVERIFY(wsm.load(source(QStringLiteral("csv"))).success);
+        const auto entry = [](const QString &name, int view_index, bool hidden, int width) {
+            ColViewStat c;
+            c.col_name = name;
+            c.view_index = view_index;
+            c.is_hidden = hidden;
+            c.width = width;
+            return c;
+        };
+        // qty was dragged to the front and hidden; city widened.
+        ColViewStatList view{entry(QStringLiteral("city"), 1, false, 210), entry(QStringLiteral("price"), 2, false, 100),
+                             entry(QStringLiteral("qty"), 0, true, 250)};
+        QString added = QStringLiteral("total");
+        if (new_data) {
+            wsm.set_col_view_stat_list(view);
+            wsm.update_df(wsm.df()->select({QStringLiteral("city"), QStringLiteral("qty")})
+                              ->with_column(added, Column::from_int64({1, 2, 3, 4, 5})));
+        } else {
+            // The view describes a column the data lacks and misses one it has.
+            view[1].col_name = QStringLiteral("gone");
+            added = QStringLiteral("price");
+            wsm.set_col_view_stat_list(view);
+            wsm.refresh_col_view_stat();
+        }
+        const ColViewStatList after = wsm.col_view_stat_list();
+        QCOMPARE(after.size(), 3);
+        QStringList names;
+        for (const ColViewStat &c : after)
+            names << c.col_name;
+        QCOMPARE(names, wsm.df()->column_names());
+        for (const ColViewStat &c : after) {
+            if (c.col_name == QLatin1String("city")) {
+                QCOMPARE(c.view_index, 1);
+                QCOMPARE(c.width, 210);
+                QVERIFY(!c.is_hidden);
+            } else if (c.col_name == QLatin1String("qty")) {
+                QCOMPARE(c.view_index, 0);
+                QCOMPARE(c.width, 250);
+                QVERIFY(c.is_hidden);
+            } else {
+                QCOMPARE(c.col_name, added);
+                QCOMPARE(c.view_index, 2);
+                QCOMPARE(c.width, ColViewStat().width);
+                QVERIFY(!c.is_hidden);
+            }
+        }
+    }
+
     void sampling_rules_data()
     {
         QTest::addColumn<QString>("technique");
