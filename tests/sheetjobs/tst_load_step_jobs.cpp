@@ -119,6 +119,53 @@ private Q_SLOTS:
         QVERIFY(!wsm->df());
     }
 
+    void loader_keeps_the_loads_own_failure_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("node");       // empty: no node
+        QTest::addColumn<bool>("worker_fails");  // the node's worker answers the load with a failure
+        QTest::newRow("missing file") << "nowhere.csv" << "" << false;
+        QTest::newRow("no cloud") << "sales.csv" << "node-a" << false;
+        QTest::newRow("worker refuses the file") << "sales.csv" << "node-b" << true;
+    }
+
+    // A failure that the load answers reaches the handler as the manager gave it: message,
+    // details, status and error code, none of them replaced by the job's own texts.
+    void loader_keeps_the_loads_own_failure()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, node);
+        QFETCH(bool, worker_fails);
+        testsupport::LogCapture quiet(vantrelcore::LogLevel::ERROR_LEVEL);
+        if (worker_fails) {
+            auto scripted = install_scripted();
+            scripted->set_response(vantrelcore::LoadWSRequest::KIND,
+                                   NodeResponse{.op_result = OPResult::fail(QStringLiteral("bad header"), QStringLiteral("line 3"),
+                                                                            vantrelcore::OPResultErrorCode::NOT_FOUND)});
+        }
+        QTemporaryDir tmp;
+        testsupport::write_file(tmp.filePath(QStringLiteral("sales.csv")), SALES_CSV);
+        const auto manager = [&] {
+            return std::make_shared<WorksheetManager>(
+                vantrelcore::WorksheetManagerArgs{.node = node.isEmpty() ? nullptr : make_node(node)});
+        };
+        const auto conf = std::make_shared<vantrelcore::LocalFileConnConf>(tmp.filePath(source));
+        const OPResult direct = manager()->load(conf);
+        QVERIFY(!direct.success);
+        if (worker_fails)
+            QVERIFY2(direct.msg.contains(QStringLiteral("bad header")) && direct.details.contains(QStringLiteral("line 3")),
+                     qPrintable(direct.full_text()));
+        LoaderThread job(nullptr, state, manager(), conf, nullptr, {.success_msg = "Load complete", .error_msg = "Load failed"});
+        QVERIFY(run_job(&job));
+        QCOMPARE(job.op_result.success, direct.success);
+        QCOMPARE(job.op_result.error, direct.error);
+        QCOMPARE(job.op_result.msg, direct.msg);
+        QCOMPARE(job.op_result.details, direct.details);
+        QCOMPARE(job.op_result.status, direct.status);
+        QCOMPARE(job.op_result.error_code, direct.error_code);
+        QCOMPARE(job.op_result.msgs, direct.msgs);
+    }
+
     void loader_on_a_node_starts_a_worker_and_loads_there()
     {
         auto scripted = install_scripted();
