@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -170,6 +171,42 @@ inline QSpacerItem *spacer_at(QLayout *layout, int position)
     return layout->itemAt(position - 1)->spacerItem();
 }
 
+
+// Every item of a layout in the order it was added: "name" (a widget's or a nested layout's
+// object name, "spacer WxH" for a spacer), in a grid followed by "@row,column" and any span
+// other than one cell, in a box by any stretch other than 0; then "left" for the left
+// alignment, "align 0x.." for any other.
+inline QStringList layout_items(QLayout *layout)
+{
+    QStringList items;
+    auto *grid = qobject_cast<QGridLayout *>(layout);
+    auto *box = qobject_cast<QBoxLayout *>(layout);
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        QString cell;
+        if (QSpacerItem *spacer = item->spacerItem())
+            cell = QStringLiteral("spacer %1x%2").arg(spacer->sizeHint().width()).arg(spacer->sizeHint().height());
+        else if (item->widget())
+            cell = item->widget()->objectName();
+        else if (item->layout())
+            cell = item->layout()->objectName();
+        if (grid) {
+            int row = -1, column = -1, row_span = 0, column_span = 0;
+            grid->getItemPosition(i, &row, &column, &row_span, &column_span);
+            cell += QStringLiteral("@%1,%2").arg(row).arg(column);
+            if (row_span != 1 || column_span != 1)
+                cell += QStringLiteral(" span %1x%2").arg(row_span).arg(column_span);
+        } else if (box && box->stretch(i) != 0) {
+            cell += QStringLiteral(" stretch %1").arg(box->stretch(i));
+        }
+        if (item->alignment() == Qt::AlignLeft)
+            cell += QStringLiteral(" left");
+        else if (item->alignment() != Qt::Alignment())
+            cell += QStringLiteral(" align 0x%1").arg(int(item->alignment()), 0, 16);
+        items << cell;
+    }
+    return items;
+}
 
 // The columns of an object table: form, object, class, parent, place and text.
 inline void add_object_columns()

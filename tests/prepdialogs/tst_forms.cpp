@@ -1597,6 +1597,45 @@ private Q_SLOTS:
         QCOMPARE(checked, 15);
     }
 
+    // Each layout of the add-function box holds what the form lists and nothing more, in the
+    // order it was added, none of it stretched or aligned: the grid has its one sample parameter
+    // row and no further cell, row 4 holds only the result label.
+    void formula_add_function_box_layouts_hold_only_their_items_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("box") << "verticalLayout_2" << QStringList{"addFunctionGridLayout", "paramErrorLabel"};
+        QTest::newRow("grid") << "addFunctionGridLayout"
+                              << QStringList{"addFunctionButtonFrame@3,1", "functionDescriptionLabel@1,0",
+                                             "testFunctionResultLabel@4,2", "param1Label@2,0", "param1ComboBox@2,1",
+                                             "paramTest1LineEdit@2,2", "testFunctionButtonsFrame@3,2"};
+        QTest::newRow("add button row") << "horizontalLayout_2" << QStringList{"spacer 66x1", "addFunctionPushButton"};
+        QTest::newRow("test row") << "testFunctionButtonsFrameHorizontalLayout"
+                                  << QStringList{"testFunctionCheckBox", "testFunctionDetailsFrame"};
+        QTest::newRow("row choice") << "horizontalLayout_4"
+                                    << QStringList{"testFunctionUsingRowLineEdit", "prevRowTestFuncToolButton",
+                                                   "nextRowTestFuncToolButton"};
+    }
+    void formula_add_function_box_layouts_hold_only_their_items()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QStringList, items);
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        auto *found = dialog.findChild<QLayout *>(layout);
+        QVERIFY2(found, qPrintable(layout));
+        QCOMPARE(formstructure::layout_items(found), items);
+        if (auto *grid = qobject_cast<QGridLayout *>(found)) {
+            QCOMPARE(grid->rowCount(), 5);
+            QCOMPARE(grid->columnCount(), 3);
+            for (int row = 0; row < grid->rowCount(); ++row)
+                QCOMPARE(grid->rowStretch(row), 0);
+            for (int column = 0; column < grid->columnCount(); ++column)
+                QCOMPARE(grid->columnStretch(column), 0);
+        }
+    }
+
     // The final formula box and the button row take their looks from the dialog: no widget gets
     // a font, style sheet, minimum size, placeholder, validator or shortcut, and every layout
     // keeps the margins and spacing a layout of its kind gets from Qt.

@@ -11,6 +11,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "modeldialogs/form_structure.h"
 #include "sqlsources/relational_widget.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
 #include "vantrelcore/conn/relational_conn_conf.h"
@@ -55,33 +56,6 @@ std::pair<int, int> cell_of(QGridLayout *grid, QWidget *widget)
     int row = -1, column = -1, row_span = 0, column_span = 0;
     grid->getItemPosition(grid->indexOf(widget), &row, &column, &row_span, &column_span);
     return {row, column};
-}
-
-// Every item of the form grid in the order it was added, as "name@row,column" ("spacer WxH" for
-// a spacer; a span other than one cell and an alignment are written after the cell, "left" for
-// the left alignment of the labels).
-QStringList grid_items(QGridLayout *grid)
-{
-    QStringList items;
-    for (int i = 0; i < grid->count(); ++i) {
-        int row = -1, column = -1, row_span = 0, column_span = 0;
-        grid->getItemPosition(i, &row, &column, &row_span, &column_span);
-        QLayoutItem *item = grid->itemAt(i);
-        QString name;
-        if (QSpacerItem *spacer = item->spacerItem())
-            name = QStringLiteral("spacer %1x%2").arg(spacer->sizeHint().width()).arg(spacer->sizeHint().height());
-        else if (item->widget())
-            name = item->widget()->objectName();
-        QString cell = name + QStringLiteral("@%1,%2").arg(row).arg(column);
-        if (row_span != 1 || column_span != 1)
-            cell += QStringLiteral(" span %1x%2").arg(row_span).arg(column_span);
-        if (item->alignment() == Qt::AlignLeft)
-            cell += QStringLiteral(" left");
-        else if (item->alignment() != Qt::Alignment())
-            cell += QStringLiteral(" align 0x%1").arg(int(item->alignment()), 0, 16);
-        items << cell;
-    }
-    return items;
 }
 
 // The grid a form with `fields` displayed fields must have: label and input per field row, then
@@ -223,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(ui.grid_row_index, labels.size() + 3);
         QCOMPARE(cell_of(ui.fields_grid_layout, ui.test_connection_button), std::make_pair(int(labels.size()) + 3, 0));
         // Every cell of the grid, in the order the rows were made: nothing else, nothing moved.
-        QCOMPARE(grid_items(ui.fields_grid_layout), expected_grid_items(int(labels.size())));
+        QCOMPARE(formstructure::layout_items(ui.fields_grid_layout), expected_grid_items(int(labels.size())));
         check_policies(ui);
     }
 
@@ -259,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(ui.dynamic_field_line_edits.at(0)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(ui.dynamic_field_line_edits.at(0)->sizePolicy().horizontalStretch(), 1);
         // The skipped fields leave no row of their own behind in the grid either.
-        QCOMPARE(grid_items(ui.fields_grid_layout), expected_grid_items(4));
+        QCOMPARE(formstructure::layout_items(ui.fields_grid_layout), expected_grid_items(4));
         check_policies(ui);
     }
 
@@ -323,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(ui.fields_grid_layout->itemAt(ui.fields_grid_layout->indexOf(ui.target_table_label))->alignment(),
                  Qt::Alignment(Qt::AlignLeft));
         QVERIFY(ui.target_table_line_edit->text().isEmpty());
-        QCOMPARE(grid_items(ui.fields_grid_layout), expected_grid_items(0));
+        QCOMPARE(formstructure::layout_items(ui.fields_grid_layout), expected_grid_items(0));
         check_policies(ui);
         QCOMPARE(ui.relational_vertical_layout->contentsMargins(), QMargins(20, 10, 5, 5));
         // The grid is the one item of the form's own layout, so the rows travel with it.
