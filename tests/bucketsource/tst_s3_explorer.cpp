@@ -262,6 +262,40 @@ private Q_SLOTS:
         QCOMPARE(ui.cloud_config_label->text(), QStringLiteral("Cloud Config:"));
     }
 
+    // The explorer and the road tests find the form's widgets by name: each widget and layout
+    // carries its attribute's name, and is the only object under the host that does.
+    void the_form_names_its_parts_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"widget_vertical_Layout", "gridLayout", "cloud_config_label", "cloud_config_combo",
+                                 "aws_access_key_label", "aws_access_key_edit", "aws_secret_key_label",
+                                 "aws_secret_key_edit", "buket_label", "bucket_combo", "browse_bucket_button"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void the_form_names_its_parts()
+    {
+        QFETCH(QString, name);
+        QWidget host;
+        vantrel::Ui_S3WidgetBase ui;
+        ui.setupUi(&host);
+        const QHash<QString, QObject *> parts{
+            {QStringLiteral("widget_vertical_Layout"), ui.widget_vertical_Layout},
+            {QStringLiteral("gridLayout"), ui.gridLayout},
+            {QStringLiteral("cloud_config_label"), ui.cloud_config_label},
+            {QStringLiteral("cloud_config_combo"), ui.cloud_config_combo},
+            {QStringLiteral("aws_access_key_label"), ui.aws_access_key_label},
+            {QStringLiteral("aws_access_key_edit"), ui.aws_access_key_edit},
+            {QStringLiteral("aws_secret_key_label"), ui.aws_secret_key_label},
+            {QStringLiteral("aws_secret_key_edit"), ui.aws_secret_key_edit},
+            {QStringLiteral("buket_label"), ui.buket_label},
+            {QStringLiteral("bucket_combo"), ui.bucket_combo},
+            {QStringLiteral("browse_bucket_button"), ui.browse_bucket_button}};
+        QObject *part = parts.value(name);
+        QVERIFY(part);
+        QCOMPARE(part->objectName(), name);
+        QCOMPARE(host.findChildren<QObject *>(name), QList<QObject *>{part});
+    }
+
     // The form connects the host's slots that follow Qt's naming; it connects nothing else.
     void the_form_connects_the_hosts_slots_by_name()
     {
