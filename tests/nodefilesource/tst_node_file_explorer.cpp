@@ -1057,6 +1057,77 @@ private Q_SLOTS:
             QVERIFY2(box.contains(said), qPrintable(box));
         QCOMPARE(log.lines.filter(QStringLiteral(" in node : ")), QStringList{logged});
     }
+
+    // The configuration is the key field of the Explore tab that serves the task, as it stands
+    // at each call and taken as it is: a file, a folder, a path typed with blanks. A temporary
+    // task reads the temporary tab's field, never the shared tab's.
+    void the_configuration_is_the_tabs_key_as_it_stands_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("a file, then a folder") << false << "data/b.parquet" << "data/";
+        QTest::newRow("a typed path, then nothing") << false << " /srv/my data/x.csv " << "";
+        QTest::newRow("temporary tab") << true << "out/result.csv" << "out/";
+    }
+    void the_configuration_is_the_tabs_key_as_it_stands()
+    {
+        QFETCH(bool, temporary);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        Fixture f;
+        QString temp_key;
+        f.state.get_explorer_selected_key_temp = [&temp_key] { return temp_key; };
+        f.explorer->update_explore_task(ExploreTask::make({.mode = ExploreMode::SAVE, .temporary_task = temporary}));
+        QString &field = temporary ? temp_key : f.key;
+        // The other tab's field holds something else, which must never show.
+        (temporary ? f.key : temp_key) = QStringLiteral("other tab/elsewhere.csv");
+        const auto path_of = [](const ConnConfPtr &conf) {
+            return static_cast<vantrelcore::NodeFileConnConf &>(*conf).file_path();
+        };
+        field = first;
+        const auto [conf_1, error_1] = f.explorer->get_conn_conf();
+        QVERIFY(conf_1);
+        QVERIFY(error_1.isEmpty());
+        QCOMPARE(conf_1->conn_type, vantrelcore::VTLConn::NODE_FILE);
+        QCOMPARE(path_of(conf_1), first);
+        field = second;
+        const auto [conf_2, error_2] = f.explorer->get_conn_conf();
+        QVERIFY(error_2.isEmpty());
+        QCOMPARE(path_of(conf_2), second);
+        // A new configuration each time: the first one still names what was selected then.
+        QVERIFY(conf_2 != conf_1);
+        QCOMPARE(path_of(conf_1), first);
+    }
+
+    // New folder and Delete send the explorer's configuration with their request: a node file
+    // configuration of the key selected in the Explore tab.
+    void edits_carry_the_selected_key_configuration_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("new folder") << "folder" << vantrelcore::CreateFolderRequest::KIND;
+        QTest::newRow("file deletion") << "file" << vantrelcore::DeleteKeysRequest::KIND;
+        QTest::newRow("folder deletion") << "tree" << vantrelcore::DeleteKeysRequest::KIND;
+    }
+    void edits_carry_the_selected_key_configuration()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, kind);
+        Fixture f;
+        f.show_listed();
+        f.wait_idle();
+        f.key = QStringLiteral("data/picked.csv");
+        if (edit == QLatin1String("folder"))
+            f.explorer->_create_folder(QStringLiteral("data/reports"));
+        else
+            QVERIFY(f.explorer->_delete_key(QStringLiteral("data/"), edit == QLatin1String("tree")));
+        const auto sent = f.scripted->requests_of_kind(kind);
+        QCOMPARE(sent.size(), 1);
+        const QVariantMap conf = sent.first().fields.value(QStringLiteral("conn_conf")).toMap();
+        QCOMPARE(conf.value(QStringLiteral("conn_type")).toString(), vantrelcore::VTLConns::name(vantrelcore::VTLConn::NODE_FILE));
+        QCOMPARE(conf.value(QStringLiteral("file_path")).toString(), QStringLiteral("data/picked.csv"));
+    }
 };
 
 QTEST_MAIN(TestNodeFileExplorer)
