@@ -1,6 +1,7 @@
 // The formula builder driven as a user: the catalogue tree and search, the parameter grid with
 // required and repeatable parameters, type warnings, composing the formula, row tests with
 // next and previous, accepting, and user-defined functions registered, edited and deleted.
+#include <charconv>
 #include <cmath>
 #include <QtTest>
 
@@ -630,6 +631,26 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->addFunctionGroupBox->isVisible());
         QVERIFY(dialog->current_vtl_function);
         QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("UDF_SHOWN"));
+    }
+
+    // The rebuild after a save keeps the function chosen before: its rows stay, and OK on an
+    // empty formula still adds its call.
+    void rebuild_keeps_the_chosen_function()
+    {
+        choose("MATH", "ABS");
+        dialog->arr_param_combo[0]->setCurrentText(QStringLiteral("qty"));
+        QTest::mouseClick(dialog->ui->addUDFPushButton, Qt::LeftButton);
+        dialog->udf_code_text_edit->setPlainText(QStringLiteral("def udf_later(x):\n    return x\n"));
+        QTest::mouseClick(dialog->ui->registerUDFPushButton, Qt::LeftButton);
+        const auto forget = qScopeGuard([] { UdfStore::remove(QStringLiteral("udf_later")); });
+        QCOMPARE(boxes.last().title, QStringLiteral("UDF Saved"));
+        QVERIFY(find_function(dialog->ui->functionsTreeWidget, "USER DEFINED (UDF)", "UDF_LATER"));
+        QVERIFY(dialog->ui->functionsTreeWidget->selectedItems().isEmpty());
+        QVERIFY(dialog->current_vtl_function);
+        QCOMPARE(dialog->current_vtl_function->name, QStringLiteral("ABS"));
+        QTest::mouseClick(dialog->ui->okPushButton, Qt::LeftButton);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->get_formula_text(), QStringLiteral("ABS(col[qty])"));
     }
 
     // A built-in record of a category the tree does not list fails the rebuild after a save with
@@ -2596,8 +2617,11 @@ private Q_SLOTS:
         QVERIFY(!dialog->ui->okPushButton->isVisible());
         QCOMPARE(dialog->udf_code_text_edit->toPlainText(), kUdfTemplate);
         dialog->ui->runUDFPushButton->click();
-        QVERIFY2(dialog->ui->udfTestResultLabel->text().startsWith(QLatin1String("-0.45990349")),
-                 qPrintable(dialog->ui->udfTestResultLabel->text()));
+        // The default test line's value as Python's str writes a float: the shortest text that
+        // reads back as the same number.
+        char sine[64];
+        const auto written = std::to_chars(sine, sine + sizeof sine, std::sin(123.0));
+        QCOMPARE(dialog->ui->udfTestResultLabel->text(), QString::fromLatin1(sine, written.ptr - sine));
         const QString tested = dialog->ui->udfTestResultLabel->text();
         dialog->ui->registerUDFPushButton->click();
         QCOMPARE(boxes.last().title, QStringLiteral("UDF Saved"));
@@ -2911,8 +2935,14 @@ private Q_SLOTS:
         QTextCursor cursor = dialog->udf_code_text_edit->textCursor();
         cursor.setPosition(4);
         dialog->udf_code_text_edit->setTextCursor(cursor);
+        // The user stays where they were typing: selecting the line moves no focus.
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        dialog->ui->testUDFLineEdit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->ui->testUDFLineEdit);
         dialog->_highlight_error(code, failure);
         QCOMPARE(dialog->ui->udfTestResultLabel->text(), failure);
+        QCOMPARE(QApplication::focusWidget(), dialog->ui->testUDFLineEdit);
         const QTextCursor after = dialog->udf_code_text_edit->textCursor();
         if (selected == QLatin1String("-")) {
             QVERIFY(!after.hasSelection());
