@@ -602,6 +602,11 @@ private Q_SLOTS:
         QTest::newRow("three steps") << "ok" << true << "" << QStringList{"CreateWorker", "ExportDataRequest", "KillWorkers"} << "";
         QTest::newRow("worker not created") << "no worker" << false << "Could not create a new worker to apply steps.\nno memory"
                                             << QStringList{"CreateWorker"} << "";
+        // A failed creation whose outcome was left open is still a failure, not the job's
+        // success: it comes back as a failed creation, and nothing is sent.
+        QTest::newRow("worker not created, outcome open") << "open failure" << false
+                                                          << "Could not create a new worker to apply steps.\nno answer"
+                                                          << QStringList{"CreateWorker"} << "";
         // The node named the worker before reporting the failure: that worker is ended, and no
         // request goes to it.
         QTest::newRow("worker named, not started") << "half started" << false
@@ -652,6 +657,11 @@ private Q_SLOTS:
         }
         if (scenario == QLatin1String("no worker"))
             scripted->set_create_worker_result(OPResult::fail(QStringLiteral("no memory")));
+        if (scenario == QLatin1String("open failure")) {
+            OPResult open;
+            open.msg = QStringLiteral("no answer");
+            scripted->set_create_worker_result(open);
+        }
         if (scenario == QLatin1String("node fails"))
             scripted->set_response(ExportDataRequest::KIND,
                                    NodeResponse{.op_result = OPResult::fail(QStringLiteral("disk full"), QStringLiteral("no space left on /out"))});
@@ -686,6 +696,9 @@ private Q_SLOTS:
                              {.success_msg = "Applied", .error_msg = "Could not apply steps"});
         QVERIFY(run_job(&job));
         QCOMPARE(job.op_result.success, success);
+        // The outcome says the same thing every way the handler may read it.
+        QCOMPARE(job.op_result.error, !success);
+        QCOMPARE(job.op_result.status, success ? OPResult::STATUS_SUCCESS : OPResult::STATUS_ERROR);
         if (!msg.isEmpty())
             QCOMPARE(job.op_result.msg, msg);
         QStringList got;
