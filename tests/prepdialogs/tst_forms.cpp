@@ -1597,6 +1597,36 @@ private Q_SLOTS:
         QCOMPARE(checked, 15);
     }
 
+    // The main column, the search row and the UDF box hold what the form lists and nothing
+    // more, in order, with the UDF box's gaps at their sizes, none of it stretched or aligned.
+    void formula_main_search_and_udf_layouts_hold_only_their_items_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("main column") << "verticalLayout_3"
+                                     << QStringList{"searchFrame", "udfGroupBox", "functionsTreeWidget",
+                                                    "addFunctionGroupBox", "finalFormulaGroupBox",
+                                                    "bottomButtonsHorizontalLayout"};
+        QTest::newRow("search row") << "horizontalLayout" << QStringList{"searchLabel", "searchLineEdit"};
+        QTest::newRow("udf box") << "udfGroupBoxVerticalLayout"
+                                 << QStringList{"codePlaceholderFrame", "horizontalLayout_3", "spacer 20x5",
+                                                "udfTestResultLabel", "spacer 20x5", "horizontalLayout_6"};
+        QTest::newRow("udf test row") << "horizontalLayout_3" << QStringList{"runUDFPushButton", "testUDFLineEdit"};
+        QTest::newRow("udf button row") << "horizontalLayout_6"
+                                        << QStringList{"registerUDFPushButton", "ignoreUDFPushButton", "spacer 40x20"};
+    }
+    void formula_main_search_and_udf_layouts_hold_only_their_items()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QStringList, items);
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        auto *found = dialog.findChild<QLayout *>(layout);
+        QVERIFY2(found, qPrintable(layout));
+        QCOMPARE(formstructure::layout_items(found), items);
+    }
+
     // Each layout of the add-function box holds what the form lists and nothing more, in the
     // order it was added, none of it stretched or aligned: the grid has its one sample parameter
     // row and no further cell, row 4 holds only the result label.

@@ -893,6 +893,78 @@ private Q_SLOTS:
         f.tabs.append(tab.release());
     }
 
+    // A new tab hands its node, the application's cloud manager and its sampling settings to its
+    // worksheet engine, loads nothing and starts with nothing pressed, clicked, scrolled,
+    // selected or cached, with no model on its table.
+    void a_new_tab_as_built_data()
+    {
+        QTest::addColumn<bool>("with_node");
+        QTest::addColumn<bool>("with_settings");
+        QTest::newRow("local, no settings") << false << false;
+        QTest::newRow("local, with settings") << false << true;
+        QTest::newRow("on a node, with settings") << true << true;
+    }
+    void a_new_tab_as_built()
+    {
+        QFETCH(bool, with_node);
+        QFETCH(bool, with_settings);
+        SheetviewFixture f;
+        vantrel::CloudNodePtr node = with_node ? std::make_shared<vantrelcore::CloudNode>() : nullptr;
+        vantrel::SamplingSettingsPtr settings;
+        if (with_settings) {
+            settings = std::make_shared<vantrelcore::SamplingSettings>(qint64(900), qint64(300));
+            settings->sampling_technique = QStringLiteral("random");
+        }
+        auto tab = vantrel::Tab::create<WSTab>(vantrel::WSTabArgs{
+            .tab_id = 4,
+            .tab_name = QStringLiteral("sales"),
+            .runtimecontext = f.state.get(),
+            .conn_conf = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("s.csv"), SALES_CSV)),
+            .node = node,
+            .sampling_settings = settings});
+        QCOMPARE(tab->wsm->node.get(), node.get());
+        QCOMPARE(tab->wsm->api_manager->cloud_manager.get(), f.state->cloud_manager.get());
+        QVERIFY(f.state->cloud_manager);
+        QCOMPARE(tab->wsm->tab_name, QStringLiteral("sales"));
+        const std::optional<vantrelcore::SamplingSettings> sampling = tab->sampling_settings();
+        QVERIFY(sampling);
+        QCOMPARE(sampling->sampling_technique, with_settings ? QStringLiteral("random") : QString());
+        QCOMPARE(sampling->total_rows, with_settings ? std::optional<qint64>(900) : std::nullopt);
+        QCOMPARE(sampling->sample_size_app, with_settings ? std::optional<qint64>(300) : std::nullopt);
+
+        // Nothing is loaded yet.
+        QVERIFY(!tab->wsm->df());
+        QVERIFY(!tab->gridmodel);
+        QVERIFY(!tab->ui->table_view->model());
+        QVERIFY(!tab->load_thread && !tab->clean_up_thread && !tab->step_thread && !tab->get_df_thread);
+        // Every header and cell marker reads "none".
+        const QList<std::pair<const char *, int>> markers{
+            {"column_pressed", tab->column_pressed}, {"column_entered", tab->column_entered},
+            {"column_clicked", tab->column_clicked}, {"column_right_clicked", tab->column_right_clicked},
+            {"previous_column_clicked", tab->previous_column_clicked},
+            {"table_cell_click_row_index", tab->table_cell_click_row_index},
+            {"table_cell_click_column_index", tab->table_cell_click_column_index},
+            {"last_displayed_row", tab->last_displayed_row}};
+        for (const auto &[name, value] : markers)
+            QVERIFY2(value == -1, name);
+        QCOMPARE(tab->select_order_last_used, 0);
+        QVERIFY(!tab->drag_selecting);
+        QVERIFY(!tab->replicate);
+        QVERIFY(!tab->building_model);
+        QVERIFY(!tab->initial_steps);
+        QVERIFY(!tab->replacing_current_tab_id);
+        QVERIFY(!tab->model_build_start_time);
+        QVERIFY(tab->model_build_status_prepdialogs.isNull());
+        QVERIFY(tab->cloud_worker_config_prepdialogs.isNull());
+        QVERIFY(tab->col_stats_cache_list.isEmpty());
+        QCOMPARE(tab->last_hist_col_name, QString());
+        QVERIFY(tab->undo_step_list.isEmpty());
+        QVERIFY(tab->arr_prev_selected_columns_ordered.isEmpty());
+        QVERIFY(tab->number_format_util);
+        QCOMPARE(tab->tool_tip, QString());
+        f.tabs.append(tab.release());
+    }
+
     // A long name is shortened on the tab only; the worksheet keeps it whole.
     void long_name_is_shortened_on_the_tab_only()
     {
