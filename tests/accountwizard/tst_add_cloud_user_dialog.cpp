@@ -1044,6 +1044,86 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
     }
 
+    // What the save job stores follows the credentials it was given: a named profile by its name
+    // alone, keys as keys. A profile name that is empty text names no profile (the credentials
+    // sign in with their keys), so the keys are stored and not lost. The device text is stored
+    // as it came.
+    void save_job_stores_what_the_credentials_use_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("mfa_device");
+        QTest::addColumn<bool>("keys_stored");
+        QTest::newRow("typed keys, no profile") << QString() << QString() << true;
+        QTest::newRow("empty profile name") << QStringLiteral("") << QStringLiteral("") << true;
+        QTest::newRow("named profile") << QStringLiteral("work") << QStringLiteral("arn:aws:iam::1:mfa/ada") << false;
+    }
+    void save_job_stores_what_the_credentials_use()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, mfa_device);
+        QFETCH(bool, keys_stored);
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        auto auth = std::make_shared<vantrelcore::CloudAuth>();
+        auth->profile = profile;
+        auth->access_key = QStringLiteral("AKIATYPEDKEY0001");
+        auth->secret_key = SECRET;
+        SaveUserInfoThread save(nullptr, state.get(), vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0),
+                                auth, mfa_device);
+        save.start();
+        QVERIFY(save.wait(20000));
+        QVERIFY(save.op_result.success);
+        QCOMPARE(vantrelcore::core_conf_glbl.cloud_config_list.size(), 1);
+        const auto conf = state->cloud_manager->cloud_conf_manager->get_default_cloud_conf();
+        QVERIFY(conf);
+        QCOMPARE(conf->access_key, keys_stored ? QStringLiteral("AKIATYPEDKEY0001") : QString());
+        QCOMPARE(conf->secret_key.isEmpty(), !keys_stored);
+        QCOMPARE(conf->profile, profile);
+        QCOMPARE(conf->mfa_device, mfa_device);
+        // What was stored can sign in again.
+        QVERIFY(conf->cloud_auth && conf->cloud_auth->is_valid());
+    }
+
+    // A user manager call of the create job that raises: the job ends failed with its own (empty)
+    // error text and the exception's text in the details, logged once at error level; nothing is
+    // stored and the calls after it are not made.
+    void create_job_call_that_raises_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("making the user") << "create_vtl_user" << QStringList{"create_vtl_user"};
+        QTest::newRow("making its keys") << "create_user_auth" << QStringList{"create_vtl_user", "create_user_auth"};
+    }
+    void create_job_call_that_raises()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QStringList, calls);
+        cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
+        vantrelcore::CloudAuth created;
+        created.access_key = QStringLiteral("AKIANEWUSER");
+        created.secret_key = QStringLiteral("new-user-secret");
+        cloud->set_user_auth(created, OPResult::ok());
+        cloud->fail(failing, QStringLiteral("throttled by the cloud"));
+        auto keys = std::make_shared<vantrelcore::CloudAuth>();
+        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
+        keys->secret_key = SECRET;
+        LevelLog log;
+        CreateUserThread job(nullptr, state.get(), vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0), keys,
+                             QStringLiteral("analyst"), QStringLiteral("a@example.com"));
+        job.start();
+        QVERIFY(job.wait(20000));
+        QVERIFY(!job.op_result.success);
+        QVERIFY(job.op_result.msg.isEmpty());
+        QVERIFY2(job.op_result.details.contains(QStringLiteral("throttled by the cloud")), qPrintable(job.op_result.details));
+        QCOMPARE(cloud->call_names(), calls);
+        QVERIFY(vantrelcore::core_conf_glbl.cloud_config_list.isEmpty());
+        const QStringList errors = log.texts(vantrelcore::LogLevel::ERROR_LEVEL);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first().contains(QStringLiteral("throttled by the cloud")));
+        QCOMPARE(log.with_prefixes(vantrelcore::LogLevel::DEBUG_LEVEL,
+                                   {QStringLiteral("User Created- "), QStringLiteral("User saved to config : ")}),
+                 QStringList());
+    }
+
     // The cloud hands the new user no key pair: the job fails after the user was made, and
     // nothing is stored.
     void create_job_without_a_key_pair()
