@@ -1,5 +1,6 @@
 // The Cloud Nodes tab's jobs on their own over the scripted cloud: what each hands to the
 // engine, what it leaves in its fields and its outcome, and which waits the tab asks for.
+#include <QScopeGuard>
 #include "cloud_tab_fixture.h"
 
 #include "runtimecontext/app_state.h"
@@ -522,6 +523,26 @@ private Q_SLOTS:
         QVERIFY(!job.on_finished_handler);
         QVERIFY(job.success_msg.isEmpty() && job.error_msg.isEmpty());
         QVERIFY(!job.instance_templates);
+    }
+
+    // A refresh built from its required arguments alone neither waits first nor keeps refreshing:
+    // run, it lists the region's nodes once without sleeping.
+    void refresh_job_defaults()
+    {
+        CloudTabFixture f;
+        int sleeps = 0;
+        vantrel::RefreshNodesThread::sleeper = [&sleeps](QThread &, int) { ++sleeps; };
+        const auto restore = qScopeGuard([] { vantrel::RefreshNodesThread::sleeper = {}; });
+        vantrel::RefreshNodesThread job(nullptr, f.state.get(), std::make_shared<vantrelcore::APIManager>(f.state->cloud_manager),
+                                        f.region, auth(), QStringLiteral("analyst"));
+        QVERIFY(!job.auto_refresh_until);
+        QVERIFY(!job.initial_sleep);
+        QVERIFY(!job.on_finished_handler);
+        QVERIFY(job.success_msg.isEmpty() && job.error_msg.isEmpty());
+        run(job);
+        QVERIFY(job.op_result.success);
+        QCOMPARE(sleeps, 0);
+        QCOMPARE(f.cloud->call_names(), QStringList{QStringLiteral("list_nodes")});
     }
 
     // A fetch logs its start and its end with the count of the templates it loaded; without a
