@@ -1052,27 +1052,31 @@ private Q_SLOTS:
         QCOMPARE(b.dialog->result(), result);
     }
 
-    // The result and build forms wire OK and Cancel to the dialog and nothing else: no widget or
-    // layout of theirs is connected to another, nor to the dialog. The predict form leaves even
-    // OK and Cancel to its dialog, so it connects nothing at all.
+    // The result, build and status forms wire their button box's accepted and rejected to the
+    // dialog and nothing else: no widget or layout of theirs is connected to another, nor to the
+    // dialog. The status form has no Cancel, yet its rejected is wired all the same. The predict
+    // form leaves even OK and Cancel to its dialog, so it connects nothing at all.
     void forms_wire_only_their_button_box_data()
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<bool>("box_wired");
-        QTest::newRow("trainresult") << QStringLiteral("trainresult") << true;
-        QTest::newRow("trainer") << QStringLiteral("trainer") << true;
-        QTest::newRow("scoring") << QStringLiteral("scoring") << false;
+        QTest::addColumn<int>("named_objects");  // at least: the probe must see the form's tree
+        QTest::newRow("trainresult") << QStringLiteral("trainresult") << true << 21;
+        QTest::newRow("trainer") << QStringLiteral("trainer") << true << 21;
+        QTest::newRow("trainprogress") << QStringLiteral("trainprogress") << true << 14;
+        QTest::newRow("scoring") << QStringLiteral("scoring") << false << 21;
     }
     void forms_wire_only_their_button_box()
     {
         QFETCH(QString, form);
         QFETCH(bool, box_wired);
+        QFETCH(int, named_objects);
         Built b = build(form);
         QList<QObject *> named{b.dialog.get()};
         for (QObject *object : b.dialog->findChildren<QObject *>())
             if (!object->objectName().isEmpty() && !object->objectName().startsWith(QLatin1String("qt_")))
                 named << object;
-        QVERIFY(named.size() > 20);
+        QVERIFY(named.size() >= named_objects);
         auto *box = b.dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
         QVERIFY(box);
         for (QObject *sender : std::as_const(named))
