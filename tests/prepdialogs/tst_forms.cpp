@@ -61,37 +61,76 @@ using namespace vantrel;
 
 namespace {
 
-// Builds the named form on the given dialog.
-void set_up(const QString &form, QDialog *dialog)
+// Makes the named form object and hands it to `use`, which sets it up and works with it while
+// it lives.
+template <class Use>
+void with_form(const QString &form, Use &&use)
 {
     if (form == QLatin1String("ordering")) {
         OrderingLayout ui;
-        ui.setupUi(dialog);
+        use(ui);
     } else if (form == QLatin1String("merge")) {
         vantrel::Ui_join_dialog ui;
-        ui.setupUi(dialog);
+        use(ui);
     } else if (form == QLatin1String("recipe")) {
         RecipeLayout ui;
-        ui.setupUi(dialog);
+        use(ui);
     } else if (form == QLatin1String("valuechooser")) {
         ValuechooserLayout ui;
-        ui.setupUi(dialog);
+        use(ui);
     } else if (form == QLatin1String("spreadsheet")) {
         SpreadsheetLayout ui;
-        ui.setupUi(dialog);
+        use(ui);
     } else if (form == QLatin1String("journal")) {
         JournalLayout ui;
-        ui.setupUi(dialog);
+        use(ui);
     } else if (form == QLatin1String("credits")) {
         vantrel::Ui_about_dialog ui;
-        ui.setupUi(dialog);
+        use(ui);
     } else if (form == QLatin1String("scriptout")) {
         ScriptoutLayout ui;
-        ui.setupUi(dialog);
+        use(ui);
     } else if (form == QLatin1String("calc")) {
         CalcLayout ui;
-        ui.setupUi(dialog);
+        use(ui);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no form ") + form));
     }
+}
+
+// Builds the named form on the given dialog.
+void set_up(const QString &form, QDialog *dialog)
+{
+    with_form(form, [dialog](auto &ui) { ui.setupUi(dialog); });
+}
+
+// Every text a user reads on the dialog, by object name: those the form-structure helper reads
+// (field contents included), plus the rows of lists with their tips.
+QMap<QString, QString> every_text(QDialog *dialog)
+{
+    QMap<QString, QString> texts = formstructure::texts_of(dialog);
+    for (QListWidget *list : dialog->findChildren<QListWidget *>()) {
+        QStringList rows;
+        for (int row = 0; row < list->count(); ++row)
+            rows << list->item(row)->text() + QLatin1Char('|') + list->item(row)->toolTip();
+        texts.insert(list->objectName() + QStringLiteral(" rows"), rows.join(QLatin1Char(',')));
+    }
+    return texts;
+}
+
+// Puts `text` in place of every text that every_text reads, field contents too.
+void overwrite_every_text(QDialog *dialog, const QString &text)
+{
+    formstructure::overwrite_texts(dialog, text);
+    for (QListWidget *list : dialog->findChildren<QListWidget *>())
+        for (int row = 0; row < list->count(); ++row) {
+            list->item(row)->setText(text);
+            list->item(row)->setToolTip(text);
+        }
+    for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+        edit->setText(text);
+    for (QPlainTextEdit *edit : dialog->findChildren<QPlainTextEdit *>())
+        edit->setPlainText(text);
 }
 
 // Builds the named form on a new dialog (whose old name the form must replace).
@@ -476,31 +515,31 @@ private Q_SLOTS:
                 QCOMPARE(widget->property("text").toString(), changed);
             QCOMPARE(bool(widget), !label.isEmpty());
         };
-        if (form == QLatin1String("ordering")) {
-            OrderingLayout ui;
-            check(ui);
-        } else if (form == QLatin1String("merge")) {
-            vantrel::Ui_join_dialog ui;
-            check(ui);
-        } else if (form == QLatin1String("recipe")) {
-            RecipeLayout ui;
-            check(ui);
-        } else if (form == QLatin1String("valuechooser")) {
-            ValuechooserLayout ui;
-            check(ui);
-        } else if (form == QLatin1String("spreadsheet")) {
-            SpreadsheetLayout ui;
-            check(ui);
-        } else if (form == QLatin1String("journal")) {
-            JournalLayout ui;
-            check(ui);
-        } else if (form == QLatin1String("scriptout")) {
-            ScriptoutLayout ui;
-            check(ui);
-        } else {
-            vantrel::Ui_about_dialog ui;
-            check(ui);
-        }
+        with_form(form, check);
+    }
+
+    // A second retranslateUi puts back none of the form's texts, on any widget: titles, labels,
+    // buttons, tool tips, combo and list items and field contents all stay as the owner left
+    // them.
+    void retranslate_puts_back_no_text_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"ordering", "merge", "recipe", "valuechooser", "spreadsheet", "journal", "credits"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+    void retranslate_puts_back_no_text()
+    {
+        QFETCH(QString, form);
+        const auto changed = QStringLiteral("Owner's text");
+        with_form(form, [&changed](auto &ui) {
+            QDialog dialog;
+            ui.setupUi(&dialog);
+            overwrite_every_text(&dialog, changed);
+            const QMap<QString, QString> owners = every_text(&dialog);
+            QCOMPARE(owners.value(QStringLiteral("window")), changed);
+            ui.retranslateUi(&dialog);
+            QCOMPARE(every_text(&dialog), owners);
+        });
     }
 
     // Properties the owners and users rely on, as setupUi leaves them.
