@@ -680,6 +680,43 @@ private Q_SLOTS:
         QVERIFY(!throwing->op_result.details.isEmpty());
     }
 
+    // The job hands its optional texts to its base: a raising request ends with the given error
+    // text, and a node answer that leaves the outcome open becomes a success with the given text.
+    void the_test_job_passes_its_texts_on_data()
+    {
+        QTest::addColumn<bool>("raises");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("msg");
+        QTest::newRow("raising request") << true << false << QStringLiteral("The test could not be run");
+        QTest::newRow("outcome left open") << false << true << QStringLiteral("The connection works");
+    }
+
+    void the_test_job_passes_its_texts_on()
+    {
+        QFETCH(bool, raises);
+        QFETCH(bool, success);
+        QFETCH(QString, msg);
+        SqlExplorerFixture<> f;
+        if (raises)
+            f.scripted->set_throws(f.node->name);
+        else
+            f.scripted->set_handler(vantrelcore::TestRelationalConnRequest::KIND,
+                                    [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &) {
+                                        return NodeResponse{.op_result = OPResult()};
+                                    });
+        bool finished = false;
+        auto *job = new TestRelationalConnThread(
+            &f.page, &f.state, std::make_shared<vantrelcore::APIManager>(nullptr),
+            std::make_shared<vantrelcore::WebSocketClient>(f.node, QStringLiteral("worker-9")),
+            std::make_shared<vantrelcore::MYSQLConnConf>(), [&finished] { finished = true; },
+            success ? msg : QString(), success ? QString() : msg);
+        job->start();
+        QTRY_VERIFY(finished);
+        QCOMPARE(job->op_result.success, success);
+        QCOMPARE(job->op_result.error, !success);
+        QCOMPARE(job->op_result.msg, msg);
+    }
+
     // The query panel on its own: the editor above the button, both fixed in size, the editor's
     // font a point larger than the default and used by its document; flags reach the widget.
     void query_panel_as_built()
