@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include "browsebase/cloud_node_explorer.h"
+#include "browsepane/run_script_thread.h"
 #include "bucketsource/s3_explorer.h"
 #include "bucketsource/s3_widget.h"
 #include "eventhub/signal_registry.h"
@@ -922,6 +923,63 @@ private Q_SLOTS:
         QTest::keyClick(tab->selected_key_line_edit, Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(f.shown.size(), 1);
         QVERIFY(f.shown.first().text.contains(QStringLiteral("Target explore type to download is not supported yet")));
+    }
+
+    // Each command with a key, once shown, answers that key with the page focused: on the local
+    // files, Upload and Download refuse the type and Run Script asks for a script file.
+    void each_shown_command_answers_its_key_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("upload") << ExploreTab::ACTION_NAME_UPLOAD << int(Qt::Key_U)
+                                << "Target explore type to upload is not supported yet";
+        QTest::newRow("download") << ExploreTab::ACTION_NAME_DOWNLOAD << int(Qt::Key_D)
+                                  << "Target explore type to download is not supported yet";
+        QTest::newRow("run script") << ExploreTab::ACTION_NAME_RUN_SCRIPT << int(Qt::Key_R)
+                                    << "You must select a script file ( .sh | .py | .command ) to run";
+    }
+    void each_shown_command_answers_its_key()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QFETCH(QString, box);
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        tab->selected_key_line_edit->setFocus();
+        QTRY_VERIFY(tab->selected_key_line_edit->hasFocus());
+        TabAction *command = tab->_find_action(name);
+        command->toolbar_action->setVisible(true);
+        command->popup_action->setVisible(true);
+        f.shown.clear();
+        QTest::keyClick(tab->selected_key_line_edit, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(f.shown.size(), 1);
+        QVERIFY2(f.shown.first().text.endsWith(box), qPrintable(f.shown.first().text));
+    }
+
+    // Install Driver's key, once the command is shown, starts the installer of the type shown.
+    void install_driver_answers_its_key()
+    {
+        ExploreTabFixture f;
+        ExploreTab *tab = f.open_tab(load_task());
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        tab->selected_key_line_edit->setFocus();
+        QTRY_VERIFY(tab->selected_key_line_edit->hasFocus());
+        QVERIFY(!action_visible(tab, ExploreTab::ACTION_NAME_INSTALL_DRIVER));
+        QTest::keyClick(tab->selected_key_line_edit, Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(!tab->run_script_thread);
+        tab->_show_install_driver_icon();
+        QSignalSpy told(f.state->statusbar, &QStatusBar::messageChanged);
+        QTest::keyClick(tab->selected_key_line_edit, Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(told.size() >= 1);
+        QVERIFY2(told.first().first().toString().startsWith(QStringLiteral("Starting to install ")),
+                 qPrintable(told.first().first().toString()));
+        QPointer<RunScriptThread> job = tab->run_script_thread;
+        QVERIFY(job);
+        QTRY_VERIFY_WITH_TIMEOUT(!job || job->isFinished(), 20000);
     }
 
     // Which commands (tool-bar button and Explore-menu entry alike) and whether the key field
