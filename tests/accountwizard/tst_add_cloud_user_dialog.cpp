@@ -1346,6 +1346,51 @@ private Q_SLOTS:
         }
     }
 
+    // The region handed in is preselected when the list holds it, as the table's own object or
+    // as an equal copy; anything else leaves "Please select", and then no region is chosen.
+    void preselected_region_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("none") << "none" << false;
+        QTest::newRow("the listed object") << "listed" << true;
+        QTest::newRow("an equal copy") << "copy" << true;
+        QTest::newRow("same name, other cloud") << "other cloud" << false;
+        QTest::newRow("region not in the list") << "unknown" << false;
+    }
+    void preselected_region()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, found);
+        const auto regions = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS);
+        QVERIFY(regions.size() > 3);
+        const vantrelcore::CloudRegionDefPtr listed = regions.at(3);
+        vantrelcore::CloudRegionDefPtr region;
+        if (given == QLatin1String("listed"))
+            region = listed;
+        else if (given == QLatin1String("copy"))
+            region = std::make_shared<const vantrelcore::CloudRegionDef>(*listed);
+        else if (given == QLatin1String("other cloud"))
+            region = std::make_shared<const vantrelcore::CloudRegionDef>(
+                vantrelcore::CloudRegionDef{QStringLiteral("GCP"), listed->name, listed->long_name});
+        else if (given == QLatin1String("unknown"))
+            region = std::make_shared<const vantrelcore::CloudRegionDef>(
+                vantrelcore::CloudRegionDef{vantrelcore::CloudRegions::AWS, QStringLiteral("xx-nowhere-9"), QStringLiteral("Nowhere")});
+        auto dialog = make_dialog(region);
+        QComboBox *combo = dialog->ui->cloud_region_combo;
+        if (!found) {
+            QCOMPARE(combo->currentText(), QStringLiteral("Please select"));
+            QVERIFY(!dialog->_selected_cloud_region_def());
+            return;
+        }
+        QCOMPARE(combo->currentText(), listed->long_name + QStringLiteral("  [") + listed->name + QStringLiteral("] "));
+        const auto chosen = dialog->_selected_cloud_region_def();
+        QVERIFY(chosen);
+        QCOMPARE(*chosen, *listed);
+        // The dialog keeps what it was given.
+        QCOMPARE(dialog->region, region);
+    }
+
     // Which clouds the region list offers: one whose name begins with "local", in any letter
     // case, is left out; "local" elsewhere in the name does not count.
     void regions_offered_by_cloud_data() { testsupport::add_local_cloud_rows(); }

@@ -1105,6 +1105,24 @@ private Q_SLOTS:
         icons_glbl.reset_icons();
     }
 
+    // Each row of the filled list wears the icon of its own step, not that of a neighbour.
+    void every_row_shows_its_own_icon()
+    {
+        icons_glbl.reset_icons();
+        const QList<QIcon> expected{icons_glbl.table_mini_icon(), icons_glbl.filter_column_icon(), icons_glbl.formula_icon(),
+                                    icons_glbl.code_icon(), icons_glbl.sql_icon(), icons_glbl.sort_column_icon()};
+        auto dialog = make();
+        QListWidget *list = dialog->ui.stepsListWidget;
+        QCOMPARE(list->count(), expected.size());
+        QStringList wrong;
+        for (int row = 0; row < list->count(); ++row) {
+            const QIcon shown = list->item(row)->icon();
+            if (shown.isNull() || !same_image(shown, expected.at(row)))
+                wrong << list->item(row)->text();
+        }
+        QCOMPARE(wrong, QStringList());
+    }
+
     void step_texts()
     {
         QList<Step> steps;
