@@ -141,6 +141,11 @@ private Q_SLOTS:
 
         activity->trigger();
         QVERIFY(!panel->isVisible());
+        // The hidden panel's entry still holds its selection: only the panel being shown lets
+        // that text win over the rows.
+        label->setSelection(0, 5);
+        QCOMPARE(label->selectedText(), QStringLiteral("check"));
+        clipboard->setText(QStringLiteral("before"));
         tab->copy();
         QVERIFY(clipboard->text().startsWith(QStringLiteral("city\tprice\tqty\n")));
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("5 rows copied to the clipboard"));

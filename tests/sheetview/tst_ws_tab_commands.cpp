@@ -2811,23 +2811,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<QString>("status");
-        QTest::newRow("proposal taken") << 100001 << QVariant(100000) << "100000 rows copied to the clipboard";
-        QTest::newRow("full count entered") << 100001 << QVariant(100001) << "100001 rows copied to the clipboard";
-        QTest::newRow("cancelled") << 100001 << QVariant() << "";
-        QTest::newRow("at the limit, no question") << 100000 << QVariant() << "100000 rows copied to the clipboard";
+        QTest::addColumn<bool>("second_selected");  // only the column "m" selected
+        QTest::newRow("proposal taken") << 100001 << QVariant(100000) << "100000 rows copied to the clipboard" << false;
+        QTest::newRow("full count entered") << 100001 << QVariant(100001) << "100001 rows copied to the clipboard" << false;
+        QTest::newRow("cancelled") << 100001 << QVariant() << "" << false;
+        QTest::newRow("at the limit, no question") << 100000 << QVariant() << "100000 rows copied to the clipboard" << false;
+        // The selected column alone, cut to the rows asked for.
+        QTest::newRow("proposal taken, one column selected")
+            << 100001 << QVariant(100000) << "100000 rows and 1 columns copied to the clipboard" << true;
+        QTest::newRow("fewer rows, one column selected")
+            << 100001 << QVariant(2500) << "2500 rows and 1 columns copied to the clipboard" << true;
     }
     void copy_of_a_long_worksheet_asks_for_the_rows()
     {
         QFETCH(int, rows);
         QFETCH(QVariant, answer);
         QFETCH(QString, status);
+        QFETCH(bool, second_selected);
         SheetviewFixture f;
-        // Each row holds its own position, so that the copied text shows which rows it took.
-        QByteArray csv = "n\n";
+        // Each row holds its own position in "n" and its negative in "m", so that the copied
+        // text shows which rows and which column it took.
+        QByteArray csv = "n,m\n";
         for (int i = 0; i < rows; ++i)
-            csv += QByteArray::number(i) + '\n';
+            csv += QByteArray::number(i) + ',' + QByteArray::number(-i) + '\n';
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("long.csv"), csv));
         QCOMPARE(tab->wsm->df()->row_count(), int64_t(rows));
+        if (second_selected)
+            select_columns(f, tab, {1});
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         f.state->statusbar->clearMessage();
         const bool asks = rows > 100000;
@@ -2853,10 +2863,14 @@ private Q_SLOTS:
             // The first rows, in the data's order: the header, then rows 0 to copied - 1.
             const int copied = status.section(QLatin1Char(' '), 0, 0).toInt();
             const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+            const auto line_of = [second_selected](int i) {
+                return second_selected ? QString::number(-i) : QString::number(i) + QLatin1Char('\t') + QString::number(-i);
+            };
             QCOMPARE(lines.size(), copied + 2);
-            QCOMPARE(lines.at(0), QStringLiteral("n"));
-            QCOMPARE(lines.at(1), QStringLiteral("0"));
-            QCOMPARE(lines.at(copied), QString::number(copied - 1));
+            QCOMPARE(lines.at(0), second_selected ? QStringLiteral("m") : QStringLiteral("n\tm"));
+            QCOMPARE(lines.at(1), line_of(0));
+            QCOMPARE(lines.at(2), line_of(1));
+            QCOMPARE(lines.at(copied), line_of(copied - 1));
             QCOMPARE(lines.last(), QString());
             QCOMPARE(f.state->statusbar->currentMessage(), status);
         }
