@@ -201,8 +201,6 @@ private Q_SLOTS:
         QCOMPARE(form.main_vertical_layout->spacing(), plain_layout->spacing());
         QCOMPARE(form.horizontalLayout_1->count(), 2);
         QCOMPARE(form.horizontalLayout_2->count(), 1);
-        // One line per file, so that many rows changing at once stay cheap to lay out.
-        QVERIFY(form.file_transfer_tree_view->uniformRowHeights());
         QVERIFY(!form.file_transfer_tree_view->model());
     }
 
@@ -254,6 +252,7 @@ private Q_SLOTS:
         QCOMPARE(tree->selectionBehavior(), plain_tree.selectionBehavior());
         QCOMPARE(tree->header()->stretchLastSection(), plain_tree.header()->stretchLastSection());
         QCOMPARE(tree->rootIsDecorated(), plain_tree.rootIsDecorated());
+        QCOMPARE(tree->uniformRowHeights(), plain_tree.uniformRowHeights());
         QVERIFY(tree->isEnabled() && tree->styleSheet().isEmpty());
     }
 
@@ -441,6 +440,8 @@ private Q_SLOTS:
         QPushButton *start = tab->ui->start_transfer_button;
         QVERIFY(!start->isEnabled());
         QVERIFY(qobject_cast<ProgressDelegate *>(tab->ui->file_transfer_tree_view->itemDelegateForColumn(3)));
+        // One line per file, so that many rows changing at once stay cheap to lay out.
+        QVERIFY(tab->ui->file_transfer_tree_view->uniformRowHeights());
         // Opening lists the files; it builds nothing twice.
         QVERIFY(tab->open());
         QVERIFY(QTest::qWaitFor([tab] { return testsupport::job_ended(tab->get_ready_thread); }));

@@ -203,6 +203,34 @@ private Q_SLOTS:
         QVERIFY(!form.text_edit->hasMouseTracking());
     }
 
+    // The owner's new size policy keeps the height-for-width flag that the owner had before;
+    // the text box is at least 300 pixels high and may be as narrow as its layout makes it.
+    void form_owner_keeps_height_for_width_data()
+    {
+        QTest::addColumn<bool>("height_for_width");
+        QTest::newRow("set") << true;
+        QTest::newRow("not set") << false;
+    }
+    void form_owner_keeps_height_for_width()
+    {
+        QFETCH(bool, height_for_width);
+        QWidget owner;
+        QSizePolicy before(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        before.setHeightForWidth(height_for_width);
+        before.setHorizontalStretch(3);
+        before.setVerticalStretch(4);
+        owner.setSizePolicy(before);
+        vantrel::Ui_PreviewWidgetBase form;
+        form.setupUi(&owner);
+        const QSizePolicy policy = owner.sizePolicy();
+        QCOMPARE(policy.hasHeightForWidth(), height_for_width);
+        QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(policy.verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(policy.horizontalStretch(), 0);
+        QCOMPARE(policy.verticalStretch(), 0);
+        QCOMPARE(form.text_edit->minimumSize(), QSize(0, 300));
+    }
+
     // A frame wins over a text given with it (the text box keeps its old text); nothing at all
     // disables the controls without hiding them; a selection emptied later leaves the summary.
     void widget_content_and_summary_edges()

@@ -143,6 +143,9 @@ void FileTransferTab::_initialize_ui_components()
     _set_transfer_button_state(false);
     ui->file_transfer_tree_view->setItemDelegateForColumn(VTLFileTransferTreeModel::COLUMN_INDEX_COMPLETED_PERCENTAGE,
                                                          new ProgressDelegate(ui->file_transfer_tree_view));
+    // One line per file: with uniform rows the view never asks every row for its height when
+    // many rows change at once (10,000 rows took about a second on each such change).
+    ui->file_transfer_tree_view->setUniformRowHeights(true);
 }
 
 void FileTransferTab::_set_transfer_button_state(bool enabled) { ui->start_transfer_button->setEnabled(enabled); }

@@ -66,9 +66,6 @@ void FileTransferTabUI::_create_widgets_core()
     horizontalLayout_2->setContentsMargins(-1, 20, -1, -1);
     file_transfer_tree_view = new QTreeView(host);
     file_transfer_tree_view->setObjectName(QStringLiteral("file_transfer_tree_view"));
-    // One line per file: with uniform rows the view never asks every row for its height when
-    // many rows change at once (10,000 rows took about a second on each such change).
-    file_transfer_tree_view->setUniformRowHeights(true);
     horizontalLayout_2->addWidget(file_transfer_tree_view);
     verticalLayout->addLayout(horizontalLayout_2);
 
