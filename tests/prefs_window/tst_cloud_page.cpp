@@ -1,5 +1,6 @@
 // The Cloud page: its two views, the configuration selector, the key labels, saving the
 // default, adding a cloud user and the set-up guide.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -26,6 +27,17 @@ QList<QVariantMap> three_users()
     return {cloud_conf("ann", "111", "AKIAANN0001", "secret-ann", "", aws_region(0)),
             cloud_conf("bob", "222", "AKIABOB0002", "secret-bob", "arn:aws:iam::222:mfa/bob", aws_region(1)),
             cloud_conf("cid", "333", "AKIACID0003", "secret-cid", "", aws_region(2))};
+}
+
+// Opens the selector's list and picks a row with Enter, as a user does; the list closes.
+void pick_from_list(QComboBox *combo, int row)
+{
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    list->setCurrentIndex(combo->model()->index(row, combo->modelColumn()));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->window()->isVisible());
 }
 
 QStringList items_of(QComboBox *combo)
@@ -147,6 +159,39 @@ private Q_SLOTS:
         QCOMPARE(p.ui().config_combobox->currentIndex(), current_after);
         QCOMPARE(p.ui().username_value_label->text(), user_shown);
         QCOMPARE(p.ui_changed, 0);
+    }
+
+    // The reaction follows a change of the current item, not a mere pick: with no default the
+    // create-new entry stays current after a cancelled dialog, so picking it again opens nothing
+    // until another configuration was picked; with a default the selector went back to it, so a
+    // second pick opens the dialog again.
+    void create_new_picked_again_data()
+    {
+        QTest::addColumn<int>("default_index");
+        QTest::addColumn<int>("dialogs_after_second_pick");
+        QTest::newRow("default 2") << 2 << 2;
+        QTest::newRow("no default") << -1 << 1;
+    }
+    void create_new_picked_again()
+    {
+        QFETCH(int, default_index);
+        QFETCH(int, dialogs_after_second_pick);
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), default_index);
+        Page p(f);
+        p.page.show();
+        QComboBox *combo = p.ui().config_combobox;
+        const int create_new = combo->count() - 1;
+        pick_from_list(combo, create_new);
+        QCOMPARE(f.dialog_calls.size(), 1);
+        pick_from_list(combo, create_new);
+        QCOMPARE(f.dialog_calls.size(), dialogs_after_second_pick);
+        // Away to a configuration and back to the entry: the dialog opens once more.
+        pick_from_list(combo, 0);
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("ann"));
+        pick_from_list(combo, create_new);
+        QCOMPARE(f.dialog_calls.size(), dialogs_after_second_pick + 1);
     }
 
     // A user added through "(+) Create New" refills the selector from within its own change
