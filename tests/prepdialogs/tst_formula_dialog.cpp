@@ -2473,6 +2473,10 @@ private Q_SLOTS:
                                         << QStringList{"Overwrite column"} << true
                                         << "qty column already exists. Overwrite with formula result?" << "1";
         QTest::newRow("other case is no overwrite") << "1" << "QTY" << none << QStringList{} << true << "" << "1";
+        // The name is checked as typed: blanks alone are a name, and blanks around a column's
+        // name make another name, so neither stops the press nor asks about overwriting.
+        QTest::newRow("name of blanks only") << "1" << "   " << none << QStringList{} << true << "" << "1";
+        QTest::newRow("blanks around a column's name") << "1" << " qty " << none << QStringList{} << true << "" << "1";
         QTest::newRow("lines joined, ends trimmed") << " \n A +\nB + \nC \n" << "c" << none << QStringList{} << true
                                                     << "" << "A +B + C";
     }
