@@ -1009,7 +1009,7 @@ private Q_SLOTS:
     void window_limits_and_button_row_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char *form : {"trainresult", "modelfinder", "trainprogress", "trainer"})
+        for (const char *form : {"scoring", "trainresult", "modelfinder", "trainprogress", "trainer"})
             QTest::newRow(form) << QString::fromLatin1(form);
     }
     void window_limits_and_button_row()
