@@ -235,6 +235,16 @@ QString name_after_setup()
     return top.objectName();
 }
 
+// A general page as an owner may write it, with a slot named after the form's check box; it
+// records every state the slot is given.
+class SlotNamedGeneralPage : public QWidget {
+    Q_OBJECT
+public:
+    QList<bool> seen;
+public Q_SLOTS:
+    void on_debug_mode_check_box_toggled(bool checked) { seen << checked; }
+};
+
 class TestForms : public QObject {
     Q_OBJECT
 
@@ -1370,6 +1380,44 @@ private Q_SLOTS:
         QVERIFY(top->toolTip().isEmpty());
         QVERIFY(!top->testAttribute(Qt::WA_SetWindowIcon));
         QCOMPARE(top->layoutDirection(), plain.layoutDirection());
+    }
+
+    // setupUi ends by connecting the page's slots by name, once: each press of Space on the
+    // check box reaches the owner's slot named after it with the new state. The form wires
+    // nothing of its own to the box: ticking it changes no other text, state or visibility on
+    // the page.
+    void general_page_connects_slots_by_name_only_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QList<bool>>("seen");
+        QTest::newRow("ticked") << 1 << QList<bool>{true};
+        QTest::newRow("ticked and cleared") << 2 << QList<bool>{true, false};
+    }
+    void general_page_connects_slots_by_name_only()
+    {
+        QFETCH(int, presses);
+        QFETCH(QList<bool>, seen);
+        SlotNamedGeneralPage page;
+        vantrel::Ui_SettingsGeneralWidget ui;
+        ui.setupUi(&page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const auto look = [&page] {
+            QStringList states;
+            for (QWidget *w : page.findChildren<QWidget *>())
+                if (w->objectName() != QLatin1String("debug_mode_check_box"))
+                    states << w->objectName() + QLatin1Char(' ') + QString::number(w->isEnabled())
+                                  + QString::number(w->isVisible());
+            return states;
+        };
+        const QMap<QString, QString> texts_before = texts_of(&page);
+        const QStringList states_before = look();
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(ui.debug_mode_check_box, Qt::Key_Space);
+        QCOMPARE(page.seen, seen);
+        QCOMPARE(ui.debug_mode_check_box->isChecked(), seen.last());
+        QCOMPARE(texts_of(&page), texts_before);
+        QCOMPARE(look(), states_before);
     }
 
     void general_page()
