@@ -1569,6 +1569,47 @@ private Q_SLOTS:
         QCOMPARE(formstructure::texts_of(&dialog), owned);
     }
 
+    // What the user typed into the final formula box (the formula, the test row, the new column
+    // name) and the test being switched on outlast the form's text pass: it puts back none of
+    // the form's starting contents.
+    void formula_text_pass_keeps_the_final_box_contents_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("formula") << "formulaTextEdit" << "col[A] + 1";
+        QTest::newRow("test row") << "testFormulaUsingRowLineEdit" << "12";
+        QTest::newRow("new column name") << "newColumnNameLineEdit" << "total";
+    }
+    void formula_text_pass_keeps_the_final_box_contents()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget *widget = dialog.findChild<QWidget *>(field);
+        QVERIFY(widget);
+        const auto contents = [widget] {
+            if (auto *edit = qobject_cast<QTextEdit *>(widget))
+                return edit->toPlainText();
+            return qobject_cast<QLineEdit *>(widget)->text();
+        };
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            edit->selectAll();  // typing replaces the starting "0" of the test row
+        QTest::keyClicks(widget, typed);
+        QCOMPARE(contents(), typed);
+        QTest::mouseClick(ui.testFormulaCheckBox, Qt::LeftButton);
+        QVERIFY(ui.testFormulaCheckBox->isChecked());
+
+        ui.retranslateUi(&dialog);
+        QCOMPARE(contents(), typed);
+        QVERIFY(ui.testFormulaCheckBox->isChecked());
+        QCOMPARE(ui.testFormulaCheckBox->text(), QStringLiteral("Test"));
+        QCOMPARE(ui.finalFormulaGroupBox->title(), QStringLiteral("Final Formula"));
+    }
+
     // Only the named frame layouts lose their margins; every other layout keeps the style's
     // margins and spacing, and every widget starts shown.
     void formula_form_default_margins_and_visibility()
