@@ -686,6 +686,51 @@ private Q_SLOTS:
         QCOMPARE(manager.get_selected_sampling_settings()->total_rows, std::optional<qint64>(5));
     }
 
+    // An empty text is still a text: the preview of an empty file shows the section with its
+    // (empty) text box and announces itself, with or without sizes; only neither a text nor a
+    // frame hides the section. A previous text is replaced, not kept.
+    void manager_shows_an_empty_text_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("with_sizes");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no text, simple") << QString() << false << false;
+        QTest::newRow("no text, with sizes") << QString() << true << false;
+        QTest::newRow("empty text, simple") << QStringLiteral("") << false << true;
+        QTest::newRow("empty text, with sizes") << QStringLiteral("") << true << true;
+        QTest::newRow("a text, with sizes") << QStringLiteral("a;b") << true << true;
+    }
+    void manager_shows_an_empty_text()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, with_sizes);
+        QFETCH(bool, shown);
+        runtimecontext::AppState state;
+        state.icons = &icons_glbl;
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        layout->addStretch(100);
+        int ready = 0;
+        PreviewManager manager(&page, &state, layout, [&ready] { ++ready; });
+        page.show();
+        manager.display_simple(QStringLiteral("earlier text"));
+        QCOMPARE(ready, 1);
+        if (with_sizes)
+            manager.display(text, nullptr, 10, std::nullopt, 5);
+        else
+            manager.display_simple(text);
+        QCOMPARE(manager.is_visible(), shown);
+        QCOMPARE(manager.widget_box->content_area->isVisible(), shown);
+        QCOMPARE(ready, shown ? 2 : 1);
+        QVERIFY(!manager.sampling_settings_widget->isVisible());
+        if (shown) {
+            QVERIFY(manager.widget->ui.text_edit->isVisible());
+            QCOMPARE(manager.widget->ui.text_edit->toPlainText(), text);
+        }
+        // Sizes build settings whether or not anything is shown.
+        QCOMPARE(bool(manager.get_selected_sampling_settings()), with_sizes);
+    }
+
     // A section built before the page is first shown: the emptied preview widget, whose controls
     // moved into the box, must not come up with the page and cover the explorer's sections, so a
     // click on an explorer's button still reaches it. The box sits at the top of its slot.
