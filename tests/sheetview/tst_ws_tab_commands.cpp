@@ -1351,6 +1351,56 @@ private Q_SLOTS:
         QCOMPARE(column_texts(view, 0), cities);
     }
 
+    // The column moves, undo and redo answer their keys typed in the table of the worksheet on
+    // screen, while a second worksheet with the same keys on its own actions is open behind it.
+    void column_move_and_undo_keys_in_the_table_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("undone_first");  // the filter undone through the menu before the key
+        QTest::addColumn<QStringList>("headers_after");
+        QTest::addColumn<int>("rows_after");
+        QTest::newRow("Ctrl+Left") << int(Qt::Key_Left) << false << QStringList{"b", "a", "c"} << 1;
+        QTest::newRow("Ctrl+Right") << int(Qt::Key_Right) << false << QStringList{"a", "c", "b"} << 1;
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << false << QStringList{"a", "b", "c"} << 2;
+        QTest::newRow("Ctrl+Y") << int(Qt::Key_Y) << true << QStringList{"a", "b", "c"} << 1;
+    }
+    void column_move_and_undo_keys_in_the_table()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, undone_first);
+        QFETCH(QStringList, headers_after);
+        QFETCH(int, rows_after);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("three.csv"), "a,b,c\n1,2,3\n4,5,6\n"));
+        WSTab *behind = f.open_loaded(f.write_csv(QStringLiteral("other.csv"), "a,b,c\n1,2,3\n4,5,6\n"),
+                                      QStringLiteral("other"));
+        QCOMPARE(f.window->tab_holder->currentWidget(), tab->tab_widget);
+        // As the tab manager does for every tab but the current one: its menus leave the window.
+        behind->remove_actions();
+        tab->_run_step(Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, QStringLiteral("col[a] > 1")}}));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        if (undone_first) {
+            trigger(tab, QStringLiteral("undo"));
+            QVERIFY(SheetviewFixture::wait_idle(tab));
+        }
+        QTableView *view = tab->ui->table_view;
+        QCOMPARE(view->model()->rowCount(), undone_first ? 2 : 1);
+        select_columns(f, tab, {1});
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key(key), Qt::ControlModifier);
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(header_texts(view), headers_after);
+        QCOMPARE(view->model()->rowCount(), rows_after);
+        // The worksheet behind is left as it was.
+        QCOMPARE(header_texts(behind->ui->table_view), (QStringList{"a", "b", "c"}));
+        QCOMPARE(behind->ui->table_view->model()->rowCount(), 2);
+        QCOMPARE(steps_after_load(behind), 0);
+    }
+
     // Three selected columns fill the dialog's first three rows in select order, ascending; the
     // step takes what the dialog gives back, two empty lists when every row is cleared.
     void sort_dialog_rows_from_the_selection()
