@@ -63,6 +63,12 @@ private Q_SLOTS:
         QTest::newRow("finally") << "finally:" << "    ";
         QTest::newRow("format needs the space of for") << "format = 1" << "";
         QTest::newRow("elifant needs the space of elif") << "elifant = 1" << "";
+        // Each prefix is matched whole, its closing space or colon included.
+        QTest::newRow("define needs the space of def") << "define = 1" << "";
+        QTest::newRow("trying needs the colon of try") << "trying = 1" << "";
+        QTest::newRow("exception needs the colon of except") << "exception = 1" << "";
+        QTest::newRow("except with a type is no prefix") << "except ValueError:" << "";
+        QTest::newRow("finally_done needs the colon of finally") << "finally_done = 1" << "";
         QTest::newRow("blank line of six") << "      " << "      ";
         QTest::newRow("plain statement") << "x = 1" << "";
     }

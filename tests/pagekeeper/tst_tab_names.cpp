@@ -220,6 +220,9 @@ private Q_SLOTS:
         QTest::newRow("windows") << "C:\\data\\sales.csv" << "sales";
         QTest::newRow("two dots") << "/home/user/archive.tar.gz" << "archive.tar";
         QTest::newRow("dot file") << "reports/.env" << ".env";
+        QTest::newRow("two leading dots") << "reports/..env" << "..env";
+        QTest::newRow("dots only") << "reports/..." << "...";
+        QTest::newRow("leading dots and an extension") << "reports/..env.bak" << "..env";
         QTest::newRow("trailing dot") << "notes." << "notes";
         QTest::newRow("object key") << "s3data/2022/orders.parquet" << "orders";
         QTest::newRow("drive only") << "C:sales.csv" << "sales";

@@ -739,6 +739,49 @@ private Q_SLOTS:
         QCOMPARE(column_texts(view, 0), (QStringList{"Oslo", "Rome", "Lima", "Oslo", "Nice"}));
     }
 
+    // The hidden column to the right is the one shown there, wherever it stands in the column
+    // list: after columns were moved, screen order and list order differ.
+    // Each row gives the view place of a, b, c, d, e, the hidden columns and the width each
+    // hidden column is drawn with.
+    void hairlines_follow_the_screen_order_data()
+    {
+        QTest::addColumn<QList<int>>("places");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("adjacent on screen, apart in the list")
+            << QList<int>{0, 1, 3, 2, 4} << QStringList{"b", "d"} << QList<int>{0, 1};
+        QTest::newRow("adjacent in the list, apart on screen")
+            << QList<int>{0, 1, 3, 2, 4} << QStringList{"b", "c"} << QList<int>{1, 1};
+        QTest::newRow("right neighbour listed first")
+            << QList<int>{0, 2, 1, 3, 4} << QStringList{"b", "c"} << QList<int>{1, 0};
+    }
+    void hairlines_follow_the_screen_order()
+    {
+        QFETCH(QList<int>, places);
+        QFETCH(QStringList, hidden);
+        QFETCH(QList<int>, widths);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        QTableView *view = tab->ui->table_view;
+        auto list = tab->wsm->col_view_stat_list();
+        QCOMPARE(list.size(), places.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            list[i].view_index = places[i];
+            list[i].is_hidden = hidden.contains(list[i].col_name);
+        }
+        tab->wsm->set_col_view_stat_list(list);
+        tab->refresh_model_view();
+        tab->restore_column_widths();
+        for (qsizetype h = 0; h < hidden.size(); ++h) {
+            const int place = places[hidden[h].at(0).unicode() - 'a'];
+            QVERIFY2(view->columnWidth(place) == widths[h],
+                     qPrintable(QStringLiteral("%1 at %2 is %3 wide").arg(hidden[h]).arg(place).arg(view->columnWidth(place))));
+        }
+        for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+            if (!stat.is_hidden)
+                QVERIFY2(view->columnWidth(stat.view_index) > 50, qPrintable(stat.col_name));
+    }
+
     // A single hidden column between visible ones and a hidden last column are 1-pixel lines;
     // a column stored 0 wide comes back 100 wide.
     void single_hidden_columns_are_hairlines()
