@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,16 @@ QStringList combo_texts(const QComboBox *combo)
         texts << combo->itemText(i);
     return texts;
 }
+
+// A dialog that, as Qt Designer dialogs do, names its slots after the button box of the form.
+class NamedSlotsDialog : public QDialog {
+    Q_OBJECT
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void on_button_box_accepted() { calls << QStringLiteral("accepted"); }
+    void on_button_box_rejected() { calls << QStringLiteral("rejected"); }
+};
 
 }  // namespace
 
@@ -198,6 +209,41 @@ private Q_SLOTS:
         QTest::mouseClick(form.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // Each button of the box emits its own signal and no other, and reaches the dialog's slot
+    // named after it; only Cancel closes the dialog, with the result Rejected.
+    void form_buttons_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("accepted");
+        QTest::addColumn<int>("rejected");
+        QTest::addColumn<QStringList>("slots_run");
+        QTest::addColumn<bool>("open_after");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Ok") << int(QDialogButtonBox::Ok) << 1 << 0 << QStringList{QStringLiteral("accepted")} << true << -1;
+        QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel) << 0 << 1 << QStringList{QStringLiteral("rejected")} << false
+                                << int(QDialog::Rejected);
+    }
+    void form_buttons()
+    {
+        QFETCH(int, button);
+        QFETCH(QStringList, slots_run);
+        QFETCH(bool, open_after);
+        NamedSlotsDialog dialog;
+        vantrel::Ui_CloudLaunchDialog form;
+        form.setupUi(&dialog);
+        dialog.setResult(-1);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QSignalSpy accepted(form.button_box, &QDialogButtonBox::accepted);
+        QSignalSpy rejected(form.button_box, &QDialogButtonBox::rejected);
+        QTest::mouseClick(form.button_box->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+        QTEST(int(accepted.size()), "accepted");
+        QTEST(int(rejected.size()), "rejected");
+        QCOMPARE(dialog.calls, slots_run);
+        QCOMPARE(dialog.isVisible(), open_after);
+        QTEST(dialog.result(), "result");
     }
 
     // Size policies and limits as the form sets them (a dash in the table: Qt's default).
