@@ -3706,6 +3706,38 @@ private Q_SLOTS:
         QVERIFY(f.boxes.texts.first().endsWith(QStringLiteral("Replicating finished successfully")));
     }
 
+    // The thread manager stops a replication before its copy began: nothing is copied and
+    // the user is told the replication was unsuccessful.
+    void replication_stopped_before_the_copy()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("source")));
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("other")));
+        f.cloud->set_replicate_result(OPResult::ok());
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("source"));
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        // The job takes the node list's lock before it asks for the copy: holding it keeps the
+        // job short of the copy while it is stopped.
+        QRecursiveMutex &list_lock = f.tab->api_manager->cloud_manager->lock();
+        list_lock.lock();
+        auto unlock = qScopeGuard([&list_lock] { list_lock.unlock(); });
+        vantrel::Prompt::queue_answer({.accepted = true, .value = QStringLiteral("other (i-2)")});
+        f.trigger(QStringLiteral("replicate"));
+        // The thread manager holds the job from its start on.
+        const auto copies = f.state->thread_manager->findChildren<vantrel::ReplicateNodeThread *>();
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(copies.first()->isRunning());
+        copies.first()->requestInterruption();
+        unlock.dismiss();
+        list_lock.unlock();
+        f.wait_idle();
+        QVERIFY(!f.cloud->call_names().contains(QStringLiteral("replicate_node")));
+        QCOMPARE(f.boxes.texts, QStringList{QStringLiteral("A system error occurred:\n\nReplication unsuccessful.")});
+    }
+
     // A second replication asked for while the first still copies: both run at once and each
     // reports its own outcome.
     void replications_run_side_by_side()

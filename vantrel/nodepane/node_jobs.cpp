@@ -124,6 +124,10 @@ void ReplicateNodeThread::_run()
     // copy runs: the request works on copies of the two nodes taken under that lock.
     const CloudNode source = copy_under_list_lock(*api_manager, *source_node);
     const CloudNode target = copy_under_list_lock(*api_manager, *target_node);
+    // Stopped before the copy began: copy nothing and leave no result, which the finish
+    // handler reports as an unsuccessful replication.
+    if (isInterruptionRequested())
+        return;
     try {
         replicate_result = api_manager->replicate_node(source, target);
     } catch (...) {
