@@ -28,7 +28,8 @@ namespace {
 
 // Answers each HTTP request with the next scripted status code and records, per request, its
 // request line, the names of its header fields (lower-cased, in the order sent) and its body;
-// a scripted 0 closes the connection without an answer.
+// a scripted 0 closes the connection without an answer, a scripted -1 answers with a line that
+// is not HTTP.
 class StatusServer : public QTcpServer {
 public:
     explicit StatusServer(QList<int> scripted_codes) : codes(std::move(scripted_codes))
@@ -59,6 +60,11 @@ public:
                         on_request();
                     const int code = codes.isEmpty() ? 404 : codes.takeFirst();
                     if (code == 0) {
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    if (code < 0) {
+                        socket->write("SSH-2.0-not-a-web-server\r\n");
                         socket->disconnectFromHost();
                         return;
                     }
@@ -390,13 +396,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("codes");
         QTest::addColumn<int>("requests");
-        QTest::addColumn<int>("last_code");
+        QTest::addColumn<int>("last_code");  // 0: no answer read
         QTest::addColumn<int>("waits");
         QTest::newRow("404, 404, 200") << QList<int>{404, 404, 200} << 3 << 200 << 2;
         QTest::newRow("200 at once") << QList<int>{200} << 1 << 200 << 0;
         QTest::newRow("500 ends it") << QList<int>{500, 200} << 1 << 500 << 0;
         // A broken connection after an answer ends the wait silently with that answer's code.
         QTest::newRow("404, then closed") << QList<int>{404, 0, 200} << 2 << 404 << 1;
+        // An answer that cannot be read ends it the same way, keeping the last code read.
+        QTest::newRow("404, then not HTTP") << QList<int>{404, -1, 200} << 2 << 404 << 1;
+        QTest::newRow("not HTTP at once") << QList<int>{-1, 200} << 1 << 0 << 0;
     }
 
     void airflow_poll()
@@ -423,7 +432,7 @@ private Q_SLOTS:
             QCOMPARE(body.object(), (QJsonObject{{QStringLiteral("is_paused"), true}}));
             QCOMPARE(server.header_names.at(i), (QStringList{"host", "content-type", "content-length", "connection"}));
         }
-        QCOMPARE(job.status_code, std::optional<int>(last_code));
+        QCOMPARE(job.status_code, last_code ? std::optional<int>(last_code) : std::nullopt);
         QVERIFY(job.op_result.success);
         QVERIFY(log.lines.isEmpty());
         // Each wait after a 404 is a whole second.
