@@ -416,6 +416,9 @@ private Q_SLOTS:
         QVERIFY(wait_for_signal(finished, 10000));
         QVERIFY(!job.op_result.success);
         QCOMPARE(job.op_result.msg, raises ? QStringLiteral("Could not run steps on cloud node") : QStringLiteral("worker crashed"));
+        // A raised batch keeps what went wrong in the failure's details, for the user and the log.
+        if (raises)
+            QVERIFY2(job.op_result.details.contains(QStringLiteral("connection lost")), qPrintable(job.op_result.details));
         QVERIFY(job.resend_all);
         QCOMPARE(batches(*scripted).size(), 1);
 
