@@ -743,7 +743,22 @@ private Q_SLOTS:
         QStringList found;
         // What colours the editor's text, as the editor holds it: its highlighter is the one
         // on its document.
-        const auto describe = [](FlexEditDialog *shown) {
+        // A formula step has no function catalogue: its editor colours every upper-case name
+        // directly followed by "(" as a call. The editor's text is the user's to lose here, as
+        // the editor is then closed without its text being taken.
+        const auto colours_any_call = [](FlexEditDialog *shown, VTLHighlighter *expr) {
+            shown->ui.mainPlainTextEdit->setPlainText(QStringLiteral("UNLISTED_CALL(x)"));
+            const QColor call_colour = expr->STYLES.value(QStringLiteral("vtl_formula")).foreground().color();
+            const QTextBlock block = shown->ui.mainPlainTextEdit->document()->firstBlock();
+            const auto call_at = [&block, &call_colour](int position) {
+                for (const QTextLayout::FormatRange &range : block.layout()->formats())
+                    if (range.start <= position && position < range.start + range.length)
+                        return range.format.foreground().color() == call_colour;
+                return false;
+            };
+            return call_at(0) && call_at(12) && call_at(13);  // the name's ends and its "("
+        };
+        const auto describe = [&colours_any_call](FlexEditDialog *shown) {
             QTextDocument *document = shown->ui.mainPlainTextEdit->document();
             QStringList kinds;
             if (!shown->highlighter || shown->highlighter->document() != document)
@@ -755,7 +770,9 @@ private Q_SLOTS:
                     kinds << (python->highlight_triple_string ? QStringLiteral("python, triple strings")
                                                               : QStringLiteral("python"));
                 else if (auto *expr = dynamic_cast<VTLHighlighter *>(child))
-                    kinds << (expr->vtl_formula_mode ? QStringLiteral("formula") : QStringLiteral("expression"));
+                    kinds << (!expr->vtl_formula_mode       ? QStringLiteral("expression")
+                              : colours_any_call(shown, expr) ? QStringLiteral("formula")
+                                                              : QStringLiteral("formula limited to a name list"));
                 else if (dynamic_cast<VTLSQLHighlighter *>(child))
                     kinds << QStringLiteral("sql");
             }
