@@ -593,7 +593,12 @@ private Q_SLOTS:
         QWidget *dialog_parent = nullptr;
         int tab_id = -1;
         vantrel::ConnConfPtr handed_source;
+        // The tab holds the dialog while it is open: the node statistics reach it through there.
+        vantrel::CloudWorkerConfigDialog *held = nullptr;
+        vantrel::CloudWorkerConfigDialog *shown = nullptr;
         when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            held = tab->cloud_worker_config_prepdialogs.data();
+            shown = dialog;
             worker_id = dialog->worker_id;
             dialog_parent = dialog->parentWidget();
             tab_id = dialog->parent_tab_id;
@@ -601,6 +606,9 @@ private Q_SLOTS:
             dialog->reject();
         });
         trigger(tab, QStringLiteral("cloud_worker_config"));
+        QVERIFY(shown);
+        QCOMPARE(held, shown);
+        QVERIFY(!tab->cloud_worker_config_prepdialogs);
         QCOMPARE(worker_id, std::optional<QString>(expected));
         QCOMPARE(dialog_parent, tab->tab_widget.data());
         QCOMPARE(tab_id, tab->tab_id);
