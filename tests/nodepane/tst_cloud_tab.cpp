@@ -2820,6 +2820,35 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).size(), qint64(0));
     }
 
+    // Something at the path that is no file cannot be emptied: the caller hears of it, and the
+    // entry is left as it was (a pipe is not opened, so nothing waits for a reader).
+    void dev_instance_entry_that_is_no_file_is_reported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("pipe") << "pipe";
+    }
+    void dev_instance_entry_that_is_no_file_is_reported()
+    {
+        QFETCH(QString, kind);
+        CloudTabFixture f;
+        const QString path = CloudTab::dev_instance_file_path(QDir::homePath());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            const QString mkfifo = QStandardPaths::findExecutable(QStringLiteral("mkfifo"));
+            if (mkfifo.isEmpty())
+                QSKIP("no mkfifo program to make a pipe");
+            QCOMPARE(QProcess::execute(mkfifo, {path}), 0);
+        }
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, CloudTab::_clean_dev_instance_info());
+        const QFileInfo after(path);
+        QVERIFY(after.exists());
+        QCOMPARE(after.isDir(), kind == QStringLiteral("folder"));
+        QVERIFY(!after.isFile());
+    }
+
     void refresh_deadline_moves_on_running_job()
     {
         CloudTabFixture f;

@@ -171,8 +171,12 @@ void CloudTab::_clean_dev_instance_info()
     const QString path = dev_instance_file_path(QDir::homePath());
     const QFileInfo info(path);
     // Emptied only when it is a regular file: never through a link, never created.
-    if (!info.exists() || info.isSymLink() || !info.isFile())
+    if (!info.exists() || info.isSymLink())
         return;
+    // A folder or a pipe there cannot be emptied: said as for a file that refuses, without
+    // opening it (a pipe opened for writing would hold the window until something reads it).
+    if (!info.isFile())
+        throw vantrelcore::VTLError(QStringLiteral("Could not empty %1: it is not a file").arg(path));
     // A file that is there but cannot be emptied is an error for the handler of uncaught
     // errors; the stop or terminate job has been started by then.
     QFile file(path);
