@@ -172,6 +172,21 @@ public Q_SLOTS:
     }
 };
 
+// A window whose slots are named after objects of the formula form and their signals, as the
+// toolkit's connection by name expects them.
+class FormulaSlotNamedDialog : public QDialog {
+    Q_OBJECT
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void on_okPushButton_clicked() { calls << QStringLiteral("ok"); }
+    void on_searchLineEdit_textEdited(const QString &text) { calls << QStringLiteral("search ") + text; }
+    void on_testFormulaCheckBox_toggled(bool checked)
+    {
+        calls << (checked ? QStringLiteral("test on") : QStringLiteral("test off"));
+    }
+};
+
 class TestForms : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -1224,6 +1239,37 @@ private Q_SLOTS:
         QCOMPARE(dialog.result(), result);
     }
 
+    // The formula form ends its set-up with the toolkit's connection by name: a window slot named
+    // after one of the form's objects and a signal of it runs once for each time the user sets
+    // that signal off.
+    void formula_form_connects_slots_by_name_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("OK clicked") << "ok" << QStringList{"ok"};
+        QTest::newRow("search typed") << "search" << QStringList{"search s", "search si"};
+        QTest::newRow("Test ticked and cleared") << "test" << QStringList{"test on", "test off"};
+    }
+    void formula_form_connects_slots_by_name()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, calls);
+        CalcLayout ui;
+        FormulaSlotNamedDialog dialog;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (action == QLatin1String("ok")) {
+            QTest::mouseClick(ui.okPushButton, Qt::LeftButton);
+        } else if (action == QLatin1String("search")) {
+            QTest::keyClicks(ui.searchLineEdit, QStringLiteral("si"));
+        } else {
+            QTest::mouseClick(ui.testFormulaCheckBox, Qt::LeftButton);
+            QTest::mouseClick(ui.testFormulaCheckBox, Qt::LeftButton);
+        }
+        QCOMPARE(dialog.calls, calls);
+    }
+
     // A logo image that cannot be loaded leaves its push button without a picture, and the rest
     // of the form is built as usual. The program's images are taken away while the form is built.
     void code_export_form_builds_without_its_logos()
@@ -1414,6 +1460,18 @@ private Q_SLOTS:
                               static_cast<QLayout *>(ui.horizontalLayout_4), static_cast<QLayout *>(ui.horizontalLayout_5)})
             QCOMPARE(zero->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(ui.testFormulaHorizontalLayout->contentsMargins().left(), 0);
+        {
+            // The other three sides keep what the style gives a layout placed in another one.
+            QWidget reference_widget;
+            auto *outer = new QVBoxLayout(&reference_widget);
+            auto *inner = new QHBoxLayout;
+            outer->addLayout(inner);
+            const QMargins style_default = inner->contentsMargins();
+            const QMargins margins = ui.testFormulaHorizontalLayout->contentsMargins();
+            QCOMPARE(margins.top(), style_default.top());
+            QCOMPARE(margins.right(), style_default.right());
+            QCOMPARE(margins.bottom(), style_default.bottom());
+        }
         QCOMPARE(ui.formulaGridLayout->sizeConstraint(), QLayout::SetNoConstraint);
         QCOMPARE(ui.testFormulaHorizontalLayout->sizeConstraint(), QLayout::SetFixedSize);
         QCOMPARE(ui.bottomButtonsHorizontalLayout->sizeConstraint(), QLayout::SetFixedSize);
