@@ -432,6 +432,8 @@ private Q_SLOTS:
         } else {
             QVERIFY(!job.op_result.success);
             QCOMPARE(job.op_result.msg, QStringLiteral("Could not launch cloud node"));
+            // The cause travels with the job's own text, for the error box's details.
+            QVERIFY2(job.op_result.details.contains(QStringLiteral("holds no usable credentials")), qPrintable(job.op_result.details));
             QVERIFY(!job.node);
         }
     }
@@ -507,6 +509,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(!job.op_result.success);
             QCOMPARE(job.op_result.msg, QStringLiteral("Could not get cloud node ready"));
+            QVERIFY2(job.op_result.details.contains(QStringLiteral("throttled")), qPrintable(job.op_result.details));
         }
         // Built with the required arguments alone: no name, no initial wait, no vendor wait.
         WaitNodeUntilReadyThread bare(nullptr, f.state.get(), nullptr, f.region, auth(), QStringLiteral("i-4"), QStringLiteral("analyst"));
