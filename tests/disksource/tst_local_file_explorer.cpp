@@ -855,6 +855,49 @@ private Q_SLOTS:
         QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
     }
 
+    // Listing the local disk is quick and needs no node: no level, whether the top level, a
+    // folder opened or the tree read again, puts a waiting text in the status bar.
+    void local_listings_leave_the_status_bar_alone()
+    {
+        Fixture f;
+        QStringList status;
+        f.signals.connect_to_on_show_status_bar(&f.page, [&status](const QString &msg, int) { status << msg; });
+        f.explorer->display_default_data();
+        QVERIFY(f.index_of(f.data_dir + "/houses.csv").isValid());
+        f.explorer->navigate_tree_view->expand(f.index_of(f.data_dir + "/archive"));
+        QVERIFY(!static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.index_of(f.data_dir + "/archive")))
+                     ->ref->needs_load());
+        f.explorer->reload();
+        QVERIFY(f.explorer->tree_model()->rowCount() > 0);
+        QCOMPARE(status, QStringList());
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    // The placeholder of a folder not listed yet, clicked while a file's preview is shown:
+    // the key field and the preview are emptied, and no file is read for it.
+    void a_placeholder_click_empties_a_shown_preview()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        f.click(f.data_dir + "/houses.csv");
+        QTRY_VERIFY(f.preview->get_selected_sampling_settings());
+        QVERIFY(f.preview->widget && f.preview->widget->df);
+        f.state.thread_manager->wait_for_running_threads(30000);
+        QCoreApplication::processEvents();
+        const QModelIndex placeholder = f.explorer->tree_model()->index(0, 0, f.index_of(f.data_dir + "/archive"));
+        QVERIFY(placeholder.isValid());
+        const auto preview_jobs = [&f] { return f.state.thread_manager->findChildren<LocalPreviewThread *>().size(); };
+        const qsizetype jobs_before = preview_jobs();
+        f.explorer->_on_tree_view_item_click(placeholder);
+        QCOMPARE(f.key, QString());
+        QVERIFY(!f.preview->widget->df);
+        QCOMPARE(preview_jobs(), jobs_before);
+        f.state.thread_manager->wait_for_running_threads(30000);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.preview->widget->df);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // A level that arrives for a folder no longer in the tree (a new folder asked for under a
     // folder the user has just deleted, still the selected one) is dropped: no failure, the tree
     // as the user sees it.
