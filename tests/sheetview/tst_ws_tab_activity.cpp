@@ -97,6 +97,33 @@ private Q_SLOTS:
         QCOMPARE(panel->widgets.size(), tab->wsm->activity_log_list().size());
     }
 
+    // While a job keeps the worksheet busy the Activity command still opens the panel on every
+    // entry and closes it again, with no busy box: it only reads the log.
+    void activity_works_while_the_worksheet_is_busy()
+    {
+        SheetviewFixture f;
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ann");
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        tab->wsm->add_comment(QStringLiteral("while it runs"));
+        f.shown.clear();
+        tab->set_ready(false);
+        QAction *activity = tab->_find_action(QStringLiteral("activity"))->toolbar_action;
+        activity->trigger();
+        const bool opened = panel->isVisible();
+        const ColabTask task = panel->task;
+        const qsizetype listed = panel->widgets.size();
+        activity->trigger();
+        const bool closed = !panel->isVisible();
+        tab->set_ready(true);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QVERIFY(opened);
+        QCOMPARE(task, ColabTask::VIEW_ALL);
+        QCOMPARE(listed, tab->wsm->activity_log_list().size());
+        QVERIFY(listed >= 2);
+        QVERIFY(closed);
+    }
+
     // Ctrl+A pressed where the user works, in the table, opens the panel on every entry and
     // closes it again: the key reaches the Activity command, not the table's select-all.
     void ctrl_a_in_the_table_toggles_the_panel()

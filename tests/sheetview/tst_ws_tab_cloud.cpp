@@ -1775,29 +1775,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("chosen_filter");  // the filter the user leaves the dialog on
         QTest::addColumn<bool>("markdown");
+        QTest::addColumn<QByteArray>("earlier");  // what the path held before; null: nothing
         const QString text = QStringLiteral("Text File (*.txt)");
         const QString md = QStringLiteral("Markdown (*.md)");
-        QTest::newRow("md") << "log.md" << md << true;
-        QTest::newRow("txt") << "log.txt" << text << false;
-        QTest::newRow("capital MD") << "log.MD" << md << false;
-        QTest::newRow("no suffix") << "log" << text << false;
-        QTest::newRow("only .md") << ".md" << md << false;
-        QTest::newRow("ends in a dot") << "log." << text << false;
+        QTest::newRow("md") << "log.md" << md << true << QByteArray();
+        QTest::newRow("txt") << "log.txt" << text << false << QByteArray();
+        QTest::newRow("capital MD") << "log.MD" << md << false << QByteArray();
+        QTest::newRow("no suffix") << "log" << text << false << QByteArray();
+        QTest::newRow("only .md") << ".md" << md << false << QByteArray();
+        QTest::newRow("ends in a dot") << "log." << text << false << QByteArray();
         // The suffix decides, not the filter left chosen.
-        QTest::newRow("txt under the Markdown filter") << "log.txt" << md << false;
-        QTest::newRow("md under the text filter") << "notes.md" << text << true;
+        QTest::newRow("txt under the Markdown filter") << "log.txt" << md << false << QByteArray();
+        QTest::newRow("md under the text filter") << "notes.md" << text << true << QByteArray();
+        // An earlier, longer file at the path holds only the new log afterwards.
+        const QByteArray longer = QByteArray("an earlier log\n").repeated(2000);
+        QTest::newRow("over an earlier txt") << "log.txt" << text << false << longer;
+        QTest::newRow("over an earlier md") << "log.md" << md << true << longer;
     }
     void activity_log_saved_by_suffix()
     {
         QFETCH(QString, name);
         QFETCH(QString, chosen_filter);
         QFETCH(bool, markdown);
+        QFETCH(QByteArray, earlier);
         NodeFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         tab->wsm->add_sys_log_success(QStringLiteral("Sorted by price"));
         // Beyond ASCII, so that the bytes on disk show the encoding.
         tab->wsm->add_sys_log_success(QString::fromUtf8("Größe über 5 € geprüft"));
         const QString path = f.dir.filePath(name);
+        if (!earlier.isNull())
+            testsupport::write_file(path, earlier);
         vantrel::Prompt::queue_answer({.accepted = true, .value = path, .selected_filter = chosen_filter});
         QString shown_log;
         when_shown<vantrel::ActivityLogDialog>([&shown_log](vantrel::ActivityLogDialog *dialog) {

@@ -4085,7 +4085,7 @@ private Q_SLOTS:
                                  "sort descending", "one hot", "categorical", "split", "change value", "group by",
                                  "quick stats", "quick pivot", "formula", "missing", "join", "steps", "graph", "code",
                                  "query", "show hide", "move left", "move right", "excel prep", "profile", "predict",
-                                 "export code"})
+                                 "export code", "activity log"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void commands_on_a_busy_worksheet()
@@ -4119,7 +4119,8 @@ private Q_SLOTS:
             {"excel prep", [](WSTab *t) { t->on_xl_prep(); }},
             {"profile", [](WSTab *t) { t->on_profile(); }},
             {"predict", [](WSTab *t) { t->on_predict(); }},
-            {"export code", [](WSTab *t) { t->on_export_code(); }}};
+            {"export code", [](WSTab *t) { t->on_export_code(); }},
+            {"activity log", [](WSTab *t) { t->on_activity_log(); }}};
         SheetviewFixture f;
         f.activate_cloud();
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
