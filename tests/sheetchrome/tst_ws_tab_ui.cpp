@@ -702,6 +702,56 @@ private Q_SLOTS:
                  (QList<QAction *>{ui->action_filter_hist_show_low, ui->action_filter_hist_show_high}));
     }
 
+    // Hiding the strip, showing it again or showing another column's histogram in it leaves the
+    // offer of the last bar click as it was: its operators, its edges and both entry texts.
+    void offer_outlives_the_strip_and_the_next_histogram_data()
+    {
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<bool>("show_again");
+        QTest::addColumn<QString>("next_shape");  // empty: no other histogram
+        QTest::newRow("strip hidden") << true << false << "";
+        QTest::newRow("strip hidden and shown") << true << true << "";
+        QTest::newRow("another column's histogram") << false << true << "three";
+        QTest::newRow("hidden, then another column's histogram") << true << true << "two";
+    }
+    void offer_outlives_the_strip_and_the_next_histogram()
+    {
+        QFETCH(bool, hide);
+        QFETCH(bool, show_again);
+        QFETCH(QString, next_shape);
+        PageFixture f;
+        WSTabUI *ui = f.add_page(9);
+        MiniHistChartView *view = f.show_histogram(ui, QStringLiteral("five"));
+        QVERIFY(view);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, bar_position(view, 4));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, bar_position(view, 4));
+        QMenu *menu = ui->popup_menu_mini_hist;
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        const QString low_text = QStringLiteral("Filter to keep < ") + formatted(*ui, FIVE_EDGES.at(4));
+        const QString high_text = QStringLiteral("Filter to keep >= ") + formatted(*ui, FIVE_EDGES.at(4));
+        QCOMPARE(ui->action_filter_hist_show_low->text(), low_text);
+
+        if (hide)
+            ui->hide_mini_hist();
+        if (!next_shape.isEmpty())
+            fill_histogram(ui->mini_hist, next_shape);
+        if (show_again)
+            ui->display_mini_hist();
+        QCOMPARE(ui->mini_hist_action->isVisible(), show_again);
+        if (!next_shape.isEmpty())
+            QCOMPARE(view->bin_edges, edges_of(next_shape));
+
+        QCOMPARE(ui->mini_hist_filter_action_low_op, QStringLiteral("<"));
+        QVERIFY(ui->mini_hist_filter_action_low_val == FIVE_EDGES.at(4));
+        QCOMPARE(ui->mini_hist_filter_action_high_op, QStringLiteral(">="));
+        QVERIFY(ui->mini_hist_filter_action_high_val == FIVE_EDGES.at(4));
+        QCOMPARE(ui->action_filter_hist_show_low->text(), low_text);
+        QCOMPARE(ui->action_filter_hist_show_high->text(), high_text);
+        QCOMPARE(ui->popup_menu_mini_hist->actions(),
+                 (QList<QAction *>{ui->action_filter_hist_show_low, ui->action_filter_hist_show_high}));
+    }
+
     void press_beside_the_bars_does_nothing_data()
     {
         QTest::addColumn<bool>("vertical");
