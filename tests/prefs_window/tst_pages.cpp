@@ -111,6 +111,25 @@ private Q_SLOTS:
         QCOMPARE(widget.ui.proxy_custom_ssh_edit->text(), QStringLiteral("-o a%b %%c"));
     }
 
+    // The page's own save writes what it assigned to the configuration file before it applies
+    // the proxy, without waiting for the dialog; values the page does not own are kept.
+    void save_writes_the_configuration_file()
+    {
+        PrefsFixture f;
+        f.conf().mlflow.artifacts_uri = QStringLiteral("s3://kept/");
+        SettingsNetworkWidget widget(nullptr, &f.state);
+        QTest::keyClicks(widget.ui.aws_vpc_edit, QStringLiteral("vpc-0a1b"));
+        QTest::keyClicks(widget.ui.proxy_host_edit, QStringLiteral("proxy.example.com"));
+        QTest::keyClicks(widget.ui.proxy_port_edit, QStringLiteral("3128"));
+        QTest::keyClicks(widget.ui.proxy_custom_ssh_edit, QStringLiteral("-o a%b"));
+        QVERIFY(!f.conf_file().contains("proxy.example.com"));
+        widget.save();
+        const QByteArray file = f.conf_file();
+        for (const char *stored : {"vpc-0a1b", "proxy.example.com", "3128", "-o a%b", "s3://kept/"})
+            QVERIFY2(file.contains(stored), stored);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    }
+
     void verify_data()
     {
         QTest::addColumn<QString>("host");

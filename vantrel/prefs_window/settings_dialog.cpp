@@ -119,9 +119,17 @@ void SettingsDialog::accept()
             break;
         }
     }
-    // What the pages assigned stays stored, also when Save did not finish.
-    if (any_saved && !_guarded([] { vantrelcore::core_conf_glbl.save(); }))
+    // What the pages assigned stays stored, also when Save did not finish. The Network page
+    // writes the file as it saves, so after an error one box has been shown already: a second
+    // failure to write the same file would only repeat it.
+    if (any_saved && failed) {
+        try {
+            vantrelcore::core_conf_glbl.save();
+        } catch (const std::exception &) {
+        }
+    } else if (any_saved && !_guarded([] { vantrelcore::core_conf_glbl.save(); })) {
         failed = true;
+    }
     if (all_verified && !failed)
         QDialog::accept();
 }

@@ -85,8 +85,9 @@ void SettingsNetworkWidget::save()
     // doubling each "%" here would show the user a changed text after a restart.
     net.proxy_custom_ssh = ui.proxy_custom_ssh_edit->text();
     net.disable_ssl_check = ui.proxy_disable_ssl_check->isChecked();
-    // The dialog writes the file once every page is saved.
-    core_conf.apply_proxy_settings(false);
+    // Written first, then applied: the page's values are stored even when the proxy they name
+    // cannot be applied.
+    core_conf.apply_proxy_settings(true);
 }
 
 }  // namespace vantrel

@@ -36,9 +36,9 @@ public:
     // Why the form cannot be saved (the two passwords differ, or the port is neither empty nor a
     // number from 1 to 65535); none when it can.
     std::optional<QString> verify() const;
-    // Assigns the form and applies the proxy; raises ValueError with verify()'s text, before
-    // assigning anything, when the form cannot be saved: a mismatched password is never
-    // half-saved and applied.
+    // Assigns the form, writes the configuration and applies the proxy; raises ValueError with
+    // verify()'s text, before assigning anything, when the form cannot be saved: a mismatched
+    // password is never half-saved and applied.
     void save();
     // Follows the typed proxy host: an emptied host or a dotted numeric address unticks "Bypass
     // SSL verification"; a host name leaves the box as the user set it.
