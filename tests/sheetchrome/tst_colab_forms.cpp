@@ -300,6 +300,38 @@ private Q_SLOTS:
         QVERIFY(bubble_row->geometry().bottom() <= height - 5 - 1);
     }
 
+    // The inbound entry given more height than it asks for: the spare height goes above the
+    // rows, so the header and the bubble stay together at the bottom, each at its own height.
+    void inbound_spare_height_goes_above_the_rows_data()
+    {
+        QTest::addColumn<int>("spare");
+        QTest::newRow("1 pixel") << 1;
+        QTest::newRow("37 pixels") << 37;
+        QTest::newRow("400 pixels") << 400;
+    }
+    void inbound_spare_height_goes_above_the_rows()
+    {
+        QFETCH(int, spare);
+        QWidget holder;
+        QWidget *widget = build_form(QStringLiteral("incomingnote")).release();
+        widget->setParent(&holder);
+        auto *time = widget->findChild<QLabel *>(QStringLiteral("date_time_label"));
+        auto *content = widget->findChild<QLabel *>(QStringLiteral("content_label"));
+        QWidget *header = time->parentWidget();
+        QWidget *bubble_row = content->parentWidget();
+        const int width = 400;
+        const int asked = widget->layout()->heightForWidth(width) > 0 ? widget->layout()->heightForWidth(width)
+                                                                        : widget->sizeHint().height();
+        const int header_height = header->sizeHint().height();
+        lay_out_at(holder, widget, QSize(width, asked + spare));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(bubble_row->geometry().bottom(), asked + spare - 5 - 1);
+        QCOMPARE(header->geometry().bottom() + 1 + widget->layout()->spacing(), bubble_row->geometry().top());
+        QCOMPARE(header->height(), header_height);
+        QVERIFY2(header->geometry().top() > 5 + spare - 1, qPrintable(QString::number(header->geometry().top())));
+    }
+
     // The outbound entry as narrow as its time, wider, and with a bubble lower than the gap
     // beside it, each at the height it asks for: the time keeps its natural size at the right
     // end while the gap on its left shrinks to nothing; the bubble stands at the right end of
