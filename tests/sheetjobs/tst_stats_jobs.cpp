@@ -35,6 +35,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("column");
         QTest::addColumn<bool>("has_stats");
         QTest::newRow("numeric") << "amount" << true;
+        QTest::newRow("another numeric") << "year" << true;
         QTest::newRow("text") << "region" << false;
         QTest::newRow("unknown") << "nope" << false;
     }
@@ -49,6 +50,15 @@ private Q_SLOTS:
         QCOMPARE(job.col_stats.has_value(), has_stats);
         QCOMPARE(job.col_name, column);
         QVERIFY(job.op_result.success);
+        // The record is the worksheet manager's own for the named column, not any column's.
+        if (has_stats) {
+            const std::optional<vantrelcore::ColStats> direct = wsm->get_col_stats(column);
+            QVERIFY(direct);
+            QCOMPARE(job.col_stats->col_name, column);
+            QCOMPARE(job.col_stats->stats, direct->stats);
+            QCOMPARE(job.col_stats->hist_values, direct->hist_values);
+            QCOMPARE(job.col_stats->bin_edges, direct->bin_edges);
+        }
     }
 
     // A failing statistics call is swallowed; it reaches the log only while debugging.
