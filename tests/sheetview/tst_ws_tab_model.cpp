@@ -678,6 +678,11 @@ private Q_SLOTS:
         QVERIFY(f.tab->model_build_start_time);
         QVERIFY(!f.tab->ready());
         QVERIFY(f.tab->_find_action(QStringLiteral("model"))->popup_action->isEnabled());
+        // The build is kept as the worksheet's model-build step only: it joins no step list, so
+        // a rerun or a reload of the steps never starts a second build.
+        QVERIFY(f.tab->wsm->ws->build_model_step);
+        QCOMPARE(f.tab->wsm->ws->build_model_step->step_type, vantrelcore::StepType::NODE_MODEL_BUILD);
+        QCOMPARE(steps_after_load(f.tab), 0);
         // The start leaves the progress bar hidden and says nothing in the status bar: both wait
         // for the node's first answer.
         QVERIFY(f.tab->ui->progress_bar->isHidden());
