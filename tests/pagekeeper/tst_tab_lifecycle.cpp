@@ -1396,6 +1396,47 @@ private Q_SLOTS:
         QTest::qWait(0);
     }
 
+    // The end of a replicate: a loaded copy stays next to its original and stays current; a copy
+    // whose load failed goes and the original is left as it was.
+    void replicate_ends_data()
+    {
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("loaded") << true << QStringList{"sales", "sales 2", "b"}
+                                << "Replicating tab finished. Will not delete the old one";
+        QTest::newRow("load failed") << false << QStringList{"sales", "b"}
+                                     << "Replacing tab is not success. Deleting new tab.";
+    }
+    void replicate_ends()
+    {
+        QFETCH(bool, success);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, logged);
+        PagekeeperFixture f;
+        ProbeSheetview *sales = f.open_sheet(QStringLiteral("sales"));
+        f.open_sheet(QStringLiteral("b"));
+        QTRY_COMPARE(sales->state(), TabState::READY);
+        ProbeSheetview::skip_load = true;
+        const auto restore = qScopeGuard([] { ProbeSheetview::skip_load = false; });
+        f.signals->on_replace_sheetview(sales->tab_id, nullptr,
+                                        std::make_shared<vantrelcore::LocalFileConnConf>(f.csv_path(QStringLiteral("s"))),
+                                        nullptr, nullptr, nullptr, true);
+        const int copy_id = f.tm->get_current_tab_id();
+        QCOMPARE(f.page_titles(), (QStringList{"sales", "sales 2", "b"}));
+        testsupport::LogCapture capture(vantrelcore::LogLevel::DEBUG_LEVEL);
+        f.signals->on_replace_sheetview_finished(sales->tab_id, copy_id, success, true);
+        QCOMPARE(f.page_titles(), titles);
+        QCOMPARE(f.tm->get_tab(sales->tab_id), sales);
+        QCOMPARE(sales->tab_name(), QStringLiteral("sales"));
+        QCOMPARE(qobject_cast<DeletedTab *>(f.tm->get_tab(copy_id)) != nullptr, !success);
+        if (success)
+            QCOMPARE(f.tm->get_current_tab_id(), copy_id);
+        QCOMPARE(capture.levels_of(logged), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::DEBUG_LEVEL});
+        QVERIFY(!capture.lines.contains(QStringLiteral("Deleting old one after replace finished.")));
+        QVERIFY(f.shown.isEmpty());
+    }
+
     // A replacing worksheet whose source cannot be read tells the user once, reports the failure
     // itself, and the tab manager deletes it: the old worksheet stays where it was, with its name.
     void a_replacement_whose_source_cannot_be_read()

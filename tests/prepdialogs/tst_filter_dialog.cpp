@@ -352,6 +352,49 @@ private Q_SLOTS:
             QCOMPARE(dialog->ui.filterConditionComboBox->currentText(), condition);
     }
 
+    // Rows ticked in the picker count only when it is closed with OK: Cancel, Esc or the window's
+    // close button reject it and leave the value field as it was.
+    void closing_the_picker_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("OK") << "ok" << int(QDialog::Accepted) << "['a', 'b']";
+        QTest::newRow("Cancel") << "cancel" << int(QDialog::Rejected) << "b";
+        QTest::newRow("Esc") << "esc" << int(QDialog::Rejected) << "b";
+        QTest::newRow("window closed") << "close" << int(QDialog::Rejected) << "b";
+    }
+    void closing_the_picker()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        QFETCH(QString, shown);
+        BoxRecorder recorder;
+        auto dialog = make(QStringLiteral("B"), QVariant(QStringLiteral("b")));
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), QStringLiteral("b"));
+        QList<int> results;
+        auto watcher = testsupport::when_modal<PickUniqueValueDialog>([how, &results](PickUniqueValueDialog *picker) {
+            QObject::connect(picker, &QDialog::finished, picker, [&results](int code) { results << code; });
+            QListWidget *list = picker->ui.listWidget;
+            for (int row = 1; row < list->count(); ++row)
+                if (list->item(row)->text() == QLatin1String("a") || list->item(row)->text() == QLatin1String("b"))
+                    testsupport::click_check_box(list, row);
+            if (how == QLatin1String("ok"))
+                QTest::mouseClick(picker->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            else if (how == QLatin1String("cancel"))
+                QTest::mouseClick(picker->ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            else if (how == QLatin1String("esc"))
+                QTest::keyClick(picker, Qt::Key_Escape);
+            else
+                picker->close();
+        });
+        QTest::mouseClick(dialog->ui.pickValueToolButton, Qt::LeftButton);
+        QCOMPARE(results, QList<int>{result});
+        QCOMPARE(recorder.texts(), QStringList());
+        QCOMPARE(dialog->ui.filterValueLineEdit->text(), shown);
+        QCOMPARE(dialog->ui.filterTextEdit->toPlainText(), QString());
+    }
+
     // What the picker puts into the line edit, before any Add: one value as it stands, several
     // as a bracketed list quoted by the type of the column chosen last, also after the user went
     // back to "Select column".
