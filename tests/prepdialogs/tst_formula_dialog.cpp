@@ -1968,7 +1968,12 @@ private Q_SLOTS:
     void row_tests_pass_rows_and_lists_on_unchanged()
     {
         QTest::mouseClick(dialog->ui->testFormulaCheckBox, Qt::LeftButton);
+        // A formula that calls no user-defined function keeps the list it was given.
+        const QStringList listed{QStringLiteral("def udf_listed(x):\n    return x\n")};
+        dialog->arr_used_udf = listed;
         dialog->ui->formulaTextEdit->setPlainText(QStringLiteral("col[qty] * 2"));
+        QCOMPARE(dialog->ui->testFormulaResultLabel->text(), QStringLiteral(" = 6"));
+        QCOMPARE(dialog->arr_used_udf, listed);
         dialog->ui->testFormulaUsingRowLineEdit->setText(QStringLiteral("25"));
         QCOMPARE(dialog->ui->testFormulaUsingRowLineEdit->text(), QStringLiteral("25"));
         const QString error = dialog->ui->testFormulaResultLabel->text();
