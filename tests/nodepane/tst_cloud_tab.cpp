@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 
 #include "commonwidgets/widget_animator.h"
 #include "eventhub/signal_registry.h"
@@ -328,6 +329,20 @@ struct SaveWhenTheLogShows {
         poll.start();
     }
 };
+
+// Answers the launch dialog that opens while `poll` runs, with `answer`: the timer stops at the
+// first dialog it finds, so a later launch is answered after poll.start() again.
+void answer_launch_dialog(QTimer &poll, QObject *context, std::function<void(vantrel::CloudLaunchDialog *)> answer)
+{
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, context, [&poll, answer = std::move(answer)] {
+        auto *dialog = dynamic_cast<vantrel::CloudLaunchDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        answer(dialog);
+    });
+}
 
 }  // namespace
 
@@ -1409,12 +1424,7 @@ private Q_SLOTS:
         f.cloud->clear_calls();
         int versions = -1;
         QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, f.window.get(), [&] {
-            auto *dialog = dynamic_cast<vantrel::CloudLaunchDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
+        answer_launch_dialog(poll, f.window.get(), [&](vantrel::CloudLaunchDialog *dialog) {
             versions = dialog->ui->instance_template_combobox->count();
             QTest::mouseClick(dialog->ui->button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
@@ -1461,12 +1471,7 @@ private Q_SLOTS:
         QStringList versions;
         QString chosen_type;
         QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, f.window.get(), [&] {
-            auto *dialog = dynamic_cast<vantrel::CloudLaunchDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
+        answer_launch_dialog(poll, f.window.get(), [&](vantrel::CloudLaunchDialog *dialog) {
             answered = true;
             dialog_parent = dialog->parentWidget();
             dialog_icon = dialog->windowIcon().pixmap(16, 16).toImage();
@@ -1538,12 +1543,7 @@ private Q_SLOTS:
         QStringList proposals;
         bool launch = true;
         QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, f.window.get(), [&] {
-            auto *dialog = dynamic_cast<vantrel::CloudLaunchDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
+        answer_launch_dialog(poll, f.window.get(), [&](vantrel::CloudLaunchDialog *dialog) {
             proposals << dialog->ui->name_edit->text();
             if (launch && !typed.isNull()) {
                 if (!dialog->advanced_options_on())
