@@ -721,6 +721,8 @@ private Q_SLOTS:
         QTest::newRow("text file") << "tools/notes.txt" << false;
         QTest::newRow("bash file") << "tools/setup.bash" << false;
         QTest::newRow("only a suffix") << "tools/.sh" << false;
+        QTest::newRow("only leading dots") << "tools/..sh" << false;
+        QTest::newRow("hidden script") << "tools/.setup.sh" << true;
         QTest::newRow("folder") << "tools/" << false;
         QTest::newRow("nothing selected") << "" << false;
     }
@@ -837,6 +839,38 @@ private Q_SLOTS:
             QTRY_VERIFY(logged(vantrelcore::LogLevel::ERROR_LEVEL, QStringLiteral("script failed")) > 0);
         }
         QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::KILL_WORKERS).size(), 1);
+    }
+
+    // Without a node Run Script asks the node question before it looks at the selection: no
+    // script-file box, no super-user question, nothing sent.
+    void run_script_without_a_node_asks_for_one_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("script selected") << "tools/setup.sh";
+        QTest::newRow("nothing selected") << "";
+    }
+    void run_script_without_a_node_asks_for_one()
+    {
+        QFETCH(QString, key);
+        CommandsFixture f;
+        f.scripted->set_handler(vantrelcore::GetObjectStorageMetaRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                    QList<ObjectStorageMeta> metas;
+                                    if (request.fields.value(QStringLiteral("prefix")).toString().isEmpty())
+                                        metas << node_file(QStringLiteral("tools/setup.sh"));
+                                    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas}.to_response();
+                                });
+        f.select_on_node(key);
+        f.answer = QMessageBox::No;
+        f.state->current_ready_node = nullptr;
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_RUN_SCRIPT);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node needed"));
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(!f.tab->run_script_thread);
+        QVERIFY(f.scripted->requests_of_kind(vantrelcore::RunScriptRequest::KIND).isEmpty());
+        f.state->current_ready_node = f.node;
     }
 
     // Without a node Install Driver asks the node question and starts nothing.

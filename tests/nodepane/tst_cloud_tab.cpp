@@ -1133,6 +1133,48 @@ private Q_SLOTS:
     }
 
     // The configuration is gone when the launch reads it again after its cloud check: the
+    // "Cloud required", answered Yes, and the cloud set up in the settings that open: the launch
+    // still ends there (no region box, no fetch, no launch dialog); started again it goes on.
+    void launch_ends_after_the_cloud_is_set_up_in_the_settings()
+    {
+        CloudTabFixture f;
+        f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+        f.open_tab();
+        f.wait_idle();
+        QVERIFY(f.tab->instance_templates_holder.get(f.tab->selected_cloud_region_def()));
+        auto &conf = vantrelcore::core_conf_glbl;
+        const QList<QVariantMap> users = conf.cloud_config_list;
+        conf.cloud_config_list.clear();
+        conf.cloud.default_config_index = -1;
+        int dialogs = 0;
+        CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &,
+                                                      const QList<vantrelcore::InstanceTemplate> &) {
+            ++dialogs;
+            return std::optional<LaunchChoice>();
+        });
+        int settings_opened = 0;
+        f.signals->connect_to_on_settings(f.window.get(), [&](const QString &) {
+            ++settings_opened;
+            conf.cloud_config_list = users;
+            conf.cloud.default_config_index = 0;
+        });
+        f.cloud->clear_calls();
+        f.boxes.titles.clear();
+        f.boxes.texts.clear();
+        f.boxes.answer = QMessageBox::Yes;
+        f.trigger(QStringLiteral("launch"));
+        f.wait_idle();
+        QCOMPARE(settings_opened, 1);
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(f.cloud->call_names().count(QStringLiteral("list_instance_templates")), 0);
+        // The user starts it again, now with the cloud set up.
+        f.trigger(QStringLiteral("launch"));
+        f.wait_idle();
+        QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
+        QCOMPARE(dialogs, 1);
+    }
+
     // "Cloud setup" question, Yes opening the settings, and the launch ends after either answer
     // without a template fetch or the launch dialog.
     void launch_after_the_configuration_went_away_data()
