@@ -626,15 +626,23 @@ private Q_SLOTS:
     {
         ExploreTabFixture f;
         QList<bool> toggles;
+        // Whether the tab's Reload button still showed when the window was told to hide its own.
+        QList<bool> reload_shown_at_toggle;
         f.signals->connect_to_on_mainframe_toggle_toolbar_action_visibility(
-            f.window.get(), [&toggles](bool visible) { toggles << visible; });
+            f.window.get(), [&](bool visible) {
+                toggles << visible;
+                reload_shown_at_toggle << action_visible(f.tabs.back().get(), ExploreTab::ACTION_NAME_RELOAD);
+            });
         ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode::SELECT_PATH,
                                                          .default_conn_type = VTLConn::LOCAL_FILE,
                                                          .toolbar_title = QStringLiteral("Select input"),
                                                          .temporary_task = true}),
                                       5);
-        // Shown by the tab framework, then hidden for the dialog's task.
+        // Shown by the tab framework, then hidden for the dialog's task: the window's own buttons
+        // go first, while the tab's commands still show, and the tab's commands after them.
         QCOMPARE(toggles, (QList<bool>{true, false}));
+        QCOMPARE(reload_shown_at_toggle, (QList<bool>{true, true}));
+        QVERIFY(action_visible(temp, ExploreTab::ACTION_NAME_RELOAD));
         QVERIFY(f.window->toolbar->actions().contains(temp->toolbar_title_action));
         temp->lost_focus();
         QCOMPARE(f.endings.size(), 1);
@@ -643,6 +651,47 @@ private Q_SLOTS:
         QCOMPARE(toggles, (QList<bool>{true, false}));
         QVERIFY(!f.window->toolbar->actions().contains(temp->toolbar_title_action));
         QVERIFY(!temp->toolbar_title->isVisible());
+    }
+
+    // A dialog's task that leaving the tab does not end (a load) gives its title up with the
+    // focus; coming back puts it in the tool bar again, once, before Open, with Reload alone.
+    void a_temporary_task_puts_its_title_back_when_the_tab_comes_back()
+    {
+        ExploreTabFixture f;
+        ExploreTab *temp = f.open_tab(ExploreTask::make({.mode = ExploreMode::LOAD,
+                                                         .default_conn_type = VTLConn::LOCAL_FILE,
+                                                         .toolbar_title = QStringLiteral("Select new source"),
+                                                         .temporary_task = true}),
+                                      6);
+        QTRY_VERIFY(temp->toolbar_title->isVisible());
+        const auto title_before_open = [&f, temp] {
+            const QList<QAction *> actions = f.window->toolbar->actions();
+            return actions.indexOf(temp->toolbar_title_action) >= 0
+                   && actions.indexOf(temp->toolbar_title_action) + 1 == actions.indexOf(f.window->action_open);
+        };
+        QVERIFY(title_before_open());
+
+        temp->lost_focus();
+        QVERIFY(f.endings.isEmpty());
+        QVERIFY(!f.window->toolbar->actions().contains(temp->toolbar_title_action));
+        QVERIFY(!temp->toolbar_title->isVisible());
+        // Out of the bar, the label stays the main window's, hidden until it is put back.
+        QCOMPARE(temp->toolbar_title->parent(), f.window.get());
+        QVERIFY(temp->toolbar_title->isHidden());
+
+        f.focus(temp);
+        QVERIFY(title_before_open());
+        QCOMPARE(f.window->toolbar->actions().count(temp->toolbar_title_action), 1);
+        QTRY_VERIFY(temp->toolbar_title->isVisible());
+        QCOMPARE(temp->toolbar_title->text(), QStringLiteral("Select new source"));
+        // The bar holds this title once: no other widget action carries the label.
+        for (QAction *action : f.window->toolbar->actions())
+            if (action != temp->toolbar_title_action)
+                QVERIFY(f.window->toolbar->widgetForAction(action) != temp->toolbar_title.data());
+        for (const QString &name : {ExploreTab::ACTION_NAME_RELOAD, ExploreTab::ACTION_NAME_DELETE,
+                                    ExploreTab::ACTION_NAME_NEW_FOLDER, ExploreTab::ACTION_NAME_COPY})
+            QVERIFY2(action_visible(temp, name) == (name == ExploreTab::ACTION_NAME_RELOAD), qPrintable(name));
+        QVERIFY(temp->selected_key_line_edit->isVisible());
     }
 
     // The Explore menu holds the nine commands in their order; each has its text and tool tip on

@@ -147,8 +147,13 @@ void ExploreTab::_explore_task_finished() { signals()->on_explore_task_finished(
 
 void ExploreTab::lost_focus()
 {
-    if (toolbar_title_action)
+    if (toolbar_title_action) {
         toolbar()->removeAction(toolbar_title_action);
+        // The tool bar lets the label go without a parent; it goes back to the main window,
+        // hidden, so that showing it again never opens it as a window of its own.
+        if (toolbar_title && toolbar_title->parent() != mainframe())
+            toolbar_title->setParent(mainframe());
+    }
     if (explore_task->mode != ExploreMode::LOAD && !explore_result) {
         explore_result = ExploreResult::make({.cancelled = true});
         _explore_task_finished();
