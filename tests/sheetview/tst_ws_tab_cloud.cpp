@@ -541,6 +541,48 @@ private Q_SLOTS:
         QVERIFY(!f.replacements.first().replicate);
     }
 
+    // Whatever task the worker dialog was opened for, a node chosen there and OK move the
+    // local worksheet; only the upload task asks for its data to be uploaded first.
+    void worker_dialog_uploads_only_for_the_upload_task_data()
+    {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<bool>("upload");
+        using Task = vantrel::CloudWorkerConfigTask;
+        QTest::newRow("upload to cloud") << int(Task::UPLOAD_TO_CLOUD) << true;
+        QTest::newRow("default") << int(Task::DEFAULT) << false;
+        QTest::newRow("change node") << int(Task::CHANGE_NODE) << false;
+        QTest::newRow("change engine") << int(Task::CHANGE_ENGINE) << false;
+        QTest::newRow("change sampling settings") << int(Task::CHANGE_SAMPLING_SETTINGS) << false;
+    }
+    void worker_dialog_uploads_only_for_the_upload_task()
+    {
+        QFETCH(int, task);
+        QFETCH(bool, upload);
+        CloudFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        f.scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                    return vantrelcore::NodeResponse{
+                                        .op_result = vantrelcore::OPResult::ok(),
+                                        .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
+                                });
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&seen](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            dialog->findChild<QComboBox *>(QStringLiteral("cloud_nodes_combo"))->setCurrentText(QStringLiteral("node-2"));
+            press_ok(dialog);
+        });
+        tab->_start_cloud_worker_config_task(vantrel::CloudWorkerConfigTask(task));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask(task)));
+        QVERIFY(tab->reconfigure_worksheet_thread);
+        QCOMPARE(tab->reconfigure_worksheet_thread->requires_cloud_upload, upload);
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::UploadFileChunkRequest::KIND).isEmpty(), !upload);
+        QCOMPARE(f.replacements.size(), 1);
+        QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-2"));
+    }
+
     // Another data source chosen in the worker dialog, and nothing else: the worksheet is
     // rebuilt on its own node reading that source, with its steps carried; the source the
     // dialog holds and the worksheet's own stay as they were.
