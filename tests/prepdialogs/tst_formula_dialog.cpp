@@ -1518,6 +1518,40 @@ private Q_SLOTS:
         QCOMPARE(numbers.ui->testFormulaResultLabel->text(), QStringLiteral(" = ") + shown);
     }
 
+    // A missing cell at the test row shows no test value: nothing of the row shown before stays,
+    // and no null of any column kind is written out.
+    void null_cells_show_an_empty_test_value_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("first");  // the test value of row 0
+        QTest::newRow("decimal null") << "f" << "1.5";
+        QTest::newRow("integer null") << "i" << "3";
+        QTest::newRow("text null") << "s" << "abc";
+        QTest::newRow("not-a-time") << "d" << "1970-01-01 00:00:00";
+        QTest::newRow("boolean null") << "b" << "True";
+    }
+    void null_cells_show_an_empty_test_value()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, first);
+        FormulaDialog gaps(nullptr, &state,
+                           DataFrame::make({"f", "i", "s", "d", "b"},
+                                           {Column::from_double({1.5, 0.0}, {1, 0}),
+                                            Column::from_int64({3, 0}, {1, 0}), Column::from_qstrings({"abc", "x"}, {1, 0}),
+                                            Column::from_datetime_ns({0, 0}, {1, 0}), Column::from_bool({1, 0}, {1, 0})}));
+        gaps.show();
+        find_function(gaps.ui->functionsTreeWidget, "MATH", "ABS")->setSelected(true);
+        QTest::mouseClick(gaps.ui->testFunctionCheckBox, Qt::LeftButton);
+        QLineEdit *row = gaps.ui->testFunctionUsingRowLineEdit;
+        row->setText(QStringLiteral("0"));
+        gaps.arr_param_combo[0]->setCurrentText(column);
+        QCOMPARE(gaps.arr_param_test_label[0]->text(), first);
+        row->selectAll();
+        QTest::keyClicks(row, QStringLiteral("1"));
+        QCOMPARE(row->text(), QStringLiteral("1"));
+        QCOMPARE(gaps.arr_param_test_label[0]->text(), QString());
+    }
+
     // A parameter of type "Any" takes every column and every typed value without a warning.
     void any_type_takes_everything()
     {
