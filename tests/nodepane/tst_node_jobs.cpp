@@ -488,10 +488,13 @@ private Q_SLOTS:
                                      auth(), QStringLiteral("i-4"), QStringLiteral("analyst"), QStringLiteral("Node 4"), 7, true, {},
                                      QStringLiteral("New Cloud Node is ready"), QStringLiteral("Could not get cloud node ready"));
         run(job);
+        QVERIFY(!f.cloud->calls().isEmpty());
         const auto wait = f.cloud->calls().first();
         QCOMPARE(wait.name, QStringLiteral("wait_until_node_to_be_ready"));
         QCOMPARE(wait.instance_id, QStringLiteral("i-4"));
         QCOMPARE(wait.args.value(QStringLiteral("region")).toString(), f.region->name);
+        // The engine waits with the job's own credentials, not the tab's default ones.
+        QCOMPARE(wait.args.value(QStringLiteral("auth")).toString(), auth()->describe());
         QCOMPARE(wait.args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
         QCOMPARE(wait.args.value(QStringLiteral("initial_wait_secs")).toInt(), 7);
         QCOMPARE(wait.args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), true);

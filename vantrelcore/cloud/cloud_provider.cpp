@@ -301,13 +301,14 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> ScriptedCloudProvider::launch_no
     return {std::make_shared<CloudNode>(held.node), OPResult::ok(QStringLiteral("Launched"))};
 }
 
-bool ScriptedCloudProvider::wait_until_node_to_be_ready(const CloudRegionDefPtr &region, const CloudAuth &, const QString &instance_id,
+bool ScriptedCloudProvider::wait_until_node_to_be_ready(const CloudRegionDefPtr &region, const CloudAuth &auth, const QString &instance_id,
                                                         const QString &username, std::optional<int> initial_wait_secs,
                                                         bool wait_until_cloud_provider_ready)
 {
     QMutexLocker lock(&_mutex);
     _record(QStringLiteral("wait_until_node_to_be_ready"), instance_id,
             {{QStringLiteral("region"), region ? region->name : QString()},
+             {QStringLiteral("auth"), auth.describe()},
              {QStringLiteral("username"), username},
              {QStringLiteral("initial_wait_secs"), initial_wait_secs ? QVariant(*initial_wait_secs) : QVariant()},
              {QStringLiteral("wait_until_cloud_provider_ready"), wait_until_cloud_provider_ready}});
