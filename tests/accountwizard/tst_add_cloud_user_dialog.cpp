@@ -131,6 +131,14 @@ class TestAddCloudUserDialog : public QObject {
 
     // The invalid mark is a red border, not merely something red.
     static bool marked(QWidget *widget) { return widget->styleSheet().contains(QStringLiteral("border: 1px solid red")); }
+    // The credentials of a user who typed an access key and its secret.
+    static std::shared_ptr<vantrelcore::CloudAuth> typed_keys()
+    {
+        auto keys = std::make_shared<vantrelcore::CloudAuth>();
+        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
+        keys->secret_key = SECRET;
+        return keys;
+    }
     static void pick_region(AddCloudUserDialog &dialog) { dialog.ui->cloud_region_combo->setCurrentIndex(1); }
     static void click_ok(AddCloudUserDialog &dialog)
     {
@@ -997,9 +1005,7 @@ private Q_SLOTS:
     void save_job_outcomes()
     {
         const auto region = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0);
-        auto keys = std::make_shared<vantrelcore::CloudAuth>();
-        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
-        keys->secret_key = SECRET;
+        auto keys = typed_keys();
         {
             SaveUserInfoThread save(nullptr, state.get(), region, keys, QString());
             QCOMPARE(save.op_result.status, OPResult::STATUS_UNKNOWN);
@@ -1103,9 +1109,7 @@ private Q_SLOTS:
         created.secret_key = QStringLiteral("new-user-secret");
         cloud->set_user_auth(created, OPResult::ok());
         cloud->fail(failing, QStringLiteral("throttled by the cloud"));
-        auto keys = std::make_shared<vantrelcore::CloudAuth>();
-        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
-        keys->secret_key = SECRET;
+        auto keys = typed_keys();
         LevelLog log;
         CreateUserThread job(nullptr, state.get(), vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0), keys,
                              QStringLiteral("analyst"), QStringLiteral("a@example.com"));
@@ -1130,9 +1134,7 @@ private Q_SLOTS:
     {
         cloud->set_user(CloudUser{QStringLiteral("210987654321"), QStringLiteral("vantrel-analyst")}, OPResult::ok());
         cloud->set_user_auth(vantrelcore::CloudAuth{}, OPResult::ok());
-        auto keys = std::make_shared<vantrelcore::CloudAuth>();
-        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
-        keys->secret_key = SECRET;
+        auto keys = typed_keys();
         LevelLog log;
         CreateUserThread job(nullptr, state.get(), vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0), keys,
                              QStringLiteral("analyst"), QStringLiteral("a@example.com"));
@@ -1159,9 +1161,7 @@ private Q_SLOTS:
         created.access_key = QStringLiteral("AKIANEWUSER");
         created.secret_key = QStringLiteral("new-user-secret");
         cloud->set_user_auth(created, OPResult::ok(QStringLiteral("keys made"), QStringLiteral("key details")));
-        auto keys = std::make_shared<vantrelcore::CloudAuth>();
-        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
-        keys->secret_key = SECRET;
+        auto keys = typed_keys();
         CreateUserThread job(nullptr, state.get(), vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0), keys,
                              QStringLiteral("analyst"), QStringLiteral("a@example.com"), true, {},
                              QStringLiteral("created as asked"));
@@ -1256,9 +1256,7 @@ private Q_SLOTS:
             });
         });
         auto dialog = make_dialog();
-        auto keys = std::make_shared<vantrelcore::CloudAuth>();
-        keys->access_key = QStringLiteral("AKIATYPEDKEY0001");
-        keys->secret_key = SECRET;
+        auto keys = typed_keys();
         auto *job = new SaveUserInfoThread(dialog.get(), state.get(), vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(0),
                                            keys, QString());
         dialog->save_user_info_thread = job;
