@@ -24,8 +24,10 @@ void RunScriptThread::_run()
         logger.info(QStringLiteral("Could not create worker ") + op_result.msg + QLatin1Char(' ') + op_result.details);
         if (op_result.success)
             op_result = vantrelcore::OPResult::fail(QStringLiteral("Could not create worker"));
-        // A failed start may still name the worker it started: it is ended here.
-        api_manager->end_worker_of_failed_start(*node, created.worker_id);
+        // A failed start may still name the worker it started: it is ended here. With no node
+        // (none was ready when the job was made) there is no worker to end.
+        if (node)
+            api_manager->end_worker_of_failed_start(*node, created.worker_id);
         return;
     }
     // The worker is ended whatever happens to the run; a failed run's error wins over one of
