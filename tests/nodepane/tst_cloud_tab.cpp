@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -1947,7 +1948,10 @@ private Q_SLOTS:
         f.trigger(QStringLiteral("launch"));
         // The second launch has finished at the cloud while the first is still held there.
         QTRY_COMPARE_WITH_TIMEOUT(f.cloud->call_names().count(QStringLiteral("launch_node")), 1, 10000);
-        QCOMPARE(f.state->thread_manager->findChildren<vantrel::LaunchNodeThread *>(Qt::FindDirectChildrenOnly).size(), 2);
+        // The first job is still registered and running at the cloud; the second may have ended
+        // already, as its finish is handled while the count above is awaited.
+        const auto launches = f.state->thread_manager->findChildren<vantrel::LaunchNodeThread *>(Qt::FindDirectChildrenOnly);
+        QVERIFY(std::any_of(launches.cbegin(), launches.cend(), [](const auto *job) { return job->isRunning(); }));
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 2")), 10000);
         cloud->gate.release();
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.texts.contains(QStringLiteral("Your cloud node is ready: Node 1")), 10000);
