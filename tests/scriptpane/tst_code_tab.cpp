@@ -1345,6 +1345,42 @@ private Q_SLOTS:
         QCOMPARE(f.shown.last().picture, sql_picture);
     }
 
+    // An SQL tab on a worksheet that is on a node: Apply passes the node check and sends the
+    // untouched sample as it stands, marked as SQL run on the node, with the table name the
+    // worksheet had when the tab was built, whichever of the tab's places is used.
+    void sql_apply_on_a_node_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::newRow("button") << "button";
+        QTest::newRow("toolbar") << "toolbar";
+        QTest::newRow("menu") << "menu";
+    }
+    void sql_apply_on_a_node()
+    {
+        QFETCH(QString, via);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV), QStringLiteral("Sales Q1"));
+        CodeTab *tab = f.open_code_tab(sheet, true);
+        f.set_up_cloud();
+        sheet->wsm->node = std::make_shared<vantrelcore::CloudNode>();
+        const auto detach = qScopeGuard([sheet] { sheet->wsm->node.reset(); });
+        sheet->set_tab_name(QStringLiteral("Renamed Sheet"));
+        f.shown.clear();
+        vantrel::TabAction *apply = tab->_find_action(QStringLiteral("apply"));
+        if (via == QLatin1String("button"))
+            QTest::mouseClick(tab->apply_button, Qt::LeftButton);
+        else
+            (via == QLatin1String("toolbar") ? apply->toolbar_action : apply->popup_action)->trigger();
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join('\n')));
+        QCOMPARE(f.applied.size(), 1);
+        QCOMPARE(f.applied.first().sheetview_id, sheet->tab_id);
+        QCOMPARE(f.applied.first().scriptpane_id, tab->tab_id);
+        QCOMPARE(f.applied.first().custom_code, QStringLiteral("SELECT * FROM \"sales q1\""));
+        QVERIFY(f.applied.first().is_sql);
+        QCOMPARE(f.applied.first().sql_table_name, QStringLiteral("sales q1"));
+        QVERIFY(f.applied.first().run_on_node);
+    }
+
     // Unsigned columns are not taken for the sample; the first signed or decimal one is. Two tabs
     // on one worksheet keep their own tables; a new result drops the selection. Shift+F10
     // starts a test.
