@@ -331,6 +331,16 @@ struct SaveWhenTheLogShows {
     }
 };
 
+// Counts the launch dialogs the tab asks for, each answered as cancelled.
+void count_cancelled_launch_dialogs(int &dialogs)
+{
+    CloudTab::set_launch_dialog_runner(
+        [&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &) {
+            ++dialogs;
+            return std::optional<LaunchChoice>();
+        });
+}
+
 // Answers the launch dialog that opens while `poll` runs, with `answer`: the timer stops at the
 // first dialog it finds, so a later launch is answered after poll.start() again.
 void answer_launch_dialog(QTimer &poll, QObject *context, std::function<void(vantrel::CloudLaunchDialog *)> answer)
@@ -604,10 +614,7 @@ private Q_SLOTS:
             twice->delete_();
         }
         int dialogs = 0;
-        CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &) {
-            ++dialogs;
-            return std::optional<LaunchChoice>();
-        });
+        count_cancelled_launch_dialogs(dialogs);
         f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
         f.tab->instance_templates_holder.add(f.region, {{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
         entry->trigger();
@@ -1074,10 +1081,7 @@ private Q_SLOTS:
         if (templates)
             f.cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
         int dialogs_shown = 0;
-        CloudTab::set_launch_dialog_runner([&](CloudTab &, const vantrelcore::CloudRegionDefPtr &, const QList<vantrelcore::InstanceTemplate> &) {
-            ++dialogs_shown;
-            return std::optional<LaunchChoice>();
-        });
+        count_cancelled_launch_dialogs(dialogs_shown);
         int settings_opened = 0;
         f.signals->connect_to_on_settings(f.window.get(), [&settings_opened](const QString &) { ++settings_opened; });
         f.open_tab();
@@ -1148,11 +1152,7 @@ private Q_SLOTS:
         conf.cloud_config_list.clear();
         conf.cloud.default_config_index = -1;
         int dialogs = 0;
-        CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &,
-                                                      const QList<vantrelcore::InstanceTemplate> &) {
-            ++dialogs;
-            return std::optional<LaunchChoice>();
-        });
+        count_cancelled_launch_dialogs(dialogs);
         int settings_opened = 0;
         f.signals->connect_to_on_settings(f.window.get(), [&](const QString &) {
             ++settings_opened;
@@ -1198,11 +1198,7 @@ private Q_SLOTS:
         f.wait_idle();
         QVERIFY(tab->instance_templates_holder.get(tab->selected_cloud_region_def()));
         int dialogs = 0;
-        CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &,
-                                                      const QList<vantrelcore::InstanceTemplate> &) {
-            ++dialogs;
-            return std::optional<LaunchChoice>();
-        });
+        count_cancelled_launch_dialogs(dialogs);
         int settings_opened = 0;
         f.signals->connect_to_on_settings(f.window.get(), [&settings_opened](const QString &) { ++settings_opened; });
         f.cloud->clear_calls();
@@ -1249,11 +1245,7 @@ private Q_SLOTS:
             f.cloud->fail(QStringLiteral("list_instance_templates"), QStringLiteral("throttled by the provider"));
         }
         int dialogs = 0;
-        CloudTab::set_launch_dialog_runner([&dialogs](CloudTab &, const vantrelcore::CloudRegionDefPtr &,
-                                                      const QList<vantrelcore::InstanceTemplate> &) {
-            ++dialogs;
-            return std::optional<LaunchChoice>();
-        });
+        count_cancelled_launch_dialogs(dialogs);
         f.open_tab();
         f.wait_idle();
         // The new fetch is under way (the launch button switched off) when the box is shown.

@@ -84,6 +84,16 @@ struct CloudFixture : NodeFixture {
                 tips << tip;
             });
     }
+    // The node takes every uploaded chunk and answers with the path it was sent to.
+    void accept_uploads()
+    {
+        scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                              [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                  return vantrelcore::NodeResponse{
+                                      .op_result = vantrelcore::OPResult::ok(),
+                                      .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
+                              });
+    }
 
     // Every status bar message shown from now on, in order.
     void record_statuses()
@@ -517,12 +527,7 @@ private Q_SLOTS:
         CloudFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QVERIFY(SheetviewFixture::wait_idle(tab));
-        f.scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
-                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
-                                    return vantrelcore::NodeResponse{
-                                        .op_result = vantrelcore::OPResult::ok(),
-                                        .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
-                                });
+        f.accept_uploads();
         f.record_statuses();
         f.shown.clear();
         std::optional<vantrel::CloudWorkerConfigTask> seen;
@@ -561,12 +566,7 @@ private Q_SLOTS:
         CloudFixture f;
         WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         QVERIFY(SheetviewFixture::wait_idle(tab));
-        f.scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
-                                [](const vantrelcore::CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
-                                    return vantrelcore::NodeResponse{
-                                        .op_result = vantrelcore::OPResult::ok(),
-                                        .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
-                                });
+        f.accept_uploads();
         std::optional<vantrel::CloudWorkerConfigTask> seen;
         when_shown<vantrel::CloudWorkerConfigDialog>([&seen](vantrel::CloudWorkerConfigDialog *dialog) {
             seen = dialog->task;

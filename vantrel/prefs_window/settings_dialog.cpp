@@ -119,35 +119,29 @@ void SettingsDialog::accept()
             break;
         }
     }
-    // What the pages assigned stays stored, also when Save did not finish. The Network page
-    // writes the file as it saves, so after an error one box has been shown already: a second
-    // failure to write the same file would only repeat it.
-    if (any_saved && failed) {
-        try {
-            vantrelcore::core_conf_glbl.save();
-        } catch (const std::exception &) {
-        }
-    } else if (any_saved && !_guarded([] { vantrelcore::core_conf_glbl.save(); })) {
+    // What the pages assigned stays stored, also when Save did not finish. After an error one
+    // box has been shown already (the Network page writes the file as it saves, so a failure to
+    // write it again would only repeat that box): a failure here is then only logged.
+    if (any_saved && !_guarded([] { vantrelcore::core_conf_glbl.save(); }, !failed))
         failed = true;
-    }
     if (all_verified && !failed)
         QDialog::accept();
 }
 
-bool SettingsDialog::_guarded(const std::function<void()> &step)
+bool SettingsDialog::_guarded(const std::function<void()> &step, bool show_box)
 {
     try {
         step();
         return true;
     } catch (const std::exception &error) {
-        _report_save_failure(vantrelcore::Err::headline(error));
+        _report_save_failure(vantrelcore::Err::headline(error), show_box);
     } catch (...) {
-        _report_save_failure(QStringLiteral("Unknown error"));
+        _report_save_failure(QStringLiteral("Unknown error"), show_box);
     }
     return false;
 }
 
-void SettingsDialog::_report_save_failure(const QString &what)
+void SettingsDialog::_report_save_failure(const QString &what, bool show_box)
 {
     // Handled here rather than left to the handler of unhandled errors: Qt carries no exception
     // out of the Save button's slot, and the dialog has to stay open with the pages saved so far.
@@ -155,7 +149,8 @@ void SettingsDialog::_report_save_failure(const QString &what)
     // says that it was Save that failed. Called inside the catch, so the error's trace is still
     // at hand for the log and for the box's details, as that handler gives them.
     logger.error(QStringLiteral("Could not save settings. ") + what, true);
-    alertbox->error({.msg = what, .exc_info = true});
+    if (show_box)
+        alertbox->error({.msg = what, .exc_info = true});
 }
 
 void SettingsDialog::handle_auto_config()

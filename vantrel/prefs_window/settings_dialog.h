@@ -57,11 +57,12 @@ private:
     template <class Page, class... Args>
     void _build_page(Page *&field, const QString &tab_name, const QString &icon_path, const QString &error_msg,
                      Args &&...args);
-    // Runs one step of Save; a failure is reported and gives false.
-    bool _guarded(const std::function<void()> &step);
+    // Runs one step of Save; a failure is logged, shown in a box when `show_box`, and gives
+    // false.
+    bool _guarded(const std::function<void()> &step, bool show_box = true);
     // Reports a page or the configuration file that could not be saved; called only while the
     // error is being handled.
-    void _report_save_failure(const QString &what);
+    void _report_save_failure(const QString &what, bool show_box);
 };
 
 }  // namespace vantrel
