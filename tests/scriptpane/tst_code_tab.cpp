@@ -432,28 +432,37 @@ private Q_SLOTS:
         QCOMPARE(table->selectionModel()->selectedIndexes().size(), model->columnCount());
     }
 
-    // Without a node the "Cloud node needed" warning, once the cloud is set up: the message
-    // names the worksheet, the box shows the tab's own picture and no details, and the check
-    // answers false. With a node attached it answers true and shows nothing.
+    // Without a node the "Cloud node needed" warning, once the cloud is set up, from Test and
+    // from Apply alike: the message names the worksheet, the box shows the tab's own picture
+    // and no details, nothing is tested or applied, and the check answers false. With a node
+    // attached it answers true and shows nothing.
     void node_needed_warning_data()
     {
         QTest::addColumn<bool>("is_sql");
         QTest::addColumn<QString>("picture");
-        QTest::newRow("python") << false << ":/rc/img/toolbar/python.png";
-        QTest::newRow("sql") << true << ":/rc/img/toolbar/sql.png";
+        QTest::addColumn<bool>("test");  // Test clicked, else Apply
+        QTest::newRow("python, apply") << false << ":/rc/img/toolbar/python.png" << false;
+        QTest::newRow("sql, apply") << true << ":/rc/img/toolbar/sql.png" << false;
+        QTest::newRow("python, test") << false << ":/rc/img/toolbar/python.png" << true;
+        QTest::newRow("sql, test") << true << ":/rc/img/toolbar/sql.png" << true;
     }
     void node_needed_warning()
     {
         QFETCH(bool, is_sql);
         QFETCH(QString, picture);
+        QFETCH(bool, test);
         CodeTabFixture f;
         WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV), QStringLiteral("sales"));
         CodeTab *tab = f.open_code_tab(sheet, is_sql);
         f.set_up_cloud();
         tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
+        const QString console = tab->console_text_edit->toPlainText();
         f.shown.clear();
-        QTest::mouseClick(tab->apply_button, Qt::LeftButton);
+        QTest::mouseClick(test ? tab->test_button : tab->apply_button, Qt::LeftButton);
         QVERIFY(f.applied.isEmpty());
+        QVERIFY(!tab->test_code_thread);
+        QVERIFY(!tab->is_testing());
+        QCOMPARE(tab->console_text_edit->toPlainText(), console);
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud node needed"));
         QCOMPARE(f.shown.first().text,
