@@ -347,8 +347,8 @@ private Q_SLOTS:
     }
 
     // The end of the run is where the clean-up happens: once the application's event loop has
-    // quit, the workers on the ready nodes are ended and every tunnel is closed, with no call
-    // of anyone's.
+    // quit, the workers on the ready nodes are ended, every tunnel is closed and the jobs still
+    // running are ended, with no call of anyone's.
     void quitting_the_application_runs_the_clean_up()
     {
         auto scripted = std::make_shared<vantrelcore::ScriptedNodeRequestProvider>();
@@ -361,6 +361,11 @@ private Q_SLOTS:
         window->runtimecontext->tcp_tunnel_manager->add_tcp_tunnel(
             {.node_uuid = QStringLiteral("n1"), .remote_port = 8888, .local_port = 48888,
              .close = [tunnel_closed] { *tunnel_closed = true; }});
+        // A job still running when the run ends is ended before the loop returns: nothing is
+        // left to deliver a timer once it has.
+        auto *job = new WaitingJob(window.get(), window->runtimecontext);
+        job->start();
+        QTRY_VERIFY(window->runtimecontext->thread_manager->is_registered(job));
         bool loop_ran = false;
         QTimer::singleShot(0, window.get(), [&loop_ran] {
             loop_ran = true;
@@ -373,6 +378,8 @@ private Q_SLOTS:
         QCOMPARE(kills.first().node_name, QStringLiteral("n1"));
         QVERIFY(*tunnel_closed);
         QVERIFY(window->runtimecontext->tcp_tunnel_manager->tcp_tunnels().isEmpty());
+        // It ends only when asked to.
+        QVERIFY(job->isFinished());
     }
 
     void memory_report_needs_tracing()
