@@ -1120,8 +1120,8 @@ private Q_SLOTS:
         QVERIFY(!f.cloud->call_names().contains(QStringLiteral("launch_node")));
     }
 
-    // A configuration that cannot be read counts as none for the launch: logged as a warning,
-    // then the cloud question.
+    // A configuration that cannot be read counts as none for the launch: logged as a warning
+    // that carries the failure itself, then the cloud question.
     void launch_when_the_configuration_cannot_be_read()
     {
         CloudTabFixture f;
@@ -1134,6 +1134,9 @@ private Q_SLOTS:
         f.trigger(QStringLiteral("launch"));
         QCOMPARE(log.lines.filter(QStringLiteral("Could not get default cloud conf")).size(), 1);
         QCOMPARE(log.levels_of(QStringLiteral("Could not get default cloud conf")), QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
+        // The warning names what went wrong, not only that something did.
+        const QString warning = log.lines.filter(QStringLiteral("Could not get default cloud conf")).value(0);
+        QVERIFY2(warning.contains(QStringLiteral("There is no cloud configuration manager")), qPrintable(warning));
         QCOMPARE(f.boxes.titles, QStringList{QStringLiteral("Cloud required")});
     }
 
