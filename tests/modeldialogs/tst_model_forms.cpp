@@ -776,6 +776,14 @@ private Q_SLOTS:
             QVERIFY2(field->inputMask().isEmpty(), qPrintable(field->objectName()));
             QCOMPARE(field->maxLength(), QLineEdit().maxLength());
         }
+        // Nor does it disable or hide any of its widgets (the toolkit's own inner parts, such as
+        // unused scroll bars, are not the form's): the host decides what the user may change.
+        for (QWidget *child : b.dialog->findChildren<QWidget *>()) {
+            if (child->objectName().isEmpty() || child->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            QVERIFY2(!child->isHidden(), qPrintable(child->objectName()));
+            QVERIFY2(child->isEnabled(), qPrintable(child->objectName()));
+        }
         // Two ampersands show one and make no mnemonic; the tip has no buddy and keeps its text.
         QVERIFY(QKeySequence::mnemonic(ui.explain_check->text()).isEmpty());
         QVERIFY(!ui.perf_tip_label->buddy());
