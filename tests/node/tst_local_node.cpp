@@ -9,6 +9,7 @@
 #include "vantrelcore/cloud/node_wire.h"
 #include "vantrelcore/cloud/requests/explore_requests.h"
 #include "vantrelcore/cloud/requests/transfer_requests.h"
+#include "vantrelcore/cloud/requests/ws_requests.h"
 #include "vantrelcore/conn/file_conn_conf.h"
 #include "vantrelcore/frame/frame_errors.h"
 #include "vantrelcore/transfer/file_transfer_manager.h"
@@ -81,8 +82,16 @@ private Q_SLOTS:
         QVERIFY(created.webs_client);
         const auto second = f.api->create_worker(f.node);
         QVERIFY(second.worker_id != created.worker_id);
+        QVERIFY(f.api->get_op_result(GetWSStateRequest(), *created.webs_client).success);
         QVERIFY(f.api->kill_worker(*f.node, created.worker_id).success);
+        // The ended worker answers no more; the other one still does until it is ended too.
+        const OPResult after_end = f.api->get_op_result(GetWSStateRequest(), *created.webs_client);
+        QVERIFY(!after_end.success);
+        QVERIFY2(after_end.full_text().contains(QStringLiteral("The node has no worker ") + created.worker_id),
+                 qPrintable(after_end.full_text()));
+        QVERIFY2(f.api->get_op_result(GetWSStateRequest(), *second.webs_client).success, "the other worker was ended too");
         QVERIFY(f.api->kill_workers(*f.node, {second.worker_id}).success);
+        QVERIFY(!f.api->get_op_result(GetWSStateRequest(), *second.webs_client).success);
 
         // The token file is its owner's alone.
         QFileInfo token(f.path(LocalNodeProcess::TOKEN_FILE));
