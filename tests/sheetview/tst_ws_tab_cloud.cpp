@@ -38,6 +38,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QSemaphore>
+#include <thread>
 #include <QStatusBar>
 #include <QTcpServer>
 
@@ -1612,6 +1613,35 @@ private Q_SLOTS:
         QVERIFY(!tab->refresh_memory_stat_thread);
         tab->_warn_user_if_there_is_low_capacity();
         QCOMPARE(f.box_texts(), QStringList());
+    }
+
+    // A node-list refresh rewrites the listed node in place under the cloud manager's lock, on
+    // its own thread. The warning reads the node's name and figures only once that lock is free,
+    // so it shows what the rewrite left, never a name or figure caught half-way.
+    void warning_reads_the_node_after_a_rewrite_under_the_list_lock()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(QTest::qWaitFor([tab] { return !tab->refresh_memory_stat_thread; }, 20000));
+        QVERIFY(tab->runtimecontext->cloud_manager);
+        tab->node->disk_free_percentage = 50.0;
+        tab->node->free_mem_percentage = 50.0;
+        f.shown.clear();
+        QSemaphore locked;
+        std::thread rewrite([&locked, tab] {
+            QMutexLocker lock(&tab->runtimecontext->cloud_manager->lock());
+            locked.release();
+            // A reader that ignored the lock would be done before this rewrite; one that waits
+            // for the lock sees it whatever the delay.
+            QThread::msleep(300);
+            tab->node->name = QStringLiteral("node-renamed");
+            tab->node->free_mem_percentage = 2.0;
+        });
+        locked.acquire();
+        tab->_warn_user_if_there_is_low_capacity();
+        rewrite.join();
+        QCOMPARE(f.box_texts(), QStringList{QStringLiteral("Your cloud node : node-renamed is running low on memory (% 2). "
+                                                           "\nPlease consider launching a new cloud node with more memory capacity")});
     }
 
     void profiling_asks_to_compare_data()

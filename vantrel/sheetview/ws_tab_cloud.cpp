@@ -12,6 +12,7 @@
 #include "vantrelcore/conn/conn_conf.h"
 
 #include <QLocale>
+#include <QMutexLocker>
 #include <QScopeGuard>
 
 namespace vantrel {
@@ -248,14 +249,23 @@ void WSTab::_warn_user_if_there_is_low_capacity()
 {
     if (!node)
         return;
+    // A node-list refresh rewrites this node object in place under the cloud manager's lock, on
+    // its own thread: the name and a figure are read under it, and no box is shown while it is
+    // held. Each check reads afresh, since the memory check waits until the disk box is closed.
+    const auto read = [this](const std::optional<double> vantrelcore::CloudNode::*figure) {
+        QMutexLocker lock(runtimecontext && runtimecontext->cloud_manager ? &runtimecontext->cloud_manager->lock() : nullptr);
+        return std::pair{node->name, (*node).*figure};
+    };
     // The same levels as the Cloud Nodes tab's warnings, so both places warn alike.
-    if (node->disk_free_percentage && *node->disk_free_percentage <= vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE)
-        alertbox->warning(QStringLiteral("Your cloud node : ") + node->name
+    if (const auto [name, disk] = read(&vantrelcore::CloudNode::disk_free_percentage);
+        disk && *disk <= vantrelcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE)
+        alertbox->warning(QStringLiteral("Your cloud node : ") + name
                           + QStringLiteral(" is running low on disk space. \nPlease free up some space to work with node "
                                            "as expected."));
-    if (node->free_mem_percentage && *node->free_mem_percentage <= vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE)
-        alertbox->warning(QStringLiteral("Your cloud node : ") + node->name + QStringLiteral(" is running low on memory (% ")
-                          + QString::number(*node->free_mem_percentage, 'g', QLocale::FloatingPointShortest)
+    if (const auto [name, memory] = read(&vantrelcore::CloudNode::free_mem_percentage);
+        memory && *memory <= vantrelcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE)
+        alertbox->warning(QStringLiteral("Your cloud node : ") + name + QStringLiteral(" is running low on memory (% ")
+                          + QString::number(*memory, 'g', QLocale::FloatingPointShortest)
                           + QStringLiteral("). \nPlease consider launching a new cloud node with more memory capacity"));
 }
 
