@@ -207,6 +207,40 @@ private Q_SLOTS:
                 && other->colab_widget != ui->colab_widget);
     }
 
+    // How the page's parts share the room: the table's section takes the height and five
+    // parts of the width, the activity section one part, the progress bar one fixed row.
+    void page_size_rules_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        QTest::addColumn<int>("horizontal_stretch");
+        QTest::newRow("table section") << "left" << int(QSizePolicy::Expanding) << int(QSizePolicy::Expanding) << 5;
+        QTest::newRow("activity section") << "right" << int(QSizePolicy::Preferred) << int(QSizePolicy::Preferred) << 1;
+        QTest::newRow("progress bar") << "progress" << int(QSizePolicy::Preferred) << int(QSizePolicy::Fixed) << 1;
+    }
+    void page_size_rules()
+    {
+        QFETCH(QString, part);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        QFETCH(int, horizontal_stretch);
+        PageFixture f;
+        WSTabUI *ui = f.add_page(6);
+        const QHash<QString, QWidget *> parts{{QStringLiteral("left"), ui->left_section_widget},
+                                              {QStringLiteral("right"), ui->right_section_widget},
+                                              {QStringLiteral("progress"), ui->progress_bar}};
+        const QSizePolicy policy = parts.value(part)->sizePolicy();
+        QCOMPARE(int(policy.horizontalPolicy()), horizontal);
+        QCOMPARE(int(policy.verticalPolicy()), vertical);
+        QCOMPARE(policy.horizontalStretch(), horizontal_stretch);
+        QCOMPARE(policy.verticalStretch(), 0);
+        QVERIFY(!policy.hasHeightForWidth());
+        QCOMPARE(ui->progress_bar_size_policy, ui->progress_bar->sizePolicy());
+        // The busy notice starts empty.
+        QCOMPARE(ui->tab_is_busy_label->text(), QString());
+    }
+
     void initial_split_of_the_screen_data()
     {
         QTest::addColumn<int>("screen_width");
