@@ -2287,6 +2287,14 @@ private Q_SLOTS:
                                            [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
             QVERIFY(wait != calls.cend());
             QCOMPARE(wait->args.value(QStringLiteral("wait_until_cloud_provider_ready")).toBool(), false);
+            // It waits in the node's region as the default cloud user, with that user's credentials.
+            QCOMPARE(wait->instance_id, QStringLiteral("i-1"));
+            QCOMPARE(wait->args.value(QStringLiteral("region")).toString(), f.region->name);
+            QCOMPARE(wait->args.value(QStringLiteral("username")).toString(), QStringLiteral("analyst"));
+            vantrelcore::CloudAuth expected_auth;
+            expected_auth.access_key = QStringLiteral("AKIAEXAMPLEKEY1");
+            expected_auth.secret_key = QStringLiteral("secret-part");
+            QCOMPARE(wait->args.value(QStringLiteral("auth")).toString(), expected_auth.describe());
             // It ends like a launch: the wait's result in the status bar, the ready box, then
             // the warm-up note.
             const qsizetype reported = statuses.indexOf(QStringLiteral("New Cloud Node is ready"));
