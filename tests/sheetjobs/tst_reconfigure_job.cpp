@@ -117,6 +117,40 @@ private Q_SLOTS:
         QVERIFY(!job.file_transfer_mgr);
     }
 
+    // In-memory data of a tab whose new settings need no upload stay where they are: no copy is
+    // written below the temporary folder, the node is asked nothing, and the new tab gets the
+    // very in-memory source it was given.
+    void in_memory_data_without_upload_stay_in_memory()
+    {
+        const QString tab_name = QStringLiteral("Stay Home %1").arg(QCoreApplication::applicationPid());
+        const QString file_name = QStringLiteral("Stay_Home_%1.csv").arg(QCoreApplication::applicationPid());
+        QStringList copies_seen;
+        int node_requests = 0;
+        auto scripted = install_scripted();
+        scripted->set_handler(vantrelcore::UploadFileChunkRequest::KIND,
+                              [&](const CloudNode &, const QString &, const vantrelcore::NodeRequest &request) {
+                                  ++node_requests;
+                                  copies_seen << temp_files_named(file_name);
+                                  return NodeResponse{.op_result = OPResult::ok(),
+                                                      .fields = {{QStringLiteral("node_path"), request.fields.value(QStringLiteral("node_path"))}}};
+                              });
+        auto wsm = loaded_wsm(dir);
+        const auto conn_conf = std::make_shared<vantrelcore::InMemoryConnConf>(wsm->df());
+        ReconfigureWorksheetThread job(nullptr, state, conn_conf, vantrelcore::SamplingSettings(), 5, tab_name, false,
+                                       {.node = make_node()}, {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
+        QCOMPARE(node_requests, 0);
+        QCOMPARE(copies_seen, QStringList());
+        QCOMPARE(temp_files_named(file_name), QStringList());
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().conn_conf, ConnConfPtr(conn_conf));
+        QCOMPARE(job.conn_conf, ConnConfPtr(conn_conf));
+        QVERIFY(!job.upload_node_file_path);
+        QVERIFY(!job.api_manager);
+        QVERIFY(!job.file_transfer_mgr);
+    }
+
     // The steps reach the new tab as given: no steps stay none (the new tab then runs no
     // initial steps), an empty list stays an empty list; replicate false unless asked for.
     void the_event_carries_the_steps_as_given_data()
