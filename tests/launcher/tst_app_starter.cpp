@@ -10,6 +10,7 @@
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/log_manager.h"
+#include "vantrelcore/memtrace.h"
 #include "vantrelcore/os_command.h"
 
 #include <QMessageBox>
@@ -130,6 +131,36 @@ private Q_SLOTS:
         starter.start();
         QVERIFY(made.shown_at_first_event);
         QCOMPARE(console, QStringList());
+        QVERIFY(!vantrelcore::memtrace::is_tracing());
+    }
+
+    // The memory trace step with the switch given: on, it announces itself and leaves the trace
+    // running with one frame per block; off, it writes nothing and traces nothing.
+    void memory_trace_step_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("expected_console");
+        QTest::addColumn<int>("expected_frames");
+        QTest::newRow("switch on") << true << QStringList{QStringLiteral("Starting memory trace")} << 1;
+        QTest::newRow("switch off") << false << QStringList() << 0;
+    }
+    void memory_trace_step()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, expected_console);
+        QFETCH(int, expected_frames);
+        auto stop_trace = qScopeGuard([] { vantrelcore::memtrace::stop(); });
+        QList<std::pair<bool, QString>> console;
+        AppStarter::set_console_sink([&console](bool to_stderr, const QString &line) { console << std::pair(to_stderr, line); });
+        AppStarter::_start_memory_trace(enabled);
+        QStringList stdout_lines;
+        for (const auto &[to_stderr, line] : console) {
+            QVERIFY(!to_stderr);
+            stdout_lines << line;
+        }
+        QCOMPARE(stdout_lines, expected_console);
+        QCOMPARE(vantrelcore::memtrace::is_tracing(), enabled);
+        QCOMPARE(vantrelcore::memtrace::traceback_limit(), expected_frames);
     }
 
     // The proxy settings are applied also when the user has configured none: a proxy left in

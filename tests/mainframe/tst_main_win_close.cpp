@@ -8,11 +8,13 @@
 #include "commonwidgets/vtl_thread.h"
 #include "support/job_ended.h"
 #include "tab/tab.h"
+#include "vantrelcore/memtrace.h"
 
 #include <QCloseEvent>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextStream>
 
 #include <chrono>
 
@@ -382,6 +384,7 @@ private Q_SLOTS:
         QVERIFY(job->isFinished());
     }
 
+    // Without the switch the report raises and prints nothing.
     void memory_report_needs_tracing()
     {
         bool raised = false;
@@ -391,6 +394,100 @@ private Q_SLOTS:
             raised = error.message() == QStringLiteral("Memory trace not enabled");
         }
         QVERIFY(raised);
+
+        QString printed;
+        QTextStream out(&printed);
+        raised = false;
+        vantrelcore::memtrace::start();
+        auto stop_trace = qScopeGuard([] { vantrelcore::memtrace::stop(); });
+        try {
+            MainWin::_print_top_memory_trace(false, out);
+        } catch (const vantrelcore::VTLError &error) {
+            raised = error.message() == QStringLiteral("Memory trace not enabled");
+        }
+        QVERIFY(raised);
+        out.flush();
+        QCOMPARE(printed, QString());
+    }
+
+    // The switch on but the trace never started: the trace's own error, before any heading.
+    void memory_report_without_a_running_trace()
+    {
+        QString printed;
+        QTextStream out(&printed);
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, MainWin::_print_top_memory_trace(true, out));
+        out.flush();
+        QCOMPARE(printed, QString());
+    }
+
+    // Ten sites at most under the first heading, largest first as given; then the largest
+    // site's blocks and traceback.
+    void memory_report_lists_sites_data()
+    {
+        QTest::addColumn<int>("sites");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("one site") << 1 << 1;
+        QTest::newRow("fewer than ten") << 3 << 3;
+        QTest::newRow("ten") << 10 << 10;
+        QTest::newRow("more than ten") << 12 << 10;
+    }
+    void memory_report_lists_sites()
+    {
+        QFETCH(int, sites);
+        QFETCH(int, listed);
+        using vantrelcore::memtrace::Frame;
+        using vantrelcore::memtrace::Statistic;
+        using vantrelcore::memtrace::Traceback;
+        QList<Statistic> stats;
+        for (int i = 0; i < sites; ++i) {
+            const Frame frame{QStringLiteral("/nowhere/site%1.cpp").arg(i), 10 + i, {}};
+            stats << Statistic{Traceback({frame}), 20000 - 1000 * i, 4};
+        }
+        QString printed;
+        QTextStream out(&printed);
+        MainWin::_print_memory_statistics(stats, out);
+
+        QStringList expected{QStringLiteral("[ Top 10 memory consumers ]")};
+        for (int i = 0; i < listed; ++i)
+            expected << stats.at(i).str();
+        expected << QStringLiteral("[ Top Traceback ]") << QStringLiteral("4 memory blocks: 19.5 KiB")
+                 << QStringLiteral("  File \"/nowhere/site0.cpp\", line 10");
+        QCOMPARE(printed, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    }
+
+    void memory_report_of_an_empty_trace()
+    {
+        QString printed;
+        QTextStream out(&printed);
+        MainWin::_print_memory_statistics({}, out);
+        QCOMPARE(printed, QStringLiteral("[ Top 10 memory consumers ]\n[ Top Traceback ]\n"));
+    }
+
+    // With the trace running, the largest site is the one that holds the most bytes.
+    void memory_report_from_the_trace()
+    {
+        if (!vantrelcore::memtrace::records_allocations())
+            QSKIP("This build leaves operator new to AddressSanitizer, so the memory trace records nothing");
+        std::vector<std::unique_ptr<char[]>> blocks;
+        blocks.reserve(3);
+        vantrelcore::memtrace::start();
+        auto stop_trace = qScopeGuard([] { vantrelcore::memtrace::stop(); });
+        for (int i = 0; i < 3; ++i) {
+            char *block = new char[1 << 20];
+            block[0] = 0;
+            blocks.emplace_back(block);
+        }
+        QString printed;
+        QTextStream out(&printed);
+        MainWin::_print_top_memory_trace(true, out);
+        const QStringList lines = printed.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("[ Top 10 memory consumers ]"));
+        const qsizetype traceback_heading = lines.indexOf(QStringLiteral("[ Top Traceback ]"));
+        QVERIFY(traceback_heading >= 2);
+        QVERIFY(traceback_heading <= 11);
+        QVERIFY(lines.at(1).contains(QStringLiteral(": size=3072 KiB, count=3, average=1024 KiB")));
+        QCOMPARE(lines.at(traceback_heading + 1), QStringLiteral("3 memory blocks: 3072.0 KiB"));
+        QVERIFY(lines.at(traceback_heading + 2).startsWith(QStringLiteral("  File \"")));
     }
 
     void destroying_the_window_stops_its_jobs()

@@ -6,6 +6,7 @@
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/core_def.h"
 #include "vantrelcore/log_manager.h"
+#include "vantrelcore/memtrace.h"
 #include "vantrelcore/os_command.h"
 
 #include <QIcon>
@@ -73,11 +74,16 @@ void AppStarter::start()
         MsgBox alertbox(main_window.get());
         alertbox.warning(home_folder_problem);
     }
-    if constexpr (AppDef::TRACE_MEMORY) {
-        // No allocation tracer is built into this program; the switch only announces itself.
-        print_line(false, QStringLiteral("Starting memory trace"));
-    }
+    _start_memory_trace(AppDef::TRACE_MEMORY);
     QApplication::exec();
+}
+
+void AppStarter::_start_memory_trace(bool enabled)
+{
+    if (!enabled)
+        return;
+    print_line(false, QStringLiteral("Starting memory trace"));
+    vantrelcore::memtrace::start(1);
 }
 
 QString AppStarter::_app_icon_resource() const

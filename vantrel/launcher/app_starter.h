@@ -52,6 +52,9 @@ public:
     void _detect_os_from(const QString &os_name);
     static void _setup_proxy();
     bool _set_theme();
+    // With enabled (AppDef::TRACE_MEMORY), announces and starts the memory trace with one
+    // frame per allocation, which MainWin::print_top_memory_trace() reports on.
+    static void _start_memory_trace(bool enabled);
     // The resource of the application-wide window icon for the detected system.
     QString _app_icon_resource() const;
     static bool _is_dark_mode_windows();

@@ -14,6 +14,7 @@
 #include "nodecommon/node_clean_up.h"
 #include "vantrelcore/core_conf.h"
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/memtrace.h"
 #include "vantrelcore/tunnel/tcp_tunnel_manager.h"
 
 #include <QCloseEvent>
@@ -21,8 +22,10 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTabBar>
+#include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace vantrel {
@@ -272,8 +275,33 @@ void MainWin::run_shutdown_cleanup_tasks()
 
 void MainWin::print_top_memory_trace()
 {
-    // Allocation tracing is a feature of another run time; this program never starts it.
-    throw VTLError(QStringLiteral("Memory trace not enabled"));
+    QTextStream out(stdout);
+    _print_top_memory_trace(AppDef::TRACE_MEMORY, out);
+}
+
+void MainWin::_print_top_memory_trace(bool enabled, QTextStream &out)
+{
+    if (!enabled)
+        throw VTLError(QStringLiteral("Memory trace not enabled"));
+    const vantrelcore::memtrace::Snapshot snapshot = vantrelcore::memtrace::Snapshot::take();
+    _print_memory_statistics(snapshot.statistics(vantrelcore::memtrace::GroupBy::lineno), out);
+}
+
+void MainWin::_print_memory_statistics(const QList<vantrelcore::memtrace::Statistic> &top_stats, QTextStream &out)
+{
+    out << "[ Top 10 memory consumers ]\n";
+    for (qsizetype i = 0; i < std::min<qsizetype>(10, top_stats.size()); ++i)
+        out << top_stats.at(i).str() << '\n';
+    out << "[ Top Traceback ]\n";
+    // A trace without a single block has no largest group, hence nothing more to print.
+    if (!top_stats.isEmpty()) {
+        const vantrelcore::memtrace::Statistic &stat = top_stats.first();
+        out << stat.count << " memory blocks: " << QString::number(static_cast<double>(stat.size) / 1024.0, 'f', 1)
+            << " KiB\n";
+        for (const QString &line : stat.traceback.format())
+            out << line << '\n';
+    }
+    out.flush();
 }
 
 void MainWin::show_exception_box(const QString &err_msg, const QString &details)

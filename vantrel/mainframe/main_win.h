@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "vantrelcore/conn/vtl_conn.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "vantrelcore/log_manager.h"
+#include "vantrelcore/memtrace.h"
 
 namespace runtimecontext {
 class AppState;
@@ -59,9 +61,14 @@ public:
     // when the application quits; while an event loop runs on the calling thread the second
     // is a timer, otherwise a wait that ends as soon as no job runs any more.
     void run_shutdown_cleanup_tasks();
-    // Memory tracing is not built into this program: always raises "Memory trace not enabled",
-    // whatever AppDef::TRACE_MEMORY says.
+    // Prints the ten largest allocation sites of the memory trace and the traceback of the
+    // largest to standard output; raises "Memory trace not enabled" unless
+    // AppDef::TRACE_MEMORY is set, and the trace's own error when it was never started.
     static void print_top_memory_trace();
+    // The report with the switch given and the output stream chosen (enabled: AppDef::TRACE_MEMORY).
+    static void _print_top_memory_trace(bool enabled, QTextStream &out);
+    // The report's lines for statistics ordered largest first.
+    static void _print_memory_statistics(const QList<vantrelcore::memtrace::Statistic> &top_stats, QTextStream &out);
     // The window's first geometry on a screen of that size: the default size, cut to 90% of the
     // screen's width and 80% of its height, centred across and a third of the free height down.
     static QRect default_geometry(const QSize &screen_size);
