@@ -725,6 +725,38 @@ private Q_SLOTS:
         QVERIFY(f.cloud->calls().isEmpty());
     }
 
+    // Behind "Please select", every region the engine knows (the local one left out) in the
+    // engine's order, each as its long name and "  [name] ", carrying its own definition; a
+    // second fill offers the same items.
+    void listed_regions_follow_the_engines_list()
+    {
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        QComboBox *combo = f.tab->cloud_region_combo;
+        QStringList expected_texts{QStringLiteral("Please select")};
+        QList<vantrelcore::CloudRegionDefPtr> expected_defs{nullptr};
+        for (const auto &def : vantrelcore::CloudRegions::region_list()) {
+            if (def->cloud.toLower().startsWith(QStringLiteral("local")))
+                continue;
+            expected_texts << def->long_name + QStringLiteral("  [") + def->name + QStringLiteral("] ");
+            expected_defs << def;
+        }
+        QVERIFY(expected_defs.size() > 2);
+        for (int fill = 0; fill < 2; ++fill) {
+            QStringList texts;
+            QList<vantrelcore::CloudRegionDefPtr> defs;
+            for (int i = 0; i < combo->count(); ++i) {
+                texts << combo->itemText(i);
+                defs << combo->itemData(i).value<vantrelcore::CloudRegionDefPtr>();
+            }
+            QCOMPARE(texts, expected_texts);
+            QCOMPARE(defs, expected_defs);
+            f.tab->_on_cloud_configuration_ready();
+            f.wait_idle();
+        }
+    }
+
     // Which clouds the selector offers: a cloud whose name begins with "local", in any letter
     // case, is left out; "local" elsewhere in the name does not count.
     void regions_offered_by_cloud_data() { testsupport::add_local_cloud_rows(); }

@@ -301,6 +301,28 @@ private Q_SLOTS:
         QCOMPARE(panel->widgets.size(), before + 1);
     }
 
+    // The Activity button asks for no view: a panel closed on one of the menu's narrower views
+    // opens again on all activities, with every entry of the worksheet.
+    void activity_button_reopens_on_all_activities()
+    {
+        SheetviewFixture f;
+        vantrelcore::core_conf_glbl.current_username = QStringLiteral("ann");
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        vantrel::WSColabWidget *panel = tab->ui->colab_widget;
+        QAction *button = tab->_find_action(QStringLiteral("activity"))->toolbar_action;
+        tab->wsm->add_comment(QStringLiteral("checked"));
+        tab->_find_action(QStringLiteral("view_user_comments_only"))->popup_action->trigger();
+        QCOMPARE(panel->task, ColabTask::VIEW_COMMENTS);
+        QCOMPARE(panel->widgets.size(), 1);
+        QVERIFY(tab->wsm->activity_log_list().size() > 1);
+        button->trigger();
+        QVERIFY(!panel->isVisible());
+        button->trigger();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->task, ColabTask::VIEW_ALL);
+        QCOMPARE(panel->widgets.size(), tab->wsm->activity_log_list().size());
+    }
+
     // The Activity menu's view entries open the panel (also when it was closed) on their view.
     void view_entries_open_the_panel_on_their_view_data()
     {
