@@ -326,6 +326,37 @@ private Q_SLOTS:
         QVERIFY(dialog->feature_label_list.isEmpty() && dialog->feature_help_label_list.isEmpty());
     }
 
+    // Only features with a help text get a help label; an empty entry counts as none, wherever
+    // it stands in the list, and the rows after it keep their own help.
+    void help_labels_only_for_help_texts_data()
+    {
+        QTest::addColumn<QStringList>("help");
+        QTest::addColumn<QList<bool>>("has_help");
+        QTest::newRow("empty entry between two") << QStringList{"Age in years", "", "Home town"} << QList<bool>{true, false, true};
+        QTest::newRow("empty first entry") << QStringList{"", "Yearly income"} << QList<bool>{false, true, false};
+        QTest::newRow("all empty") << QStringList{"", "", ""} << QList<bool>{false, false, false};
+    }
+    void help_labels_only_for_help_texts()
+    {
+        QFETCH(QStringList, help);
+        QFETCH(QList<bool>, has_help);
+        std::unique_ptr<PredictDialog> dialog(open({"age", "income", "city"}));
+        load_local(dialog.get(), write_file(dir, "help.conf", conf_json("help", {"age", "income", "city"}, help)));
+        QCOMPARE(dialog->feature_help_label_list.size(), 3);
+        QGridLayout *grid = dialog->ui.params_grid_layout;
+        for (int i = 0; i < 3; ++i) {
+            QLabel *shown = dialog->feature_help_label_list[i];
+            QCOMPARE(shown != nullptr, has_help[i]);
+            QCOMPARE(grid->itemAtPosition(i, 2) != nullptr, has_help[i]);
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("field_help_label_%1").arg(i)) != nullptr, has_help[i]);
+            QCOMPARE(tool_tip_as_shown(dialog->feature_label_list[i]), help.value(i));
+            if (has_help[i]) {
+                QCOMPARE(shown->text(), help[i]);
+                QCOMPARE(grid->itemAtPosition(i, 2)->widget(), shown);
+            }
+        }
+    }
+
     void fuzzy_matching_data()
     {
         QTest::addColumn<QStringList>("features");

@@ -793,6 +793,42 @@ private Q_SLOTS:
         QCOMPARE(f.sent(LIST), 2);
     }
 
+    // The section is built only once node files are used: a change of the chosen node before
+    // then builds it (and lists the node) only while this explorer is the one shown.
+    void a_node_change_before_the_section_exists_data()
+    {
+        QTest::addColumn<bool>("node_ready");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("built");
+        QTest::newRow("another explorer shown") << true << false << false;
+        QTest::newRow("no ready node") << false << true << false;
+        QTest::newRow("this explorer shown") << true << true << true;
+    }
+    void a_node_change_before_the_section_exists()
+    {
+        QFETCH(bool, node_ready);
+        QFETCH(bool, shown);
+        QFETCH(bool, built);
+        Fixture f;
+        const int items = f.layout->count();
+        if (!shown)
+            f.state.active_conn_explorer = nullptr;
+        f.state.current_ready_node = node_ready ? make_node(QStringLiteral("n2")) : nullptr;
+        f.signals.on_selected_cloud_node_changed();
+        f.wait_idle();
+        QCOMPARE(bool(f.explorer->navigate_widget_box), built);
+        QCOMPARE(bool(f.explorer->navigate_tree_view), built);
+        QCOMPARE(f.layout->count(), items + (built ? 1 : 0));
+        if (built)
+            QCOMPARE(f.layout->itemAt(0)->widget(), f.explorer->navigate_widget_box.data());
+        QCOMPARE(f.sent(LIST), built ? 1 : 0);
+        QVERIFY(f.boxes.isEmpty());
+        if (built) {
+            QTRY_VERIFY(f.explorer->tree_model());
+            QVERIFY(f.explorer->navigate_widget_box->isVisible());
+        }
+    }
+
     // A change of the chosen node forgets the workers of nodes that are no longer ready.
     void a_node_change_forgets_workers_of_nodes_no_longer_ready()
     {
