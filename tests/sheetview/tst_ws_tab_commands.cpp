@@ -4594,6 +4594,35 @@ private Q_SLOTS:
         QCOMPARE(steps_after_load(tab), 1);
     }
 
+    // A clicked place that no column of the view has is no cell either: with a column selected,
+    // Filter starts on that column and leaves the value field empty, never "BLANK" for a cell
+    // that does not exist.
+    void filter_after_the_clicked_column_is_gone()
+    {
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("gaps.csv"), "city,price,qty\nOslo,,3\nRome,3.0,1\n"));
+        select_columns(f, tab, {1});
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"price"});
+        // What a click recorded before its column went away leaves behind.
+        tab->table_cell_click_row_index = 0;
+        tab->table_cell_click_column_index = 5;
+        QString preset_column = QStringLiteral("not shown");
+        QVariant preset_value = QStringLiteral("not shown");
+        QString shown_value = QStringLiteral("not shown");
+        when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
+            preset_column = dialog->selected_column;
+            preset_value = dialog->selected_cell_value;
+            shown_value = dialog->ui.filterValueLineEdit->text();
+            dialog->reject();
+        });
+        trigger(tab, QStringLiteral("filter_in_popup"));
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(preset_column, QStringLiteral("price"));
+        QVERIFY(!preset_value.isValid());
+        QCOMPARE(shown_value, QString());
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
     // unique_value_provider answers once, before it returns, with at most the rows asked for.
     void distinct_values_come_once_and_bounded()
     {

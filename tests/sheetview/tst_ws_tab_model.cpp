@@ -180,14 +180,16 @@ private Q_SLOTS:
                  std::make_pair(QStringLiteral("Build model thread not active"), QStringLiteral("No logs read yet")));
 
         // Started at 0 %: the bar shows 3 % and the opening text.
+        // Six web-socket failures, an answer, then five more: the failures of one build add up,
+        // answered polls between them or not.
         f.script.answers = {Answer{.percent = 0}};
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 6; ++i)
             f.script.answers << webs_failure();
         f.script.answers[1].hold = true;
         f.script.answers << Answer{.percent = 40, .summary = QStringLiteral("10:00 - Reading data\n10:01 - Training lr")};
-        for (int i = 0; i < 11; ++i)
+        for (int i = 0; i < 5; ++i)
             f.script.answers << webs_failure();
-        f.script.answers[12].hold = true;
+        f.script.answers[8].hold = true;
         f.start_build();
         QVERIFY(QTest::qWaitFor([&] { return f.tab->building_model; }, 20000));
         QCOMPARE(f.tab->ui->progress_bar->value(), 3);
@@ -205,17 +207,18 @@ private Q_SLOTS:
         QCOMPARE(f.status_messages.count(NOTICE), 1);
         f.state->statusbar->clearMessage();
 
-        // Ten web-socket failures pass; the answer after them goes on with the build.
+        // Six web-socket failures pass; the answer after them goes on with the build.
         f.script.gate.release();
         QVERIFY(QTest::qWaitFor([&] { return f.tab->ui->progress_bar->value() == 40; }, 20000));
         QCOMPARE(f.status_messages.count(NOTICE), 1);
         QCOMPARE(f.tab->ui->progress_bar->format(), QStringLiteral("Training lr"));
         QVERIFY(f.shown.isEmpty());
         QCOMPARE(f.tab->_get_current_model_build_status().first, QStringLiteral("10:00 - Reading data\n10:01 - Training lr"));
-        QCOMPARE(f.tab->_get_current_model_build_status().second, QStringLiteral("log 1\nlog 12\n"));
+        QCOMPARE(f.tab->_get_current_model_build_status().second, QStringLiteral("log 1\nlog 8\n"));
 
-        // Eleven in a row end it: the box with the failure as details, the same line logged as an
-        // error; the ten before were warnings only.
+        // The eleventh failure of the build ends it: the box with the failure as details, the
+        // same line logged as an error; the four since the answer were warnings only, the tenth
+        // failure of the build included.
         const QString webs_line = QStringLiteral("Web socket connection error: socket closed\nby peer");
         QList<vantrelcore::LogLevel> webs_levels;
         {
@@ -228,7 +231,7 @@ private Q_SLOTS:
             f.script.gate.release();
             QVERIFY(f.wait_build_end());
         }
-        QCOMPARE(webs_levels, QList<vantrelcore::LogLevel>(10, vantrelcore::LogLevel::WARNING)
+        QCOMPARE(webs_levels, QList<vantrelcore::LogLevel>(4, vantrelcore::LogLevel::WARNING)
                                   << vantrelcore::LogLevel::ERROR_LEVEL);
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown.first().title, QStringLiteral("Connection error"));
@@ -239,7 +242,7 @@ private Q_SLOTS:
         f.verify_idle_after_end();
         // Every poll asked for the log after what had arrived.
         const auto requests = f.scripted->requests_of_kind(vantrelcore::CreateModelRequest::KIND);
-        QCOMPARE(requests.size(), 23);
+        QCOMPARE(requests.size(), 13);
         QVERIFY(!requests.first().fields.value(QStringLiteral("status_check")).toBool());
         QVERIFY(requests.last().fields.value(QStringLiteral("status_check")).toBool());
         QCOMPARE(requests.last().fields.value(QStringLiteral("last_reported_log_byte")).toLongLong(), 20);

@@ -221,9 +221,9 @@ void WSTab::_start_model_status_check(CreateAndCheckModelThread *previous)
     job->build_log = previous->build_log;
     job->last_reported_log_byte = previous->last_reported_log_byte;
     job->notified_user_on_start = previous->notified_user_on_start;
-    // Only consecutive web-socket failures count: an answer starts the count again.
-    job->subsequent_webs_error_count =
-        previous->op_result.success ? 0 : previous->subsequent_webs_error_count;
+    // Every web-socket failure of the build counts, also when answered polls lie between them:
+    // a connection that keeps dropping ends the monitoring once the limit is passed.
+    job->subsequent_webs_error_count = previous->subsequent_webs_error_count;
     bind_finish(this, job, &WSTab::_on_create_and_check_model_thread_finished);
     _replace_job(create_and_check_model_thread, job);
     job->start();
