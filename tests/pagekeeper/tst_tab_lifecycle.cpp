@@ -2150,6 +2150,63 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.size(), 2);
     }
 
+    // Each companion tab is built already bearing its final name: unique among the listed tabs
+    // and shortened as a whole, so the tab sees the name it will be shown under while it opens.
+    void companion_tabs_are_built_with_their_unique_names_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sheet_name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("graph") << "graph" << "sales" << "sales graph" << "sales graph 2";
+        QTest::newRow("profile") << "profile" << "sales" << "sales profile" << "sales profile 2";
+        QTest::newRow("code") << "code" << "sales" << "sales code" << "sales code 2";
+        QTest::newRow("query") << "sql" << "sales" << "sales sql" << "sales sql 2";
+        QTest::newRow("long graph") << "graph" << "northern region quarterly figures 2021"
+                                    << "northern region qu..2021 graph" << "northern region qu..2021 graph 2";
+        QTest::newRow("long profile") << "profile" << "northern region quarterly figures 2021"
+                                      << "northern region qu..21 profile" << "northern region qu..21 profile 2";
+    }
+    void companion_tabs_are_built_with_their_unique_names()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sheet_name);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        PagekeeperFixture f;
+        QStringList built;
+        auto &factory = f.tm->tab_factory;
+        factory.create_chartpane = [&built, make = factory.create_chartpane](const GraphTab::Args &a) {
+            built << a.tab_name;
+            return make(a);
+        };
+        factory.create_reportpane = [&built, make = factory.create_reportpane](const ProfileTab::Args &a) {
+            built << a.tab_name;
+            return make(a);
+        };
+        factory.create_scriptpane = [&built, make = factory.create_scriptpane](const CodeTabArgs &a) {
+            built << a.tab_name;
+            return make(a);
+        };
+        ProbeSheetview *sheet = f.open_sheet(sheet_name);
+        QTRY_COMPARE(sheet->state(), TabState::READY);
+        // The worksheet sends its own tab name followed by " profile".
+        const QString profile_name = sheet->tab_name() + QStringLiteral(" profile");
+        for (int i = 0; i < 2; ++i) {
+            if (kind == QLatin1String("graph"))
+                f.signals->on_create_chartpane(sheet);
+            else if (kind == QLatin1String("profile"))
+                f.signals->on_create_reportpane(std::make_shared<vantrelcore::CloudNode>(), profile_name,
+                                                QStringLiteral("p-1"));
+            else
+                f.signals->on_create_scriptpane(sheet, kind == QLatin1String("sql"));
+            f.tm->_display_tab(sheet);
+        }
+        QCOMPARE(built, (QStringList{first, second}));
+        QCOMPARE(f.page_titles().first(), sheet->tab_name());
+        QCOMPARE(f.page_titles().at(1), first);
+    }
+
     // A transfer request hands its definition, unchanged, to the transfer tab it makes, with the
     // next id and the unique name; the tab is listed once.
     void a_transfer_request_hands_on_its_definition()
