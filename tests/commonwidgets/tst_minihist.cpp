@@ -117,6 +117,55 @@ private Q_SLOTS:
         QCOMPARE(view->viewport()->geometry(), view->contentsRect());
     }
 
+    // Each slot's pair stands in its own grid cell under its own name, down the left grid, then
+    // down the right one; an update writes slot i into exactly that pair.
+    void slots_have_their_names_and_cells_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("slot 0") << 0 << true << 0 << "left1Label" << "left1ValueLabel";
+        QTest::newRow("slot 1") << 1 << true << 1 << "left2Label" << "left2ValueLabel";
+        QTest::newRow("slot 2") << 2 << true << 2 << "left3Label" << "left3ValueLabel";
+        QTest::newRow("slot 3") << 3 << false << 0 << "right1Label" << "right1ValueLabel";
+        QTest::newRow("slot 4") << 4 << false << 1 << "right2Label" << "right2ValueLabel";
+        QTest::newRow("slot 5") << 5 << false << 2 << "right3Label" << "right3ValueLabel";
+    }
+    void slots_have_their_names_and_cells()
+    {
+        QFETCH(int, slot);
+        QFETCH(bool, left);
+        QFETCH(int, row);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        MiniHist panel(nullptr);
+        QGridLayout *grid = left ? panel.gridLayoutLeft : panel.gridLayoutRight;
+        QCOMPARE(grid->count(), 6);
+        auto *label_widget = qobject_cast<QLabel *>(grid->itemAtPosition(row, 0)->widget());
+        auto *value_widget = qobject_cast<QLabel *>(grid->itemAtPosition(row, 1)->widget());
+        QVERIFY(label_widget && value_widget);
+        QCOMPARE(label_widget->objectName(), label);
+        QCOMPARE(value_widget->objectName(), value);
+        QCOMPARE(panel.findChild<QLabel *>(label), label_widget);
+        QCOMPARE(panel.findChild<QLabel *>(value), value_widget);
+        for (QLabel *widget : {label_widget, value_widget}) {
+            QCOMPARE(widget->parentWidget(), static_cast<QWidget *>(&panel));
+            int index_row = -1, column = -1, row_span = 0, column_span = 0;
+            grid->getItemPosition(grid->indexOf(widget), &index_row, &column, &row_span, &column_span);
+            QCOMPARE(row_span, 1);
+            QCOMPARE(column_span, 1);
+        }
+        // Distinct values in every slot show where each pair lands.
+        panel.update_stats({1, 2, 3}, {0, 1, 2, 3}, 6, QVariant(qint64(1)), QVariant(qint64(2)), QVariant(qint64(3)),
+                           QVariant(qint64(4)), QVariant(qint64(6)), QVariant(qint64(5)), 1.0);
+        const QStringList labels{"Min", "25%", "50%", "75%", "Avg", "Max"};
+        const QStringList values{"1", "2", "3", "4", "5", "6"};
+        QCOMPARE(label_widget->text(), labels.at(slot));
+        QCOMPARE(value_widget->text(), values.at(slot));
+    }
+
     void many_values_show_quartiles_and_ten_bars()
     {
         MiniHist panel(nullptr);
@@ -364,12 +413,32 @@ private Q_SLOTS:
         QCOMPARE(panel.maximumSize(), QSize(300, 52));
     }
 
+    // Edges too few for the reduction that applies: the update stops there, so the chart, the
+    // pairs and the size keep what the previous column left.
+    void too_few_edges_raise_without_reading_past_them_data()
+    {
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::addColumn<QList<double>>("edges");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("one bar, no edge after the sixth") << QList<qint64>{0, 0, 0, 0, 0, 5, 0}
+                                                          << QList<double>{0, 1, 2, 3, 4, 5} << qint64(5);
+        QTest::newRow("two bars, one edge only") << QList<qint64>{3, 0, 0, 2} << QList<double>{0} << qint64(5);
+    }
     void too_few_edges_raise_without_reading_past_them()
     {
+        QFETCH(QList<qint64>, counts);
+        QFETCH(QList<double>, edges);
+        QFETCH(qint64, total);
         MiniHist panel(nullptr);
+        const ColStats s = stats_of(Column::from_double(one_to_hundred()));
+        show(panel, s);
+        const Slots before = slots_of(panel);
         QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError,
-                                 panel.update_stats({0, 0, 0, 0, 0, 5, 0}, {0, 1, 2, 3, 4, 5}, 5, 0.0, 0.0, 0.0,
-                                                    0.0, 0.0, 0.0, 0.0));
+                                 panel.update_stats(counts, edges, total, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0));
+        QCOMPARE(panel.vtl_stats_chart_view->hist_values, s.hist_values);
+        QCOMPARE(panel.vtl_stats_chart_view->bin_edges, s.bin_edges);
+        QCOMPARE(slots_of(panel), before);
+        QCOMPARE(panel.maximumSize(), QSize(300, 52));
     }
 
     void clicked_bar_is_read_back_from_the_chart_view()
