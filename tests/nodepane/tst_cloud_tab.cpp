@@ -3921,7 +3921,7 @@ private Q_SLOTS:
         });
         f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
         // Node logs carry text beyond ASCII (user names, file names): it is saved as UTF-8.
-        f.cloud->set_logs(QStringLiteral("core\\nline für Jürgen ✓"), QStringLiteral("audit"),
+        f.cloud->set_logs(QStringLiteral("core\\nline für Jürgen ✓"), QStringLiteral("audit\\ntrail"),
                           success ? OPResult::ok() : OPResult::fail(QStringLiteral("node unreachable"), QStringLiteral("timeout")));
         f.open_tab();
         f.wait_idle();
@@ -3987,7 +3987,8 @@ private Q_SLOTS:
             QVERIFY(f.opened.isEmpty());
             return;
         }
-        QCOMPARE(shown, QStringLiteral("Audit Log:\naudit\nCore Log:\ncore\nline für Jürgen ✓"));
+        // Both texts carry the node's escaped line breaks as real ones.
+        QCOMPARE(shown, QStringLiteral("Audit Log:\naudit\ntrail\nCore Log:\ncore\nline für Jürgen ✓"));
         // The save dialog asked for a log file.
         const auto asked = vantrel::Prompt::requests();
         QCOMPARE(asked.size(), 1);

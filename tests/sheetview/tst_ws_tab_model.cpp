@@ -674,8 +674,19 @@ private Q_SLOTS:
     {
         ModelFixture f;
         f.script.answers = {Answer{.kind = Answer::FAILURE, .hold = true}};
+        // Before any build the status dialog has nothing to tell but that.
+        QCOMPARE(f.tab->_get_current_model_build_status(),
+                 std::make_pair(QStringLiteral("Build model thread not active"), QStringLiteral("No logs read yet")));
         const qsizetype messages_before = f.status_messages.size();
+        const qsizetype entries_before = f.tab->wsm->activity_log_list().size();
         f.start_build();
+        // The activity trail says a model is being created as soon as the job runs, before the
+        // node has answered.
+        const auto entries = f.tab->wsm->activity_log_list();
+        QCOMPARE(entries.size(), entries_before + 1);
+        QCOMPARE(entries.last().activity_text(), QStringLiteral("Creating model"));
+        QVERIFY(entries.last().is_sys_log());
+        QCOMPARE(entries.last().activity_state(), vantrelcore::ActivityState::SUCCESS);
         QVERIFY(f.tab->model_build_starting);
         QVERIFY(!f.tab->building_model);
         QVERIFY(f.tab->model_build_start_time);

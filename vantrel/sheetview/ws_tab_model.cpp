@@ -180,11 +180,9 @@ void WSTab::_on_model()
 
 bool WSTab::_model_start_questions()
 {
-    if (!node) {
-        if (_ask_for_uploading_file_to_cloud_node())
-            _start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    // A local worksheet is offered the move to a node; the command is run again once it has one.
+    if (!_node_or_offer_upload())
         return false;
-    }
     const std::optional<int64_t> free_mem = node->free_mem_bytes;
     if (free_mem && *free_mem != 0 && *free_mem < AppDef::WARN_FOR_LOW_RAM) {
         const qint64 threshold_gb = qint64(double(AppDef::WARN_FOR_LOW_RAM) / 1073741824.0);
