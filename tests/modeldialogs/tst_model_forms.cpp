@@ -805,6 +805,44 @@ private Q_SLOTS:
         QCOMPARE(tab_chain(ui.target_combo, 8, chain), chain);
     }
 
+    // The build dialog's two spacers: a fixed gap under the description and, above the buttons,
+    // one that takes the spare height. Shown taller than it opens, the dialog grows only the
+    // second; the first stays 5 pixels high.
+    void trainer_spacers_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QSize>("size_hint");
+        QTest::addColumn<QSizePolicy::Policy>("horizontal");
+        QTest::addColumn<QSizePolicy::Policy>("vertical");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("gap under the description") << 4 << QSize(5, 5) << QSizePolicy::Minimum << QSizePolicy::Fixed << false;
+        QTest::newRow("above the buttons") << 7 << QSize(20, 5) << QSizePolicy::Minimum << QSizePolicy::Expanding << true;
+    }
+    void trainer_spacers()
+    {
+        QFETCH(int, position);
+        QFETCH(QSize, size_hint);
+        QFETCH(QSizePolicy::Policy, horizontal);
+        QFETCH(QSizePolicy::Policy, vertical);
+        QFETCH(bool, grows);
+        Built b = build(QStringLiteral("trainer"));
+        vantrel::Ui_build_model_dialog &ui = *b.trainer;
+        QSpacerItem *spacer = spacer_at(ui.verticalLayout_2, position);
+        QVERIFY(spacer);
+        QCOMPARE(spacer->sizeHint(), size_hint);
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), horizontal);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), vertical);
+        b.dialog->resize(734, 1200);
+        b.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+        QTRY_COMPARE(b.dialog->height(), 1200);
+        ui.verticalLayout_2->activate();
+        if (grows)
+            QVERIFY(spacer->geometry().height() > 400);
+        else
+            QCOMPARE(spacer->geometry().height(), 5);
+    }
+
     // The whole Tab sequence of the build dialog, once round: the eight re-ordered widgets come
     // first, every other stop follows in the order the form creates it, and OK and Cancel close it.
     void trainer_tab_sequence()
