@@ -377,6 +377,23 @@ private Q_SLOTS:
         QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
     }
 
+    // The Explore tab as the one page: when its page leaves, no page is current, yet the switch
+    // still looks at the selector and hides it with the Explore tab gone.
+    void the_selector_hides_when_the_last_explore_page_leaves()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        QCOMPARE(f.window->tab_holder->count(), 1);
+        QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+        f.tm->close_tab({.tab_holder_index = 0});
+        QCOMPARE(f.window->tab_holder->count(), 0);
+        QCOMPARE(f.tm->active_tab_id, -1);
+        QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
+        // The same selector comes back with the Explore tab.
+        f.tm->on_explore();
+        QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+    }
+
     // The Cloud tab, when it is the first page ever made current, already brings the selector:
     // filled and at the end of the toolbar, hidden while the Cloud tab is current, and reached by
     // node-list changes from then on. An Explore tab shown later uses that same selector.
