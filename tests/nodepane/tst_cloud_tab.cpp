@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -315,6 +316,15 @@ void choose_node_1()
 }
 
 // Presses Save in the log window as soon as it shows, for as long as it lives.
+// Gives every cell of its column one content width, whatever the font: the widening of the
+// fitted columns can then be checked against exact figures.
+class FixedWidthDelegate : public QStyledItemDelegate {
+public:
+    explicit FixedWidthDelegate(int width, QObject *parent) : QStyledItemDelegate(parent), width(width) {}
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {width, 16}; }
+    const int width;
+};
+
 struct SaveWhenTheLogShows {
     QTimer poll;
     SaveWhenTheLogShows()
@@ -3478,6 +3488,42 @@ private Q_SLOTS:
         }
         QVERIFY(capped);
         QVERIFY(tenth);
+    }
+
+    // A fitted column gains a tenth of its content width, cut to a whole pixel and at most 20;
+    // the "Instance Id" column keeps its width whatever its content.
+    void fitted_column_widths_data()
+    {
+        QTest::addColumn<int>("content");
+        QTest::addColumn<int>("widened");
+        QTest::newRow("150 gains 15") << 150 << 165;
+        QTest::newRow("300 gains the capped 20") << 300 << 320;
+        QTest::newRow("9 gains nothing") << 9 << 9;
+        QTest::newRow("39 gains 3, not 4") << 39 << 42;
+        QTest::newRow("200 gains exactly 20") << 200 << 220;
+    }
+    void fitted_column_widths()
+    {
+        QFETCH(int, content);
+        QFETCH(int, widened);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        f.open_tab();
+        f.wait_idle();
+        QTreeView *view = f.tab->nodes_tree_view;
+        // The header's own width would count in the fit: hidden, the cells alone decide.
+        view->header()->hide();
+        view->header()->setStretchLastSection(false);
+        view->header()->setMinimumSectionSize(0);
+        const int column = vantrel::VTLCloudNodeTreeModel::COLUMN_INDEX_NAME;
+        const int last = vantrel::VTLCloudNodeTreeModel::COLUMN_INDEX_INSTANCE_ID;
+        view->setItemDelegateForColumn(column, new FixedWidthDelegate(content, view));
+        view->setItemDelegateForColumn(last, new FixedWidthDelegate(content, view));
+        view->setColumnWidth(last, 33);
+        f.tab->_refresh_nodes_tree_view();
+        QCOMPARE(view->model()->rowCount(), 1);
+        QCOMPARE(view->columnWidth(column), widened);
+        QCOMPARE(view->columnWidth(last), 33);
     }
 
     void capacity_warnings()

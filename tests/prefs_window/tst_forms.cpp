@@ -245,6 +245,18 @@ public Q_SLOTS:
     void on_debug_mode_check_box_toggled(bool checked) { seen << checked; }
 };
 
+// A settings dialog as an owner may write it, with slots named after the form's button box; it
+// counts what reaches them beside its own accept and reject.
+class SlotNamedSettingsDialog : public CountingDialog {
+    Q_OBJECT
+public:
+    int saved = 0;
+    int cancelled = 0;
+public Q_SLOTS:
+    void on_button_box_accepted() { ++saved; }
+    void on_button_box_rejected() { ++cancelled; }
+};
+
 class TestForms : public QObject {
     Q_OBJECT
 
@@ -430,6 +442,24 @@ private Q_SLOTS:
         QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         QCOMPARE(dialog->accepted, 1);
         QCOMPARE(dialog->rejected, 1);
+    }
+
+    // setupUi ends by connecting the dialog's slots by name: Save reaches the owner's slot named
+    // after the button box's accepted signal, Cancel the one named after rejected, once each,
+    // beside the dialog's accept and reject.
+    void dialog_form_connects_slots_by_name()
+    {
+        SlotNamedSettingsDialog dialog;
+        vantrel::Ui_SettingsDialog ui;
+        ui.setupUi(&dialog);
+        QTest::mouseClick(ui.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        QCOMPARE(dialog.saved, 1);
+        QCOMPARE(dialog.cancelled, 0);
+        QCOMPARE(dialog.accepted, 1);
+        QTest::mouseClick(ui.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(dialog.saved, 1);
+        QCOMPARE(dialog.cancelled, 1);
+        QCOMPARE(dialog.rejected, 1);
     }
 
     void cloud_user_rows_data()
