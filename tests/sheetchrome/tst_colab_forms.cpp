@@ -300,20 +300,23 @@ private Q_SLOTS:
         QVERIFY(bubble_row->geometry().bottom() <= height - 5 - 1);
     }
 
-    // The inbound entry given more height than it asks for: the spare height goes above the
-    // rows, so the header and the bubble stay together at the bottom, each at its own height.
-    void inbound_spare_height_goes_above_the_rows_data()
+    // Either entry given more height than it asks for: the spare height goes above the rows,
+    // so the header and the bubble stay together at the bottom, each at its own height.
+    void spare_height_goes_above_the_rows_data()
     {
+        QTest::addColumn<QString>("form");
         QTest::addColumn<int>("spare");
-        QTest::newRow("1 pixel") << 1;
-        QTest::newRow("37 pixels") << 37;
-        QTest::newRow("400 pixels") << 400;
+        for (const char *form : {"incomingnote", "outgoingnote"}) {
+            for (const int spare : {1, 37, 400})
+                QTest::addRow("%s, %d pixels", form, spare) << QString::fromLatin1(form) << spare;
+        }
     }
-    void inbound_spare_height_goes_above_the_rows()
+    void spare_height_goes_above_the_rows()
     {
+        QFETCH(QString, form);
         QFETCH(int, spare);
         QWidget holder;
-        QWidget *widget = build_form(QStringLiteral("incomingnote")).release();
+        QWidget *widget = build_form(form).release();
         widget->setParent(&holder);
         auto *time = widget->findChild<QLabel *>(QStringLiteral("date_time_label"));
         auto *content = widget->findChild<QLabel *>(QStringLiteral("content_label"));
@@ -336,10 +339,7 @@ private Q_SLOTS:
     // beside it, each at the height it asks for: the time keeps its natural size at the right
     // end while the gap on its left shrinks to nothing; the bubble stands at the right end of
     // its row; the bubble row is never lower than the 10 pixels of that gap, plus the style's
-    // bottom margin under it. (More height than the entry asks for is never given: in the form
-    // as drawn, the box layout holds the non-expanding 1-pixel top spacer at its size and
-    // spreads spare height over the gaps between the rows, so the panel adds every entry with an
-    // alignment, and its own test checks that time and text stay together in a tall trail.)
+    // bottom margin under it.
     void outbound_rows_at_narrow_and_wide_widths_data()
     {
         QTest::addColumn<int>("extra");  // width beyond what the rows need
