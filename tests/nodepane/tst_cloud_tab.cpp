@@ -274,6 +274,22 @@ public:
     std::atomic<bool> ended{false};
 };
 
+// A cloud whose start (or reboot) request also holds until the test opens its own gate (or 10
+// seconds pass), before the cloud acts on it.
+class GatedStartCloud : public GatedWaitCloud {
+public:
+    using GatedWaitCloud::GatedWaitCloud;
+    void start_node(const vantrelcore::CloudRegionDefPtr &region, const vantrelcore::CloudAuth &auth, const QString &instance_id,
+                    bool wait_until_cloud_provider_ready, bool reboot) override
+    {
+        start_entered.release();
+        start_gate.tryAcquire(1, 10000);
+        ScriptedCloudProvider::start_node(region, auth, instance_id, wait_until_cloud_provider_ready, reboot);
+    }
+    QSemaphore start_entered;
+    QSemaphore start_gate;
+};
+
 // A cloud whose first launch holds until the test opens the gate (or 10 seconds pass); later
 // launches go through at once.
 class GatedFirstLaunchCloud : public vantrelcore::ScriptedCloudProvider {
@@ -2800,6 +2816,76 @@ private Q_SLOTS:
         QCOMPARE(f.cloud->call_names(true), (QStringList{QStringLiteral("start_node i-1"), QStringLiteral("list_nodes")}));
         QCOMPARE(f.boxes.texts, QStringList{box});
         QVERIFY2(f.boxes.details.last().contains(QStringLiteral("insufficient capacity")), qPrintable(f.boxes.details.last()));
+    }
+
+    // A start or reboot the cloud took: the tab shows the list its job read and announces it
+    // before the readiness wait begins, and the wait asks as whoever is the default cloud user
+    // by then, with the credentials the command was made with.
+    void ended_start_shows_its_list_before_the_wait_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("shown");  // the row's state and readiness while the wait runs
+        QTest::newRow("start") << "start" << int(NodeState::STOPPED) << QStringList{"Pending", ""};
+        QTest::newRow("reboot") << "reboot" << int(NodeState::RUNNING) << QStringList{"Running", "Waiting.."};
+    }
+    void ended_start_shows_its_list_before_the_wait()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, state);
+        QFETCH(QStringList, shown);
+        CloudTabFixture f;
+        auto cloud = f.use_cloud<GatedStartCloud>();
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1"), NodeState(state)));
+        f.open_tab();
+        f.wait_idle();
+        f.select(QStringLiteral("n1"));
+        const auto row_cells = [&f] {
+            QAbstractItemModel *model = f.tab->nodes_tree_view->model();
+            return QStringList{model->index(0, 0).data().toString(), model->index(0, 1).data().toString()};
+        };
+        const QStringList before = row_cells();
+        QVERIFY(before != shown);
+        // Open both gates whatever happens below, so that no job outlives the fixture waiting on one.
+        const auto open_gates = qScopeGuard([&cloud] {
+            cloud->start_gate.release();
+            cloud->gate.release();
+        });
+        int announced = 0;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&announced] { ++announced; });
+        f.cloud->clear_calls();
+        f.trigger(command);
+        QTRY_VERIFY(cloud->start_entered.available() > 0);
+        // Another cloud user becomes the default while the cloud works on the command.
+        auto &conf = vantrelcore::core_conf_glbl;
+        conf.cloud_config_list << QVariantMap{{QStringLiteral("cloud_name"), QStringLiteral("AWS")},
+                                              {QStringLiteral("user_name"), QStringLiteral("reviewer")},
+                                              {QStringLiteral("access_key"), QStringLiteral("AKIAREVIEWKEY2")},
+                                              {QStringLiteral("secret_key"), QStringLiteral("other-secret")},
+                                              {QStringLiteral("region"), f.region->name}};
+        conf.cloud.default_config_index = 1;
+        const int announced_at_the_command = announced;
+        QCOMPARE(row_cells(), before);
+        cloud->start_gate.release();
+        QTRY_VERIFY(cloud->entered.available() > 0);
+        // The readiness wait is under way: the tree already shows what the start's listing read,
+        // and the node selector has heard of it once more.
+        QCOMPARE(row_cells(), shown);
+        QCOMPARE(announced, announced_at_the_command + 1);
+        cloud->gate.release();
+        f.wait_idle();
+        const auto calls = f.cloud->calls();
+        const auto start = std::find_if(calls.cbegin(), calls.cend(), [](const auto &c) { return c.name == QStringLiteral("start_node"); });
+        const auto wait = std::find_if(calls.cbegin(), calls.cend(),
+                                       [](const auto &c) { return c.name == QStringLiteral("wait_until_node_to_be_ready"); });
+        QVERIFY(start != calls.cend() && wait != calls.cend());
+        QCOMPARE(wait->args.value(QStringLiteral("username")).toString(), QStringLiteral("reviewer"));
+        vantrelcore::CloudAuth first_auth;
+        first_auth.access_key = QStringLiteral("AKIAEXAMPLEKEY1");
+        first_auth.secret_key = QStringLiteral("secret-part");
+        QCOMPARE(start->args.value(QStringLiteral("auth")).toString(), first_auth.describe());
+        QCOMPARE(wait->args.value(QStringLiteral("auth")).toString(), first_auth.describe());
+        QCOMPARE(wait->instance_id, QStringLiteral("i-1"));
     }
 
     // Start and reboot ask in the region the tab shows, also for the wait that follows; a
