@@ -310,6 +310,8 @@ private Q_SLOTS:
         QCOMPARE(policy.verticalPolicy(), QSizePolicy::Maximum);
         QCOMPARE(policy.horizontalStretch(), 0);
         QCOMPARE(policy.verticalStretch(), 0);
+        // Height for width as a plain main window has it, not switched on.
+        QCOMPARE(policy.hasHeightForWidth(), QMainWindow().sizePolicy().hasHeightForWidth());
         QCOMPARE(window->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
 
         QCOMPARE(window->centralWidget(), window->central_widget);

@@ -1166,8 +1166,7 @@ private Q_SLOTS:
     }
 
     // Removing all files excludes every other next step and the other way round; unticking
-    // changes nothing else. The box is not offered, but its exchange stays consistent. (The
-    // hidden path row keeps its place, so the dialog keeps its size.)
+    // changes nothing else. The box is not offered, but its exchange stays consistent.
     void remove_all_excludes_the_other_steps()
     {
         vantrelcore::ModelConfig config;
@@ -1357,13 +1356,12 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(dialog.ui.xl_path_edit->text()).fileName(), "____etc_churn_v1_2_" + vantrelcore::CoreDef::XL_MODEL_FILE_NAME);
         QCOMPARE(QFileInfo(dialog.ui.xl_path_edit->text()).absolutePath(),
                  QFileInfo(QDir(vantrelcore::CoreDef::WORKING_DIR).filePath(QStringLiteral("models/excel/x"))).absolutePath());
-        // The check boxes below stay where the pointer found them.
-        const QPoint mlflow_at = dialog.ui.mlflow_check->mapTo(&dialog, QPoint(0, 0));
+        // The path row opens between the download box and the steps below it, which move down
+        // to make room for it.
         const QPoint jupyter_at = dialog.ui.jupyter_check->mapTo(&dialog, QPoint(0, 0));
         QTest::mouseClick(dialog.ui.download_xl_check, Qt::LeftButton);
         QVERIFY(dialog.ui.xl_path_frame->isVisible());
-        QCOMPARE(dialog.ui.mlflow_check->mapTo(&dialog, QPoint(0, 0)), mlflow_at);
-        QCOMPARE(dialog.ui.jupyter_check->mapTo(&dialog, QPoint(0, 0)), jupyter_at);
+        QTRY_VERIFY(dialog.ui.jupyter_check->mapTo(&dialog, QPoint(0, 0)).y() > jupyter_at.y());
         if (!picked.isEmpty()) {
             Prompt::queue_answer({.value = picked});
             QTest::mouseClick(dialog.ui.xl_path_button, Qt::LeftButton);

@@ -53,11 +53,6 @@ ModelResultDialog::ModelResultDialog(QWidget *parent, runtimecontext::AppState *
     connect(ui.delete_all_check, &QCheckBox::clicked, this, &ModelResultDialog::_on_delete_all_check);
     connect(ui.help_button, &QPushButton::clicked, this, &ModelResultDialog::_on_help_button);
     connect(ui.xl_path_button, &QToolButton::clicked, this, &ModelResultDialog::_on_xl_path_button);
-    // The path row keeps its place while hidden: ticking the download must not move the check
-    // boxes below it away from the pointer.
-    QSizePolicy xl_path_policy = ui.xl_path_frame->sizePolicy();
-    xl_path_policy.setRetainSizeWhenHidden(true);
-    ui.xl_path_frame->setSizePolicy(xl_path_policy);
     ui.xl_path_frame->hide();
     // The model's and version's names come from the node: made safe as file-name parts, they
     // cannot lead the download out of the Excel models folder.
