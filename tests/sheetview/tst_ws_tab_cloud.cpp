@@ -7,6 +7,7 @@
 
 #include "browsebase/explore_task.h"
 #include "eventhub/signal_registry.h"
+#include "commonwidgets/advanced_settings_dialog.h"
 #include "modeldialogs/cloud_worker_config_dialog.h"
 #include "prepdialogs/activity_log_dialog.h"
 #include "prepdialogs/code_export_dialog.h"
@@ -825,6 +826,47 @@ private Q_SLOTS:
         QCOMPARE(replacement.conn_conf->sample_size_app, std::optional<qint64>(2));
         // The worksheet's own settings are not changed by the dialog.
         QCOMPARE(tab->sampling_settings()->to_dict(), before);
+    }
+
+    // Only the data engine changed, in the worker dialog's advanced settings: the engine belongs
+    // to the sampling settings, so the worksheet is rebuilt on its own node with that engine.
+    void worker_dialog_with_new_engine_reconfigures_on_the_same_node()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        const vantrelcore::SamplingSettings before = *tab->sampling_settings();
+        QCOMPARE(before.engine, std::optional<vantrelcore::VTLEng>(vantrelcore::VTLEng::PANDAS));
+        std::optional<vantrel::CloudWorkerConfigTask> seen;
+        bool engine_chosen = false;
+        when_shown<vantrel::CloudWorkerConfigDialog>([&](vantrel::CloudWorkerConfigDialog *dialog) {
+            seen = dialog->task;
+            when_shown<vantrel::AdvancedSettingsDialog>([&engine_chosen](vantrel::AdvancedSettingsDialog *advanced) {
+                set_combo(advanced->ui.engine_combo_box, QStringLiteral("DASK"));
+                engine_chosen = true;
+                press_ok(advanced);
+            });
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("advanced_settings_push_button")), Qt::LeftButton);
+            press_ok(dialog);
+        });
+        trigger(tab, QStringLiteral("change_engine"));
+        QCOMPARE(seen, std::optional<vantrel::CloudWorkerConfigTask>(vantrel::CloudWorkerConfigTask::CHANGE_ENGINE));
+        QVERIFY(engine_chosen);
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        const Replacement &replacement = f.replacements.first();
+        QCOMPARE(replacement.node_name, QStringLiteral("node-1"));
+        QVERIFY(!replacement.replicate);
+        QVERIFY(replacement.sampling_settings);
+        QCOMPARE(replacement.sampling_settings->engine, std::optional<vantrelcore::VTLEng>(vantrelcore::VTLEng::DASK));
+        // Nothing else of the settings moved (an unset technique goes on as the "All" the dialog
+        // showed), and the worksheet's own record is untouched.
+        vantrelcore::SamplingSettings expected = before;
+        expected.engine = vantrelcore::VTLEng::DASK;
+        if (expected.sampling_technique.isEmpty())
+            expected.sampling_technique = QStringLiteral("All");
+        QCOMPARE(replacement.sampling_settings->to_dict(), expected.to_dict());
+        QCOMPARE(tab->sampling_settings()->to_dict(), before.to_dict());
     }
 
     // A new source for the load step chosen in the steps dialog rebuilds the worksheet from it,
