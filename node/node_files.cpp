@@ -104,8 +104,6 @@ NodeResponse list_folder(NodeContext &context, const NodeCall &call)
     for (qsizetype i = start; i < entries.size() && i < start + count; ++i)
         meta_list << meta_of(folder, entries.at(i));
     QVariantMap fields{{QStringLiteral("meta_list"), meta_list}, {QStringLiteral("element_uuid"), request.element_uuid ? QVariant(*request.element_uuid) : QVariant()}};
-    // The folder's own key, so that an empty top level can still be shown as the node's folder.
-    fields.insert(QStringLiteral("folder_key"), folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
     if (start + count < entries.size())
         fields.insert(QStringLiteral("next_token"), QString::number(start + count));
     return {.op_result = OPResult::ok(), .fields = fields};

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QMutex>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QToolBar>
@@ -1293,6 +1294,115 @@ private Q_SLOTS:
         QCOMPARE(f.cloud_opened, 1);
         QCOMPARE(Prompt::requests().size(), 2);
         QVERIFY(f.errors.isEmpty());
+    }
+
+    // The node's top level is the tree's root rows. With nothing selected, New Folder goes to the
+    // top level's folder (here the empty prefix) and lists the top level again as a new tree,
+    // Upload and Paste refuse, and Delete has nothing to delete; a selected root row is the
+    // target of each.
+    void node_commands_on_the_top_level_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("made");        // the folder created, or none
+        QTest::addColumn<QString>("target");      // the transfer's target folder, or none
+        QTest::addColumn<QString>("deleted");     // the key deleted, or none
+        const QString folder = QStringLiteral("reports/2022/");
+        QTest::newRow("new folder, nothing selected")
+            << ExploreTab::ACTION_NAME_NEW_FOLDER << QString() << QStringList() << "q1" << QString() << QString();
+        QTest::newRow("new folder, root folder selected")
+            << ExploreTab::ACTION_NAME_NEW_FOLDER << folder << QStringList() << "reports/2022/q1" << QString() << QString();
+        QTest::newRow("new folder, root file selected")
+            << ExploreTab::ACTION_NAME_NEW_FOLDER << "a.csv" << QStringList() << "q1" << QString() << QString();
+        QTest::newRow("upload, nothing selected")
+            << ExploreTab::ACTION_NAME_UPLOAD << QString()
+            << QStringList{"An error occurred:\n\nYou must select a directory to upload"} << QString() << QString() << QString();
+        QTest::newRow("upload, root folder selected")
+            << ExploreTab::ACTION_NAME_UPLOAD << folder << QStringList() << QString() << folder << QString();
+        QTest::newRow("paste, nothing selected")
+            << ExploreTab::ACTION_NAME_PASTE << QString()
+            << QStringList{"An error occurred:\n\nYou must select a directory to paste"} << QString() << QString() << QString();
+        QTest::newRow("paste, root folder selected")
+            << ExploreTab::ACTION_NAME_PASTE << folder << QStringList() << QString() << folder << QString();
+        QTest::newRow("delete, nothing selected")
+            << ExploreTab::ACTION_NAME_DELETE << QString() << QStringList() << QString() << QString() << QString();
+        QTest::newRow("delete, root folder selected")
+            << ExploreTab::ACTION_NAME_DELETE << folder
+            << QStringList{"Are you sure to delete\nall files and folders under:\nreports/2022/"} << QString() << QString()
+            << folder;
+    }
+    void node_commands_on_the_top_level()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, made);
+        QFETCH(QString, target);
+        QFETCH(QString, deleted);
+        CommandsFixture f;
+        f.show_node_files();
+        const QStringList top{"reports/2022/", "a.csv", "/top.csv"};
+        QStringList rows;
+        for (const VTLDirectoryTreeElementPtr &element : std::as_const(f.explorer->tree_model()->root_elements))
+            rows << element->key;
+        QCOMPARE(rows, top);
+        QCOMPARE(f.explorer->tree_model()->rowCount(), top.size());
+        // Paste needs a copied source: a root file.
+        f.click_key(f.explorer, QStringLiteral("a.csv"));
+        f.tab->copy();
+        // Reload forgets the click; its new tree has no current row.
+        const auto before_reload = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size();
+        const QPointer<VTLDirectoryTreeModel> old_model = f.explorer->tree_model();
+        f.click_command(ExploreTab::ACTION_NAME_RELOAD);
+        QVERIFY(!f.explorer->selected_tree_element);
+        QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), before_reload + 1);
+        QTRY_VERIFY(old_model.isNull() && f.explorer->tree_model()
+                    && f.explorer->tree_model()->find_by_key(QStringLiteral("a.csv")).isValid());
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QVERIFY(!f.explorer->navigate_tree_view->currentIndex().isValid());
+        if (!selected.isEmpty())
+            f.click_key(f.explorer, selected);
+        QTRY_VERIFY(f.state->thread_manager->running_threads().isEmpty());
+        f.shown.clear();
+        f.answer = QMessageBox::Yes;
+        const auto listed = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size();
+        if (command == ExploreTab::ACTION_NAME_NEW_FOLDER)
+            Prompt::queue_answer({.value = QStringLiteral("q1")});
+        if (command == ExploreTab::ACTION_NAME_UPLOAD)
+            Prompt::queue_answer({.accepted = true, .value = QStringList{"/data/in/a.csv"}});
+        f.click_command(command);
+
+        QCOMPARE(f.box_texts(), boxes);
+        QVERIFY(f.errors.isEmpty());
+        const auto creations = f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND);
+        QCOMPARE(creations.size(), made.isEmpty() ? 0 : 1);
+        if (!made.isEmpty()) {
+            QCOMPARE(creations.first().fields.value(QStringLiteral("full_path")).toString(), made);
+            // Made at the top level: the top level is listed again as a new tree; in a folder,
+            // that folder.
+            QTRY_COMPARE(f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).size(), listed + 1);
+            const auto relist = f.scripted->requests_of_kind(vantrelcore::GetObjectStorageMetaRequest::KIND).last();
+            const bool in_folder = made.startsWith(QStringLiteral("reports/"));
+            QCOMPARE(relist.fields.value(QStringLiteral("prefix")).toString(), in_folder ? selected : QString());
+            QCOMPARE(relist.fields.value(QStringLiteral("element_uuid")).toString().isEmpty(), !in_folder);
+        }
+        QCOMPARE(f.transfers.size(), target.isEmpty() ? 0 : 1);
+        if (!target.isEmpty()) {
+            QCOMPARE(f.transfers.first()->target_dir_path, target);
+            QCOMPARE(f.transfers.first()->target_node, f.node);
+            QVERIFY(f.transfers.first()->target_conn_conf->conn_type == VTLConn::NODE_FILE);
+        }
+        const auto deletions = f.scripted->requests_of_kind(vantrelcore::DeleteKeysRequest::KIND);
+        QCOMPARE(deletions.size(), deleted.isEmpty() ? 0 : 1);
+        if (!deleted.isEmpty()) {
+            QCOMPARE(deletions.first().fields.value(QStringLiteral("keys")).toStringList(), QStringList{deleted});
+            // The root row goes; its siblings stay.
+            rows.clear();
+            for (int row = 0; row < f.explorer->tree_model()->rowCount(); ++row)
+                rows << static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(f.explorer->tree_model()->index(row, 0)))->ref->key;
+            QCOMPARE(rows, (QStringList{"a.csv", "/top.csv"}));
+        }
     }
 
     // New Folder clicked in the tool bar over the node's files or a bucket asks for the name and

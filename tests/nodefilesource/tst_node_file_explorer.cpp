@@ -39,9 +39,18 @@ const QString PREVIEW = vantrelcore::PreviewRequest::KIND;
 ObjectStorageMeta file(const QString &key) { return {.name = key.section('/', -1), .key = key, .size = 10}; }
 ObjectStorageMeta folder(const QString &key) { return {.name = key, .key = key, .is_folder = true}; }
 
-vantrelcore::NodeResponse listing(const QList<ObjectStorageMeta> &metas, const QString &folder_key = {})
+// An entry of the folder `prefix`, as a node lists it.
+ObjectStorageMeta in_folder(const QString &prefix, const QString &name, bool is_folder)
 {
-    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas, folder_key}.to_response();
+    ObjectStorageMeta meta{.name = name, .key = prefix + name, .prefix = prefix, .is_folder = is_folder};
+    if (!is_folder)
+        meta.size = 10;
+    return meta;
+}
+
+vantrelcore::NodeResponse listing(const QList<ObjectStorageMeta> &metas)
+{
+    return vantrelcore::GetObjectStorageMetaResponse{vantrelcore::OPResult::ok(), metas}.to_response();
 }
 
 std::shared_ptr<vantrelcore::CloudNode> make_node(const QString &name)
@@ -97,10 +106,10 @@ struct Fixture {
     }
 
     // What the node lists next, whatever the folder.
-    void set_listing(const QList<ObjectStorageMeta> &metas, const QString &folder_key = {})
+    void set_listing(const QList<ObjectStorageMeta> &metas)
     {
-        scripted->set_handler(LIST, [answer = listing(metas, folder_key)](const vantrelcore::CloudNode &, const QString &,
-                                                                          const vantrelcore::NodeRequest &) { return answer; });
+        scripted->set_handler(LIST, [answer = listing(metas)](const vantrelcore::CloudNode &, const QString &,
+                                                              const vantrelcore::NodeRequest &) { return answer; });
     }
     // Shows the explorer and waits for its top level.
     void show_listed()
@@ -211,11 +220,10 @@ private Q_SLOTS:
         QVERIFY(f.explorer->navigate_widget_box->isHidden());
         QTRY_VERIFY(f.explorer->tree_model());
         QVERIFY(f.explorer->navigate_widget_box->isVisible());
-        // The node's folder is the one top row, open, holding the top level.
-        QCOMPARE(f.explorer->tree_model()->rowCount(), 1);
-        const QModelIndex root = f.explorer->tree_model()->index(0, 0);
-        QVERIFY(f.explorer->navigate_tree_view->isExpanded(root));
-        QCOMPARE(row_keys(f.explorer->tree_model(), root), (QStringList{"data/", "a.csv", "notes.txt"}));
+        // The top level's entries are the tree's root rows, in the order listed, none opened.
+        QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"data/", "a.csv", "notes.txt"}));
+        QCOMPARE(f.explorer->tree_model()->root_elements.size(), 3);
+        QVERIFY(!f.explorer->navigate_tree_view->isExpanded(f.index_of(QStringLiteral("data/"))));
         QVERIFY(!f.scripted->requests_of_kind(LIST).first().fields.contains(QStringLiteral("prefix")));
 
         // Shown again: the same tree, nothing listed.
@@ -680,7 +688,12 @@ private Q_SLOTS:
         const QModelIndex only = f.index_of(QStringLiteral("only.csv"));
         QVERIFY(only.isValid());
         QCOMPARE(f.index_of(QStringLiteral("a.csv")).isValid(), !top_level);
-        QCOMPARE(only.parent() == f.index_of(QStringLiteral("data/")), !top_level);
+        // A top level's entries are root rows of their own; a folder's go under it.
+        QCOMPARE(only.parent().isValid(), !top_level);
+        if (top_level)
+            QCOMPARE(row_keys(f.explorer->tree_model()), QStringList{"only.csv"});
+        else
+            QCOMPARE(only.parent(), f.index_of(QStringLiteral("data/")));
     }
 
     // A level handed in before the section was ever built builds it instead of touching a tree
@@ -701,35 +714,66 @@ private Q_SLOTS:
         QCOMPARE(f.sent(LIST), 0);
     }
 
-    // An empty node still shows its folder: it can be chosen, created under and uploaded into,
-    // but not deleted.
-    void an_empty_node_shows_its_folder()
+    // An empty node gives an empty model: only the header shows, nothing can be made current,
+    // and Delete has nothing to ask about.
+    void an_empty_node_shows_no_row()
     {
         Fixture f;
-        f.set_listing({}, QStringLiteral("/srv/node/"));
+        f.set_listing({});
         f.show_listed();
-        QCOMPARE(f.explorer->tree_model()->rowCount(), 1);
-        const QModelIndex root = f.explorer->tree_model()->index(0, 0);
-        QCOMPARE(root.data().toString(), QStringLiteral("/srv/node"));
-        QCOMPARE(f.explorer->tree_model()->rowCount(root), 0);
-        f.click(QStringLiteral("/srv/node/"));
-        QCOMPARE(f.key, QStringLiteral("/srv/node/"));
-        QVERIFY(f.explorer->selected_tree_element->is_folder);
-
-        Prompt::queue_answer({.value = QStringLiteral("reports")});
-        f.set_listing({folder("/srv/node/reports/")}, QStringLiteral("/srv/node/"));
-        f.explorer->on_new_folder();
-        QCOMPARE(Prompt::requests().last().label, QStringLiteral("Create New Folder under : \n /srv/node/"));
-        const auto made = f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND);
-        QCOMPARE(made.size(), 1);
-        QCOMPARE(made.first().fields.value("full_path").toString(), QStringLiteral("/srv/node/reports"));
-        QTRY_COMPARE(row_keys(f.explorer->tree_model(), f.index_of(QStringLiteral("/srv/node/"))),
-                     QStringList{"/srv/node/reports/"});
-
-        f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(QStringLiteral("/srv/node/")));
+        QCOMPARE(f.explorer->tree_model()->rowCount(), 0);
+        QVERIFY(f.explorer->tree_model()->root_elements.isEmpty());
+        QVERIFY(f.explorer->navigate_widget_box->isVisible());
+        QVERIFY(!f.explorer->navigate_tree_view->header()->isHidden());
+        QVERIFY(!f.explorer->navigate_tree_view->currentIndex().isValid());
         f.explorer->on_delete();
         QCOMPARE(f.sent(vantrelcore::DeleteKeysRequest::KIND), 0);
-        QVERIFY(f.boxes.last().contains(QStringLiteral("The node's folder itself cannot be deleted")));
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    // New Folder takes its place from the selection: a selected root folder, or else the folder
+    // the top level lists (the empty text on an empty node); a new folder at the top level lists
+    // the top level again as a new tree, one in a folder lists that folder.
+    void new_folder_targets_data()
+    {
+        QTest::addColumn<QList<ObjectStorageMeta>>("top");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<bool>("in_folder");
+        const QString home = QStringLiteral("/srv/node/");
+        const QList<ObjectStorageMeta> top{in_folder(home, QStringLiteral("data/"), true),
+                                           in_folder(home, QStringLiteral("a.csv"), false)};
+        QTest::newRow("nothing selected") << top << QString() << home << false;
+        QTest::newRow("root folder selected") << top << "/srv/node/data/" << "/srv/node/data/" << true;
+        QTest::newRow("root file selected") << top << "/srv/node/a.csv" << home << false;
+        QTest::newRow("empty node") << QList<ObjectStorageMeta>{} << QString() << QString() << false;
+    }
+    void new_folder_targets()
+    {
+        QFETCH(QList<ObjectStorageMeta>, top);
+        QFETCH(QString, selected);
+        QFETCH(QString, parent);
+        QFETCH(bool, in_folder);
+        // Saving previews nothing: a click only selects.
+        Fixture f(ExploreMode::SAVE);
+        f.set_listing(top);
+        f.show_listed();
+        if (!selected.isEmpty())
+            f.click(selected);
+        f.wait_idle();
+        const int listed = f.sent(LIST);
+        Prompt::queue_answer({.value = QStringLiteral("x")});
+        f.explorer->on_new_folder();
+        QCOMPARE(Prompt::requests().last().label, QStringLiteral("Create New Folder under : \n ") + parent);
+        const auto made = f.scripted->requests_of_kind(vantrelcore::CreateFolderRequest::KIND);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().fields.value("full_path").toString(), parent + QStringLiteral("x"));
+        QTRY_COMPARE(f.sent(LIST), listed + 1);
+        const auto relist = f.scripted->requests_of_kind(LIST).last();
+        QCOMPARE(relist.fields.value("prefix").toString(), parent);
+        QCOMPARE(relist.fields.value("element_uuid").toString().isEmpty(), !in_folder);
+        f.wait_idle();
+        QVERIFY(f.boxes.isEmpty());
     }
 
     // After a transfer into a listed folder of the chosen node, that folder is listed again;
@@ -739,7 +783,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("same_node");
         QTest::addColumn<int>("listings");
-        QTest::newRow("node folder") << "/srv/node/" << true << 2;
+        // The folder the top level lists: the top level again, as a new tree.
+        QTest::newRow("top level's folder") << "/srv/node/" << true << 2;
         QTest::newRow("another node") << "/srv/node/" << false << 1;
         QTest::newRow("folder never opened") << "/srv/node/data/" << true << 1;
     }
@@ -749,9 +794,10 @@ private Q_SLOTS:
         QFETCH(bool, same_node);
         QFETCH(int, listings);
         Fixture f;
-        f.set_listing({folder("/srv/node/data/")}, QStringLiteral("/srv/node/"));
+        const QString home = QStringLiteral("/srv/node/");
+        f.set_listing({in_folder(home, QStringLiteral("data/"), true)});
         f.show_listed();
-        f.set_listing({folder("/srv/node/data/"), file("/srv/node/up.csv")}, QStringLiteral("/srv/node/"));
+        f.set_listing({in_folder(home, QStringLiteral("data/"), true), in_folder(home, QStringLiteral("up.csv"), false)});
         auto def = std::make_shared<vantrelcore::FileTransferDef>();
         def->target_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(target);
         def->target_node = same_node ? f.state.current_ready_node : make_node(QStringLiteral("other"));
@@ -762,7 +808,9 @@ private Q_SLOTS:
         QCOMPARE(f.sent(LIST), listings);
         if (listings == 2) {
             QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), target);
+            QVERIFY(f.scripted->requests_of_kind(LIST).last().fields.value("element_uuid").toString().isEmpty());
             QTRY_VERIFY(f.index_of(QStringLiteral("/srv/node/up.csv")).isValid());
+            QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"/srv/node/data/", "/srv/node/up.csv"}));
         }
     }
 
@@ -963,8 +1011,9 @@ private Q_SLOTS:
             f.scripted->set_response(vantrelcore::DeleteKeysRequest::KIND,
                                      vantrelcore::NodeResponse{.op_result = vantrelcore::OPResult::fail(QStringLiteral("permission denied"))});
         f.wait_idle();
-        const QModelIndex root = f.explorer->tree_model()->index(0, 0);
-        QStringList kept = row_keys(f.explorer->tree_model(), root);
+        // The entries are root rows: a root row is deleted like any other.
+        QStringList kept = row_keys(f.explorer->tree_model());
+        QVERIFY(kept.contains(key));
         const int listed = f.sent(LIST);
         f.explorer->navigate_tree_view->setCurrentIndex(f.index_of(key));
         f.explorer->on_delete();
@@ -978,7 +1027,7 @@ private Q_SLOTS:
         if (worker_agrees)
             kept.removeOne(key);
         f.wait_idle();
-        QCOMPARE(row_keys(f.explorer->tree_model(), f.explorer->tree_model()->index(0, 0)), kept);
+        QCOMPARE(row_keys(f.explorer->tree_model()), kept);
         QCOMPARE(f.sent(LIST), listed);
         QCOMPARE(info_lines, logged);
         QCOMPARE(error_lines, logged_error);

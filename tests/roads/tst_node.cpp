@@ -90,14 +90,8 @@ private Q_SLOTS:
                                      && RoadFixture::find_row(tree, QStringLiteral("people.csv")).isValid(),
                                  30000);
         QVERIFY(!f.box_titles().contains(QStringLiteral("Cloud required")));
-        // The node's folder is the top row; its files are under it.
-        QCOMPARE(RoadFixture::top_level_texts(tree), QStringList{QFileInfo(f.node_home).canonicalFilePath()});
-        const QModelIndex root = tree->model()->index(0, 0);
-        QStringList listed;
-        for (int row = 0; row < tree->model()->rowCount(root); ++row)
-            listed << tree->model()->index(row, 0, root).data().toString();
-        listed.sort();
-        QCOMPARE(listed, (QStringList{"archive", "people.csv"}));
+        // The node folder's entries are the tree's top rows, folders first.
+        QCOMPARE(RoadFixture::top_level_texts(tree), (QStringList{"archive", "people.csv"}));
 
         // A folder has no preview: nothing is said.
         const qsizetype boxes_before = f.boxes.size();

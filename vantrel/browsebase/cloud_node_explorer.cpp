@@ -169,7 +169,6 @@ void CloudNodeExplorer::_on_api_get_tree_view_elements(GetNavigateTreeViewElemen
         return;
     }
     const QList<VTLDirectoryTreeElementPtr> elements = _convert_to_tree_element_list(response.meta_list);
-    _listed_folder_key = response.folder_key;
     on_tree_view_elements_ready(elements, thread->element_uuid.value_or(QString()));
     show_ui();
 }

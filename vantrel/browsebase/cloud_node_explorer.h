@@ -90,8 +90,6 @@ protected:
     // finishes under another generation, or any listing for another node, is dropped (a folder's
     // level goes in as long as its folder is in the tree).
     quint64 _tree_generation = 0;
-    // The key of the folder the listing being placed is of, when the storage named it.
-    QString _listed_folder_key;
 
 private:
     void _set_tree_model(std::unique_ptr<VTLDirectoryTreeModel> model);

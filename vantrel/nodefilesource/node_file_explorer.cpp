@@ -48,9 +48,8 @@ void NodeFileExplorer::_relist_folder(const QString &key)
 {
     if (!_tree_model)
         return;
-    const VTLDirectoryTreeElementPtr root = root_element();
-    if (root && root->key == key) {
-        get_tree_view_elements(root->key, root->uuid);
+    if (!_tree_model->root_elements.isEmpty() && _tree_model->root_elements.first()->prefix == key) {
+        get_tree_view_elements(key);
         return;
     }
     // A folder never opened is listed when it is.

@@ -2,10 +2,9 @@
 // NodeFileExplorer: the files of the cloud node chosen in the toolbar as a folder tree in a
 // "Navigate" section, listed one level at a time by the node's worker when a folder is first
 // opened. A click hands the key to the Explore tab and previews data files and folders; a double
-// click on a file asks for a quick load. The node's folder is the top row, so that it can be
-// chosen as a target also when it is empty. It follows the chosen node, lists a folder again
-// after a transfer into it, and creates folders and deletes entries through the worker. GUI
-// thread; listings and previews run as jobs.
+// click on a file asks for a quick load. The top level's entries are the tree's root rows. It
+// follows the chosen node, lists a folder again after a transfer into it, and creates folders
+// and deletes entries through the worker. GUI thread; listings and previews run as jobs.
 
 #include "browsebase/cloud_node_explorer.h"
 #include "eventhub/event_types.h"
@@ -40,14 +39,10 @@ public:
     // Asks the worker to delete the key (a folder with everything under it) and waits; a
     // failure is shown and answered false.
     bool _delete_key(const QString &key, bool is_folder) override;
-    // The node's folder itself is never deleted; everything else as the base does.
-    void on_delete() override;
 
     // The names among `names` of files that the node folder `folder_key` holds, asked of the
     // node now; none when it cannot be listed.
     QStringList existing_file_names(const QString &folder_key, const QStringList &names);
-    // The top row: the node's folder, holding the top level.
-    VTLDirectoryTreeElementPtr root_element() const;
 
 private:
     void _connect_to_global_signals();
@@ -56,7 +51,8 @@ private:
     // an upload or a copy onto the node would not show in the tree until the user reloaded it
     // by hand, and the user could take the transfer for failed and start it again.
     void _on_file_transfer_finished(const FileTransferDefPtr &file_transfer_def);
-    // Lists a folder of the tree again when it was listed before (the root always).
+    // Lists a folder of the tree again when it was listed before; the folder the top level
+    // lists (the prefix of its entries) is listed again as a new top level.
     void _relist_folder(const QString &key);
     QString _node_name() const;
 };

@@ -35,45 +35,11 @@ void NodeFileExplorer::on_tree_view_elements_ready(const QList<VTLDirectoryTreeE
     // gets the section built rather than a tree view that is not there yet.
     if (!navigate_widget_box)
         create_widgets_and_event_handlers();
-    if (!parent_element_uuid.isEmpty()) {
-        // A folder's level for a folder no longer in the tree is dropped by the base.
-        if (_place_tree_view_elements(elements, parent_element_uuid))
-            _resize_columns_to_navigate_tree_view_contents();
-        return;
-    }
-    // The top level goes under one row for the node's folder, open, so that an empty node
-    // still shows a folder to upload into or create folders under.
-    QString folder_key = _listed_folder_key;
-    if (folder_key.isEmpty() && !elements.isEmpty())
-        folder_key = elements.first()->prefix;
-    QString name = folder_key;
-    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
-        name.chop(1);
-    if (name.isEmpty())
-        name = _node_name();
-    auto root = std::make_shared<VTLDirectoryTreeElement>(name, folder_key, folder_key, std::nullopt, true, std::nullopt,
-                                                          elements, true);
-    _place_tree_view_elements({root}, QString());
-    navigate_tree_view->expand(_tree_model->index(0, 0));
-    _resize_columns_to_navigate_tree_view_contents();
-}
-
-VTLDirectoryTreeElementPtr NodeFileExplorer::root_element() const
-{
-    if (!_tree_model || _tree_model->root_elements.isEmpty())
-        return nullptr;
-    return _tree_model->root_elements.first();
-}
-
-void NodeFileExplorer::on_delete()
-{
-    const VTLDirectoryTreeElementPtr root = root_element();
-    if (root && navigate_tree_view && _element_at(navigate_tree_view->currentIndex()) == root) {
-        alertbox->error({.msg = QStringLiteral("The node's folder itself cannot be deleted. Please select a file or folder in it."),
-                         .user_error = true});
-        return;
-    }
-    CloudNodeExplorer::on_delete();
+    // A root listing (no parent uuid) becomes a new model whose root rows are the elements
+    // themselves: an empty node shows only the header. A folder's level for a folder no longer
+    // in the tree is dropped by the base.
+    if (_place_tree_view_elements(elements, parent_element_uuid))
+        _resize_columns_to_navigate_tree_view_contents();
 }
 
 QStringList NodeFileExplorer::existing_file_names(const QString &folder_key, const QStringList &names)

@@ -106,8 +106,6 @@ NodeResponse GetObjectStorageMetaResponse::to_response() const
         list.append(meta.to_map());
     NodeResponse response{.op_result = op_result};
     response.fields.insert(QStringLiteral("meta_list"), list);
-    if (!folder_key.isEmpty())
-        response.fields.insert(QStringLiteral("folder_key"), folder_key);
     return response;
 }
 
@@ -116,7 +114,6 @@ GetObjectStorageMetaResponse GetObjectStorageMetaResponse::from_response(const N
     GetObjectStorageMetaResponse listing{.op_result = response.op_result};
     for (const QVariant &entry : response.fields.value(QStringLiteral("meta_list")).toList())
         listing.meta_list.append(ObjectStorageMeta::from_map(entry.toMap()));
-    listing.folder_key = response.fields.value(QStringLiteral("folder_key")).toString();
     return listing;
 }
 

@@ -65,9 +65,6 @@ struct GetObjectStorageMetaRequest {
 struct GetObjectStorageMetaResponse {
     OPResult op_result;
     QList<ObjectStorageMeta> meta_list;
-    // The key of the folder listed, when the storage names it (a node names its own folder for
-    // the top level, also when that is empty).
-    QString folder_key;
 
     NodeResponse to_response() const;
     static GetObjectStorageMetaResponse from_response(const NodeResponse &response);
