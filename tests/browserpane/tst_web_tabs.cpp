@@ -692,6 +692,37 @@ private Q_SLOTS:
         QTRY_VERIFY(testsupport::job_ended(tab->create_tunnel_for_ext_svc_thread));
     }
 
+    // The documentation tabs hand their id, name, tool tip and state on as given; only the
+    // development switch stays with them, to choose the address.
+    void docs_tabs_keep_what_they_are_given_data()
+    {
+        QTest::addColumn<bool>("tutorial");
+        QTest::addColumn<TabState>("state");
+        QTest::addColumn<QString>("tool_tip");
+        QTest::newRow("help, loading") << false << TabState::LOADING << "Vantrel AI documentation";
+        QTest::newRow("help, ready, no tip") << false << TabState::READY << "";
+        QTest::newRow("tutorial, error") << true << TabState::ERROR_STATE << "Vantrel AI tutorial";
+        QTest::newRow("tutorial, processing") << true << TabState::PROCESSING << "tip";
+    }
+    void docs_tabs_keep_what_they_are_given()
+    {
+        QFETCH(bool, tutorial);
+        QFETCH(TabState, state);
+        QFETCH(QString, tool_tip);
+        WebFixture f;
+        const QString name = tutorial ? QStringLiteral("Tutorial 2") : QStringLiteral("Docs 2");
+        WebPageTab *tab = tutorial ? static_cast<WebPageTab *>(f.make<TutorialTab>(17, name, f.state.get(), tool_tip, state, true))
+                                   : f.make<HelpTab>(17, name, f.state.get(), tool_tip, state, true);
+        QCOMPARE(tab->tab_id, 17);
+        QCOMPARE(tab->tab_name(), name);
+        QCOMPARE(tab->tool_tip, tool_tip);
+        QCOMPARE(tab->state(), state);
+        QCOMPARE(tab->web_url, tutorial ? QStringLiteral("http://127.0.0.1:8000/tutorial/start/")
+                                        : QStringLiteral("http://127.0.0.1:8000"));
+        QVERIFY(!tab->open());
+        QCOMPARE(tab->state(), state);
+    }
+
     // Every web page tab asks the icon set for its header picture each time: once the set is
     // rebuilt (a change of theme does that), the tab shows the new picture.
     void header_icon_follows_the_icon_set_data()

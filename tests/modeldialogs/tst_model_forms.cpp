@@ -93,6 +93,18 @@ void policy_is(QWidget *dialog, const QString &object, int horizontal, int verti
 
 }  // namespace
 
+// A window whose slots are named after objects of the predict form and their signals, as the
+// toolkit's connection by name expects them.
+class PredictSlotNamedDialog : public QDialog {
+    Q_OBJECT
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void on_load_model_button_clicked() { calls << QStringLiteral("load"); }
+    void on_buttonBox_accepted() { calls << QStringLiteral("accepted"); }
+    void on_model_location_combo_currentTextChanged(const QString &text) { calls << QStringLiteral("location ") + text; }
+};
+
 class TestModelForms : public QObject {
     Q_OBJECT
 
@@ -443,6 +455,23 @@ private Q_SLOTS:
                                      "model_location_combo", "predicted_label_name_line_edit", "params_scroll_area",
                                      "temp_param_combo", "open_model_ws_button"}));
         QCOMPARE(box_stops.size(), 2);
+    }
+
+    // The predict form ends its set-up by connecting the dialog's slots named after its objects:
+    // each runs once per signal, while OK still leaves the dialog open.
+    void scoring_connects_slots_by_name()
+    {
+        PredictSlotNamedDialog dialog;
+        ScoringLayout ui;
+        ui.setupUi(&dialog);
+        QVERIFY(dialog.calls.isEmpty());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(ui.load_model_button, Qt::LeftButton);
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        ui.model_location_combo->setCurrentIndex(1);
+        QCOMPARE(dialog.calls, (QStringList{"load", "accepted", "location Your local computer"}));
+        QVERIFY(dialog.isVisible());
     }
 
     void trainresult_settings()

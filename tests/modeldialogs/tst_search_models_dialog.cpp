@@ -166,7 +166,10 @@ private Q_SLOTS:
         // The request goes out and the call to the node raises.
         if (answer == QLatin1String("raises"))
             fixture.provider->set_throws(QStringLiteral("node-a"));
-        SearchModelsThread job(nullptr, fixture.state.get(), fixture.wsm, {});
+        // The job's own messages: a failure to send or answer carries its error message, while
+        // the worker's answer stays the worker's even though a success message is given.
+        SearchModelsThread job(nullptr, fixture.state.get(), fixture.wsm,
+                               {.success_msg = QStringLiteral("Search done"), .error_msg = QStringLiteral("Search failed")});
         QCOMPARE(job.max_results, 100);
         testsupport::LogCapture log(vantrelcore::LogLevel::ERROR_LEVEL);
         job.start();
@@ -181,6 +184,8 @@ private Q_SLOTS:
         if (results_kept)
             QVERIFY(job.model_search_results->results.isEmpty());
         const auto sent = fixture.provider->requests_of_kind(SearchModelsRequest::KIND);
+        if (raised)
+            QCOMPARE(job.op_result.msg, QStringLiteral("Search failed"));
         if (answer == QLatin1String("no worker")) {
             QVERIFY(sent.isEmpty());
             // The failure carries the exception's information.

@@ -2145,6 +2145,18 @@ private Q_SLOTS:
         QVERIFY(dialog.styleSheet().isEmpty());
         for (QPushButton *button : dialog.findChildren<QPushButton *>())
             QVERIFY2(!button->isDefault(), qPrintable(button->objectName() + button->text()));
+        // The five push buttons keep a plain button's size rule, size limits, font and icon size.
+        const QPushButton plain_button;
+        for (QPushButton *button : {ui.removeStep, ui.removeAllSteps, ui.viewEditStepPushButton, ui.editDPPushButton,
+                                    ui.showDPErrorsPushButton}) {
+            const QByteArray name = button->objectName().toUtf8();
+            QVERIFY2(button->sizePolicy() == plain_button.sizePolicy(), name.constData());
+            QVERIFY2(button->minimumSize() == plain_button.minimumSize(), name.constData());
+            QVERIFY2(button->maximumSize() == plain_button.maximumSize(), name.constData());
+            QVERIFY2(!button->testAttribute(Qt::WA_SetFont), name.constData());
+            QVERIFY2(button->iconSize() == plain_button.iconSize(), name.constData());
+            QVERIFY2(button->styleSheet().isEmpty(), name.constData());
+        }
     }
 
     // In a wide sort dialog the labels keep their preferred widths, the order boxes never grow
@@ -2293,6 +2305,35 @@ private Q_SLOTS:
         const QImage expected = QIcon(path).pixmap(size).toImage();
         QVERIFY(!expected.isNull());
         QCOMPARE(widget->icon().pixmap(size).toImage(), expected);
+    }
+
+    // Pictures that cannot be loaded leave the steps buttons with their texts alone, and the rest
+    // of the form is built as usual. The program's images are taken away while the form is built.
+    void steps_form_builds_without_its_pictures()
+    {
+        RecipeLayout ui;
+        QDialog dialog;
+        QVERIFY(QFile::exists(QStringLiteral(":/rc/img/mini/pencil.png")));
+        Q_CLEANUP_RESOURCE(vantrel);
+        const bool images_gone = !QFile::exists(QStringLiteral(":/rc/img/mini/pencil.png"));
+        ui.setupUi(&dialog);
+        Q_INIT_RESOURCE(vantrel);
+        QVERIFY(images_gone);
+        const QList<QPair<QPushButton *, QString>> buttons{
+            {ui.removeStep, QStringLiteral("Remove Step")},
+            {ui.viewEditStepPushButton, QStringLiteral("Edit Step")},
+            {ui.editDPPushButton, QStringLiteral("Manually edit detected steps")},
+            {ui.showDPErrorsPushButton, QStringLiteral("Show Errors / Warnings")}};
+        for (const auto &[button, text] : buttons) {
+            QVERIFY2(button->icon().pixmap(QSize(16, 16)).isNull(), qPrintable(text));
+            QCOMPARE(button->text(), text);
+        }
+        QCOMPARE(dialog.objectName(), QStringLiteral("StepsDialog"));
+        QCOMPARE(ui.horizontalLayout->count(), 6);
+        QCOMPARE(ui.horizontalLayout->itemAt(5)->widget(), ui.buttonBox);
+        dialog.show();
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     // The three steps stand in raised panels with wide margins; the rows inside them have none.

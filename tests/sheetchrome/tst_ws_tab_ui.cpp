@@ -738,21 +738,27 @@ private Q_SLOTS:
 
     // Hiding the strip, showing it again or showing another column's histogram in it leaves the
     // offer of the last bar click as it was: its operators, its edges and both entry texts.
+    // Leaving the tab and coming back keeps the operators and edges too; only the entries'
+    // texts go back to the neutral one until the next bar click.
     void offer_outlives_the_strip_and_the_next_histogram_data()
     {
         QTest::addColumn<bool>("hide");
         QTest::addColumn<bool>("show_again");
         QTest::addColumn<QString>("next_shape");  // empty: no other histogram
-        QTest::newRow("strip hidden") << true << false << "";
-        QTest::newRow("strip hidden and shown") << true << true << "";
-        QTest::newRow("another column's histogram") << false << true << "three";
-        QTest::newRow("hidden, then another column's histogram") << true << true << "two";
+        QTest::addColumn<bool>("revisit");        // the tab loses and regains the focus
+        QTest::newRow("strip hidden") << true << false << "" << false;
+        QTest::newRow("strip hidden and shown") << true << true << "" << false;
+        QTest::newRow("another column's histogram") << false << true << "three" << false;
+        QTest::newRow("hidden, then another column's histogram") << true << true << "two" << false;
+        QTest::newRow("tab left and shown again") << false << false << "" << true;
+        QTest::newRow("hidden, tab left and shown again") << true << true << "" << true;
     }
     void offer_outlives_the_strip_and_the_next_histogram()
     {
         QFETCH(bool, hide);
         QFETCH(bool, show_again);
         QFETCH(QString, next_shape);
+        QFETCH(bool, revisit);
         PageFixture f;
         WSTabUI *ui = f.add_page(9);
         MiniHistChartView *view = f.show_histogram(ui, QStringLiteral("five"));
@@ -768,6 +774,10 @@ private Q_SLOTS:
 
         if (hide)
             ui->hide_mini_hist();
+        if (revisit) {
+            ui->remove_actions();
+            ui->insert_actions();
+        }
         if (!next_shape.isEmpty())
             fill_histogram(ui->mini_hist, next_shape);
         if (show_again)
@@ -780,8 +790,8 @@ private Q_SLOTS:
         QVERIFY(ui->mini_hist_filter_action_low_val == FIVE_EDGES.at(4));
         QCOMPARE(ui->mini_hist_filter_action_high_op, QStringLiteral(">="));
         QVERIFY(ui->mini_hist_filter_action_high_val == FIVE_EDGES.at(4));
-        QCOMPARE(ui->action_filter_hist_show_low->text(), low_text);
-        QCOMPARE(ui->action_filter_hist_show_high->text(), high_text);
+        QCOMPARE(ui->action_filter_hist_show_low->text(), revisit ? QStringLiteral("Filter to show x") : low_text);
+        QCOMPARE(ui->action_filter_hist_show_high->text(), revisit ? QStringLiteral("Filter to show x") : high_text);
         QCOMPARE(ui->popup_menu_mini_hist->actions(),
                  (QList<QAction *>{ui->action_filter_hist_show_low, ui->action_filter_hist_show_high}));
     }

@@ -256,6 +256,33 @@ private Q_SLOTS:
         QCOMPARE(tab->get_selected_columns(false), selected);
     }
 
+    // A Ctrl or Shift flag still set from a key released while the window had no focus stops
+    // counting at the next header click made without a modifier key: that click selects its
+    // column alone, and the flag is off afterwards.
+    void stale_modifier_flags_are_dropped_data()
+    {
+        QTest::addColumn<bool>("ctrl");
+        QTest::newRow("ctrl left set") << true;
+        QTest::newRow("shift left set") << false;
+    }
+    void stale_modifier_flags_are_dropped()
+    {
+        QFETCH(bool, ctrl);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("four.csv"), "a,b,c,d\n1,2,3,4\n"));
+        QTableView *view = tab->ui->table_view;
+        click_header(view, 0);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"a"});
+        (ctrl ? f.state->ctl_pressed : f.state->shift_pressed) = true;
+        click_header(view, 2);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"c"});
+        QVERIFY(!f.state->ctl_pressed);
+        QVERIFY(!f.state->shift_pressed);
+        const QModelIndexList highlighted = view->selectionModel()->selectedIndexes();
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(highlighted.first().column(), 2);
+    }
+
     // A Shift click extends from its anchor without picking the anchor again: the anchor keeps
     // its earlier place in the read-out, before the columns the extension re-selects.
     void shift_leaves_the_anchor_in_its_place_data()
