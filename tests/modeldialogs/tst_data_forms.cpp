@@ -48,6 +48,8 @@ Built build(const QString &form)
 {
     Built b;
     if (form == QLatin1String("persist")) {
+        // The save form, too, names its dialog itself, over a name given before.
+        b.dialog->setObjectName(QStringLiteral("before"));
         b.persist = std::make_unique<PersistLayout>();
         b.persist->setupUi(b.dialog.get());
     } else if (form == QLatin1String("nodesetup")) {
