@@ -1804,6 +1804,84 @@ private Q_SLOTS:
         }
     }
 
+    // Each layout of the final formula box and the button row holds what the form lists and
+    // nothing more, in the order it was added, none of it stretched or aligned: the grid uses
+    // row 1 alone and takes the test controls first, then the label, the name field and the
+    // result.
+    void formula_final_box_layouts_hold_only_their_items_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("box") << "verticalLayout_5" << QStringList{"formulaTextEdit", "formulaGridLayout"};
+        QTest::newRow("grid") << "formulaGridLayout"
+                              << QStringList{"testFormulaHorizontalLayout@1,2", "newColumnNameLabel@1,0",
+                                             "newColumnNameLineEdit@1,1", "testFormulaResultLabel@1,3"};
+        QTest::newRow("test controls") << "testFormulaHorizontalLayout"
+                                       << QStringList{"testFormulaCheckBox", "testFormulaFrame"};
+        QTest::newRow("row choice") << "horizontalLayout_5"
+                                    << QStringList{"testFormulaUsingRowLineEdit", "prevRowTestFormulaToolButton",
+                                                   "nextRowTestFormulaToolButton"};
+        QTest::newRow("button row") << "bottomButtonsHorizontalLayout"
+                                    << QStringList{"addUDFPushButton", "editUDFPushButton", "deleteUDFPushButton",
+                                                   "spacer 1x1", "cancelPushButton", "okPushButton"};
+    }
+    void formula_final_box_layouts_hold_only_their_items()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QStringList, items);
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        auto *found = dialog.findChild<QLayout *>(layout);
+        QVERIFY2(found, qPrintable(layout));
+        QCOMPARE(formstructure::layout_items(found), items);
+        if (auto *grid = qobject_cast<QGridLayout *>(found)) {
+            QCOMPARE(grid->rowCount(), 2);
+            QCOMPARE(grid->columnCount(), 4);
+            for (int row = 0; row < grid->rowCount(); ++row)
+                QCOMPARE(grid->rowStretch(row), 0);
+            for (int column = 0; column < grid->columnCount(); ++column)
+                QCOMPARE(grid->columnStretch(column), 0);
+        }
+    }
+
+    // At the narrowest width the dialog takes and at wider ones, the three UDF buttons stand
+    // side by side at the left edge of the button row and Cancel and OK at its right edge, each
+    // at its own width; only the gap between them changes.
+    void formula_button_row_keeps_its_edges_data()
+    {
+        QTest::addColumn<int>("extra");  // width beyond the narrowest the dialog takes
+        QTest::newRow("narrowest") << 0;
+        QTest::newRow("somewhat wider") << 150;
+        QTest::newRow("much wider") << 900;
+    }
+    void formula_button_row_keeps_its_edges()
+    {
+        QFETCH(int, extra);
+        CalcLayout ui;
+        QDialog dialog;
+        ui.setupUi(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int width = dialog.minimumSizeHint().width() + extra;
+        dialog.resize(width, dialog.height());
+        QTRY_COMPARE(dialog.width(), width);
+        dialog.layout()->activate();
+        const QRect row = ui.bottomButtonsHorizontalLayout->geometry();
+        const QRect main = ui.verticalLayout_3->contentsRect();
+        QCOMPARE(row.left(), main.left());
+        QCOMPARE(row.right(), main.right());
+        const int spacing = std::max(ui.bottomButtonsHorizontalLayout->spacing(), 0);
+        QCOMPARE(ui.addUDFPushButton->geometry().left(), row.left());
+        QCOMPARE(ui.editUDFPushButton->geometry().left(), ui.addUDFPushButton->geometry().right() + 1 + spacing);
+        QCOMPARE(ui.deleteUDFPushButton->geometry().left(), ui.editUDFPushButton->geometry().right() + 1 + spacing);
+        QCOMPARE(ui.okPushButton->geometry().right(), row.right());
+        QCOMPARE(ui.cancelPushButton->geometry().right() + 1 + spacing, ui.okPushButton->geometry().left());
+        for (QPushButton *button : {ui.addUDFPushButton, ui.editUDFPushButton, ui.deleteUDFPushButton,
+                                    ui.cancelPushButton, ui.okPushButton})
+            QCOMPARE(button->width(), button->sizeHint().width());
+    }
+
     // The final formula box and the button row take their looks from the dialog: no widget gets
     // a font, style sheet, minimum size, placeholder, validator or shortcut, and every layout
     // keeps the margins and spacing a layout of its kind gets from Qt.
