@@ -681,11 +681,16 @@ private Q_SLOTS:
         QVERIFY(ui.results_tree->isSortingEnabled());
         QCOMPARE(ui.results_tree->headerItem()->text(0), QStringLiteral("Model Name "));
         // Fixed sizes in the filter and bottom rows; the version choice starts shown and empty.
-        for (QWidget *fixed : std::initializer_list<QWidget *>{ui.model_name_label, ui.search_button, ui.open_mlflow_ui_button,
-                                                               ui.v_to_use_label, ui.v_to_use_combo, ui.buttonBox}) {
-            QCOMPARE(fixed->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-            QCOMPARE(fixed->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-            QCOMPARE(fixed->sizePolicy().horizontalStretch(), 0);
+        // Each policy is the whole of Fixed x Fixed: no stretch either way, and the height-for-width
+        // flag of a plain widget of the same class.
+        const QList<std::pair<QWidget *, QSizePolicy>> fixed_policies{
+            {ui.model_name_label, QLabel().sizePolicy()},         {ui.search_button, QPushButton().sizePolicy()},
+            {ui.open_mlflow_ui_button, QPushButton().sizePolicy()}, {ui.v_to_use_label, QLabel().sizePolicy()},
+            {ui.v_to_use_combo, QComboBox().sizePolicy()},        {ui.buttonBox, QDialogButtonBox().sizePolicy()}};
+        for (const auto &[widget, plain] : fixed_policies) {
+            QSizePolicy expected(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            expected.setHeightForWidth(plain.hasHeightForWidth());
+            QVERIFY2(widget->sizePolicy() == expected, qPrintable(widget->objectName()));
         }
         QCOMPARE(ui.mlflow_help_button->sizePolicy(), QToolButton().sizePolicy());
         QVERIFY(!ui.v_to_use_label->isHidden());
