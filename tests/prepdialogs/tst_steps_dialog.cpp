@@ -188,6 +188,40 @@ private Q_SLOTS:
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
     }
 
+    // OK closes the dialog first and only then hands it to the callback: the callback finds it
+    // accepted and hidden, the marked rows 2 and 4 gone from the list, the marks themselves kept.
+    void callback_sees_the_accepted_dialog()
+    {
+        const QList<Step> steps = sample_steps();
+        struct Seen {
+            int calls = 0;
+            int result = -1;
+            bool visible = true;
+            QList<Step> steps;
+            QList<int> removed;
+        } seen;
+        auto dialog = std::make_unique<StepsDialog>(nullptr, state, steps, [&seen](StepsDialog &d) {
+            ++seen.calls;
+            seen.result = d.result();
+            seen.visible = d.isVisible();
+            seen.steps = d.updated_step_list;
+            seen.removed = d.removed_step_id_list;
+        });
+        dialog->show();
+        for (int row : {4, 2}) {
+            click_row(dialog->ui.stepsListWidget, row);
+            QTest::mouseClick(dialog->ui.removeStep, Qt::LeftButton);
+        }
+        dialog->setResult(-1);
+        QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(seen.calls, 1);
+        QCOMPARE(seen.result, int(QDialog::Accepted));
+        QVERIFY(!seen.visible);
+        QCOMPARE(seen.steps, (QList<Step>{steps.at(0), steps.at(1), steps.at(3), steps.at(5)}));
+        QCOMPARE(seen.removed, (QList<int>{2, 4}));
+        QCOMPARE(dialog->removed_step_id_list, (QList<int>{2, 4}));
+    }
+
     void remove_steps_one_by_one()
     {
         BoxRecorder recorder;
