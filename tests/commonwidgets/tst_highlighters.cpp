@@ -80,6 +80,9 @@ private Q_SLOTS:
         QTest::newRow("double quotes") << "msg = \"for all\"" << "\"for all\"" << 0 << "string";
         QTest::newRow("operators and brackets in string") << "s = 'a + (b[0]) * c'" << "'a + (b[" << 0 << "string";
         QTest::newRow("escaped quote") << "s = 'it\\'s here'" << "'it\\'s here'" << 0 << "string";
+        QTest::newRow("escaped quote in double quotes") << "s = \"say \\\"hi\\\" now\""
+                                                        << "\"say \\\"hi\\\" now\"" << 0 << "string";
+        QTest::newRow("keyword after an escaped double quote") << "s = \"a \\\" if b\"" << "if" << 0 << "string";
         QTest::newRow("comment") << "x = 1  # step two" << "# step two" << 0 << "comment";
         QTest::newRow("comment sign in string") << "s = 'a # b'" << "# b'" << 0 << "comment";
         QTest::newRow("digits in comment") << "x = 1  # step 2" << "2" << 0 << "numbers";
