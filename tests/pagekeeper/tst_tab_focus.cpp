@@ -453,6 +453,33 @@ private Q_SLOTS:
         QCOMPARE(combo->itemText(2), vantrelcore::LocalTestCloudNode::NAME);
     }
 
+    // "Launch New" in the toolbar's selector after the user closed the Cloud tab: the same tab
+    // comes back after the Explore tab, is current, and its launch command runs (with no cloud
+    // set up it asks for one first).
+    void launch_new_brings_a_closed_cloud_tab_back()
+    {
+        PagekeeperFixture f;
+        f.tm->on_explore();
+        f.tm->on_cloud();
+        const QPointer<CloudTab> cloud = f.tm->single_nodepane;
+        QVERIFY(cloud);
+        f.tm->close_tab({.tab = cloud.data()});
+        QCOMPARE(f.page_titles(), QStringList{"Explore"});
+        QVERIFY(cloud->is_hidden_tab);
+        QVERIFY(f.tm->single_cloud_node_select_action->isVisible());
+        QComboBox *combo = f.tm->single_cloud_node_select->cloud_node_combobox;
+        f.answer = QMessageBox::No;
+        combo->setCurrentIndex(combo->findText(QStringLiteral("Launch New")));
+        QCOMPARE(f.tm->single_nodepane, cloud.data());
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes"}));
+        QCOMPARE(f.tm->get_current_tab(), cloud.data());
+        QVERIFY(!cloud->is_hidden_tab);
+        QCOMPARE(f.tm->tab_list.count(cloud.data()), 1);
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
+        QVERIFY(!f.tm->single_cloud_node_select_action->isVisible());
+    }
+
     // A Cloud tab that cannot open is dropped without a word and tried again on the next request;
     // a tab of another kind has no singleton place.
     void cloud_tab_that_cannot_open_and_unknown_singletons()
