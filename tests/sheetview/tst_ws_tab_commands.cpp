@@ -1751,6 +1751,40 @@ private Q_SLOTS:
                  (QVariantMap{{"COLUMN_NAME", "pair"}, {"SPLIT_USING", ","}, {"NUMBER_OF_SPLITS", -1}}));
     }
 
+    // The split looks at the visible selected columns only: a selected hidden column neither
+    // counts as a second column nor is split itself.
+    void split_leaves_hidden_columns_out_data()
+    {
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("asked_title");
+        QTest::newRow("hidden and visible") << QList<int>{1, 0} << QStringList{} << "Split city";
+        QTest::newRow("hidden only") << QList<int>{1} << QStringList{"An error occurred:\n\nPlease select a column to split."}
+                                     << "";
+    }
+    void split_leaves_hidden_columns_out()
+    {
+        QFETCH(QList<int>, columns);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, asked_title);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        select_columns(f, tab, columns);
+        auto list = tab->wsm->col_view_stat_list();
+        list[1].is_hidden = true;
+        tab->wsm->set_col_view_stat_list(list);
+        QCOMPARE(tab->get_selected_columns(false, false).size(), columns.size());
+        if (!asked_title.isEmpty())
+            queue({QVariant()});
+        trigger(tab, QStringLiteral("split_column"));
+        QCOMPARE(f.box_texts(), texts);
+        QStringList titles;
+        for (const auto &request : Prompt::requests())
+            titles << request.title;
+        QCOMPARE(titles, asked_title.isEmpty() ? QStringList{} : QStringList{asked_title});
+        QCOMPARE(steps_after_load(tab), 0);
+    }
+
     void filter_dialog_text_becomes_the_step()
     {
         SheetviewFixture f;
