@@ -2546,6 +2546,34 @@ private Q_SLOTS:
         f.wait_idle();
     }
 
+    // Without a developer file a stop or terminate leaves the home folder as it was: no file at
+    // the path and none of the folders above it, while the command itself goes ahead.
+    void no_dev_file_stop_or_terminate_creates_nothing_data() { add_stop_and_terminate_rows(); }
+    void no_dev_file_stop_or_terminate_creates_nothing()
+    {
+        QFETCH(QString, command);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("n1")));
+        const QString path = CloudTab::dev_instance_file_path(QDir::homePath());
+        const QString developer_folder =
+            QDir(QDir::homePath()).filePath(QDir(QDir::homePath()).relativeFilePath(path).section(QLatin1Char('/'), 0, 0));
+        QVERIFY(developer_folder != QDir::homePath());
+        f.open_tab();
+        f.wait_idle();
+        QVERIFY(!QFileInfo::exists(developer_folder));
+        f.select(QStringLiteral("n1"));
+        f.cloud->clear_calls();
+        f.boxes.answer = QMessageBox::Yes;
+        f.trigger(command);
+        QTRY_VERIFY(f.tab->refresh_nodes_thread);
+        QTest::qWait(0);
+        f.now = f.now.addSecs(91);
+        f.wait_idle();
+        QCOMPARE(f.cloud->call_names(true).value(0), command + QStringLiteral("_node i-1"));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY2(!QFileInfo::exists(developer_folder), qPrintable(developer_folder));
+    }
+
     // A developer file that is there but cannot be emptied is not swallowed: the error goes to
     // the handler of uncaught errors under the command's name, once the job is already on its
     // way. A running program cannot be opened for writing, not even by root, so a copy of a

@@ -535,11 +535,12 @@ private Q_SLOTS:
 
     // A second retranslateUi puts back none of the form's texts, on any widget: titles, labels,
     // buttons, tool tips, combo and list items and field contents all stay as the owner left
-    // them.
+    // them, and so does every tick the user changed.
     void retranslate_puts_back_no_text_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char *form : {"ordering", "merge", "recipe", "valuechooser", "spreadsheet", "journal", "credits"})
+        for (const char *form :
+             {"ordering", "merge", "recipe", "valuechooser", "spreadsheet", "journal", "credits", "scriptout"})
             QTest::newRow(form) << QString::fromLatin1(form);
     }
     void retranslate_puts_back_no_text()
@@ -552,8 +553,18 @@ private Q_SLOTS:
             overwrite_every_text(&dialog, changed);
             const QMap<QString, QString> owners = every_text(&dialog);
             QCOMPARE(owners.value(QStringLiteral("window")), changed);
+            // Every tick turned over from the one the form gave it.
+            QMap<QString, bool> ticks;
+            for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+                if (button->isCheckable()) {
+                    button->setChecked(!button->isChecked());
+                    ticks.insert(button->objectName(), button->isChecked());
+                }
             ui.retranslateUi(&dialog);
             QCOMPARE(every_text(&dialog), owners);
+            for (auto tick = ticks.cbegin(); tick != ticks.cend(); ++tick)
+                QVERIFY2(dialog.findChild<QAbstractButton *>(tick.key())->isChecked() == tick.value(),
+                         qPrintable(tick.key()));
         });
     }
 
