@@ -112,7 +112,12 @@ private Q_SLOTS:
         auto wsm = node_loaded_wsm(make_node());
         // The local step list each request finds: every answer, busy or not, replaces it.
         QStringList found;
+        // When each request reached the node: every recheck waits its full second after the
+        // answer before it, not the whole wait spent before one of them.
+        QElapsedTimer clock;
+        QList<qint64> asked_at;
         scripted->set_handler(GetWSStateRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
+            asked_at << clock.elapsed();
             const int n = ++calls;
             const QList<Step> before = wsm->step_list();
             found << (before.size() > 1 ? before.at(1).param(StepParam::COLUMN_LIST).toStringList().join(',') : QStringLiteral("-"));
@@ -126,11 +131,14 @@ private Q_SLOTS:
             return state_answer(false, steps, QStringList{vantrelcore::op_result_to_json(OPResult::ok(QStringLiteral("saved")))});
         });
         GetWSStateThread job(nullptr, state, wsm);
-        QElapsedTimer clock;
         clock.start();
         QVERIFY(run_job(&job));
         QVERIFY(clock.elapsed() >= 2900);
         QCOMPARE(calls.load(), 4);
+        QCOMPARE(asked_at.size(), 4);
+        for (qsizetype i = 1; i < asked_at.size(); ++i)
+            QVERIFY2(asked_at[i] - asked_at[i - 1] >= 990,
+                     qPrintable(QStringLiteral("request %1 came %2 ms after the one before").arg(i + 1).arg(asked_at[i] - asked_at[i - 1])));
         QVERIFY(job.op_result.success);
         QCOMPARE(job.node_ws_is_busy, std::optional<bool>(false));
         QCOMPARE(job.async_op_issue_list.size(), 2);
