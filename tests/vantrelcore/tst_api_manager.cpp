@@ -2,6 +2,7 @@
 // and the API manager's worker calls and data replies; the cloud manager's node list.
 #include <QtTest>
 
+#include <QScopeGuard>
 #include <QSemaphore>
 
 #include <cmath>
@@ -257,6 +258,56 @@ private Q_SLOTS:
         QCOMPARE(manager.get_ready_node_next_in_line(), c);
         c->ready = false;
         QVERIFY(!manager.get_ready_node_next_in_line());
+    }
+
+    // A refresh that cannot ask the vendor raises and leaves the list as it was shown: the same
+    // node objects, their fields untouched. A refresh that succeeds keeps the object of a node
+    // listed before, with the worker ids the application gave it, and brings its fields up to date.
+    void cloud_manager_refresh_keeps_the_shown_list_data()
+    {
+        QTest::addColumn<QString>("failure");  // empty: the relisting succeeds
+        QTest::addColumn<QString>("raised");
+        QTest::newRow("relisted") << "" << "";
+        QTest::newRow("vendor fails") << "vendor" << "request throttled";
+        QTest::newRow("no credentials") << "credentials" << "holds no usable credentials";
+    }
+    void cloud_manager_refresh_keeps_the_shown_list()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, raised);
+        CoreDef::DEBUG = false;
+        auto cloud = std::make_shared<ScriptedCloudProvider>();
+        CloudProvider::set_provider(cloud);
+        const auto restore = qScopeGuard([] { CloudProvider::set_provider(nullptr); });
+        cloud->add_node(listed_node(QStringLiteral("i-1")));
+        cloud->add_node(listed_node(QStringLiteral("i-2")));
+        const CloudRegionDefPtr region = CloudRegions::regions(CloudRegions::AWS).first();
+        CloudManager manager;
+        manager.refresh_node_list(region, cloud_auth(), QStringLiteral("analyst"));
+        const QList<std::shared_ptr<CloudNode>> shown = manager.snapshot();
+        QCOMPARE(instance_ids(shown), (QStringList{QStringLiteral("i-1"), QStringLiteral("i-2")}));
+        shown[0]->worker_id_list = {QStringLiteral("w1")};
+
+        cloud->stop_node(region, *cloud_auth(), QStringLiteral("i-1"));
+        if (failure == QStringLiteral("vendor"))
+            cloud->fail(QStringLiteral("list_nodes"), QStringLiteral("request throttled"));
+        const CloudAuthPtr auth = failure == QStringLiteral("credentials") ? std::make_shared<CloudAuth>() : cloud_auth();
+        QString error;
+        try {
+            manager.refresh_node_list(region, auth, QStringLiteral("analyst"));
+        } catch (const VTLError &e) {
+            error = e.message();
+        }
+        QVERIFY2(raised.isEmpty() ? error.isEmpty() : error.contains(raised), qPrintable(error));
+
+        const QList<std::shared_ptr<CloudNode>> after = manager.snapshot();
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after[0].get(), shown[0].get());
+        QCOMPARE(after[1].get(), shown[1].get());
+        QCOMPARE(manager.find_node_by_instance_id(QStringLiteral("i-1")).get(), shown[0].get());
+        QCOMPARE(after[0]->worker_id_list, QStringList{QStringLiteral("w1")});
+        QCOMPARE(after[0]->state, failure.isEmpty() ? NodeState::STOPPED : NodeState::RUNNING);
+        QCOMPARE(after[1]->state, NodeState::RUNNING);
     }
 };
 
