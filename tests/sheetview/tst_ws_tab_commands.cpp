@@ -4071,6 +4071,18 @@ private Q_SLOTS:
         QCOMPARE(step.step_type, StepType::NODE_RUN_SQL);
         QCOMPARE(step.decoded_code(), QStringLiteral("select * from t"));
         QCOMPARE(step.param(StepParam::TABLE_NAME).toString(), QStringLiteral("t"));
+        // Undoing the SQL step takes the step away but keeps the engine it chose, the same object.
+        const vantrel::EngConfPtr chosen = tab->node_eng_conf;
+        tab->on_undo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(steps_after_load(tab), 0);
+        QCOMPARE(tab->undo_step_list.size(), 1);
+        QCOMPARE(tab->node_eng_conf, chosen);
+        QCOMPARE(tab->node_eng_conf->eng_type, vantrelcore::VTLEng::DASK);
+        tab->on_redo();
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(tab->wsm->step_list().last().step_type, StepType::NODE_RUN_SQL);
+        QCOMPARE(tab->node_eng_conf, chosen);
         // Code applied while the worksheet is busy is refused as the worksheet's commands are.
         tab->set_ready(false);
         tab->apply_custom_code({.custom_code = "def f(df):\n    return df"});
