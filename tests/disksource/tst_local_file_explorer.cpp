@@ -855,6 +855,41 @@ private Q_SLOTS:
         QCOMPARE(view->columnWidth(VTLDirectoryTreeModel::COLUMN_INDEX_TOTAL_ROWS), 7);
     }
 
+    // A new top-level listing starts the tree afresh: the home folder that the default navigation
+    // had listed and expanded is unlisted again, nothing is expanded or current, and reading it
+    // again shows what the disk holds now. The row clicked last stays the selected element.
+    void a_new_top_level_starts_unlisted_and_keeps_the_selection()
+    {
+        Fixture f;
+        f.explorer->display_default_data();
+        QTreeView *view = f.explorer->navigate_tree_view;
+        const QString home = f.home.path();
+        QVERIFY(view->isExpanded(f.index_of(home)));
+        f.click(f.data_dir + "/archive");
+        QCOMPARE(f.explorer->selected_tree_element->key, f.data_dir + "/archive");
+        const VTLDirectoryTreeElementPtr selected = f.explorer->selected_tree_element;
+        testsupport::write_file(f.data_dir + "/later.csv", "a\n1\n");
+
+        f.explorer->get_tree_view_elements();
+        const QModelIndex home_row = f.index_of(home);
+        QVERIFY(home_row.isValid());
+        QVERIFY(!view->isExpanded(home_row));
+        QVERIFY(!view->currentIndex().isValid());
+        QVERIFY(static_cast<VTLDirectoryTreeNode *>(TreeModel::get_node(home_row))->ref->needs_load());
+        QCOMPARE(f.explorer->tree_model()->rowCount(home_row), 1);
+        QVERIFY(!f.index_of(f.data_dir).isValid());
+        QCOMPARE(f.explorer->selected_tree_element, selected);
+
+        // Expanding down again reads each level anew.
+        for (const QString &path : {home, home + "/vantrel", home + "/vantrel/samples", f.data_dir}) {
+            QVERIFY2(f.index_of(path).isValid(), qPrintable(path));
+            view->expand(f.index_of(path));
+        }
+        QVERIFY(f.index_of(f.data_dir + "/later.csv").isValid());
+        QCOMPARE(f.explorer->selected_tree_element, selected);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // Listing the local disk is quick and needs no node: no level, whether the top level, a
     // folder opened or the tree read again, puts a waiting text in the status bar.
     void local_listings_leave_the_status_bar_alone()
