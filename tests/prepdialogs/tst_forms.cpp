@@ -150,6 +150,28 @@ QStringList item_texts(QComboBox *combo)
     return texts;
 }
 
+// The layout named by the test row's "layout" holds the row's "items" and nothing more, in
+// order; a grid among them has the given size and no stretched row or column.
+void check_calc_layout(int grid_rows = 0, int grid_columns = 0)
+{
+    QFETCH(QString, layout);
+    QFETCH(QStringList, items);
+    CalcLayout ui;
+    QDialog dialog;
+    ui.setupUi(&dialog);
+    auto *found = dialog.findChild<QLayout *>(layout);
+    QVERIFY2(found, qPrintable(layout));
+    QCOMPARE(formstructure::layout_items(found), items);
+    if (auto *grid = qobject_cast<QGridLayout *>(found)) {
+        QCOMPARE(grid->rowCount(), grid_rows);
+        QCOMPARE(grid->columnCount(), grid_columns);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QCOMPARE(grid->rowStretch(row), 0);
+        for (int column = 0; column < grid->columnCount(); ++column)
+            QCOMPARE(grid->columnStretch(column), 0);
+    }
+}
+
 }  // namespace
 
 // A dialog whose slots are named after the forms' button box, as an owner may name them; each
@@ -1766,14 +1788,7 @@ private Q_SLOTS:
     }
     void formula_main_search_and_udf_layouts_hold_only_their_items()
     {
-        QFETCH(QString, layout);
-        QFETCH(QStringList, items);
-        CalcLayout ui;
-        QDialog dialog;
-        ui.setupUi(&dialog);
-        auto *found = dialog.findChild<QLayout *>(layout);
-        QVERIFY2(found, qPrintable(layout));
-        QCOMPARE(formstructure::layout_items(found), items);
+        check_calc_layout();
     }
 
     // Each layout of the add-function box holds what the form lists and nothing more, in the
@@ -1797,22 +1812,7 @@ private Q_SLOTS:
     }
     void formula_add_function_box_layouts_hold_only_their_items()
     {
-        QFETCH(QString, layout);
-        QFETCH(QStringList, items);
-        CalcLayout ui;
-        QDialog dialog;
-        ui.setupUi(&dialog);
-        auto *found = dialog.findChild<QLayout *>(layout);
-        QVERIFY2(found, qPrintable(layout));
-        QCOMPARE(formstructure::layout_items(found), items);
-        if (auto *grid = qobject_cast<QGridLayout *>(found)) {
-            QCOMPARE(grid->rowCount(), 5);
-            QCOMPARE(grid->columnCount(), 3);
-            for (int row = 0; row < grid->rowCount(); ++row)
-                QCOMPARE(grid->rowStretch(row), 0);
-            for (int column = 0; column < grid->columnCount(); ++column)
-                QCOMPARE(grid->columnStretch(column), 0);
-        }
+        check_calc_layout(5, 3);
     }
 
     // Each layout of the final formula box and the button row holds what the form lists and
@@ -1838,22 +1838,7 @@ private Q_SLOTS:
     }
     void formula_final_box_layouts_hold_only_their_items()
     {
-        QFETCH(QString, layout);
-        QFETCH(QStringList, items);
-        CalcLayout ui;
-        QDialog dialog;
-        ui.setupUi(&dialog);
-        auto *found = dialog.findChild<QLayout *>(layout);
-        QVERIFY2(found, qPrintable(layout));
-        QCOMPARE(formstructure::layout_items(found), items);
-        if (auto *grid = qobject_cast<QGridLayout *>(found)) {
-            QCOMPARE(grid->rowCount(), 2);
-            QCOMPARE(grid->columnCount(), 4);
-            for (int row = 0; row < grid->rowCount(); ++row)
-                QCOMPARE(grid->rowStretch(row), 0);
-            for (int column = 0; column < grid->columnCount(); ++column)
-                QCOMPARE(grid->columnStretch(column), 0);
-        }
+        check_calc_layout(2, 4);
     }
 
     // At the narrowest width the dialog takes and at wider ones, the three UDF buttons stand

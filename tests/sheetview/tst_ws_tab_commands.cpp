@@ -154,7 +154,28 @@ qsizetype stats_jobs(const SheetviewFixture &f)
     return f.state->thread_manager->findChildren<vantrel::ColStatsThread *>().size();
 }
 
+// What the filter dialog opened by a command starts with, read as it shows; it is then
+// cancelled.
+struct FilterPreset {
+    QString column = QStringLiteral("not shown");
+    QVariant value = QStringLiteral("not shown");
+    QString shown_value = QStringLiteral("not shown");
+};
+FilterPreset filter_preset_of(WSTab *tab, const QString &action)
+{
+    FilterPreset preset;
+    when_shown<vantrel::FilterDialog>([&preset](vantrel::FilterDialog *dialog) {
+        preset.column = dialog->selected_column;
+        preset.value = dialog->selected_cell_value;
+        preset.shown_value = dialog->ui.filterValueLineEdit->text();
+        dialog->reject();
+    });
+    trigger(tab, action);
+    return preset;
+}
+
 }  // namespace
+
 
 class TestWSTabCommands : public QObject {
     Q_OBJECT
@@ -4623,20 +4644,11 @@ private Q_SLOTS:
         const auto [name, value] = tab->_get_selected_cell_info();
         QVERIFY(!name);
         QVERIFY(!value.isValid());
-        QString preset_column = QStringLiteral("not shown");
-        QVariant preset_value = QStringLiteral("not shown");
-        QString shown_value = QStringLiteral("not shown");
-        when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
-            preset_column = dialog->selected_column;
-            preset_value = dialog->selected_cell_value;
-            shown_value = dialog->ui.filterValueLineEdit->text();
-            dialog->reject();
-        });
-        trigger(tab, QStringLiteral("filter_column"));
+        const FilterPreset preset = filter_preset_of(tab, QStringLiteral("filter_column"));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
-        QCOMPARE(preset_column, QStringLiteral("price"));
-        QVERIFY(!preset_value.isValid());
-        QCOMPARE(shown_value, QString());
+        QCOMPARE(preset.column, QStringLiteral("price"));
+        QVERIFY(!preset.value.isValid());
+        QCOMPARE(preset.shown_value, QString());
         QCOMPARE(steps_after_load(tab), 1);
     }
 
@@ -4652,20 +4664,11 @@ private Q_SLOTS:
         // What a click recorded before its column went away leaves behind.
         tab->table_cell_click_row_index = 0;
         tab->table_cell_click_column_index = 5;
-        QString preset_column = QStringLiteral("not shown");
-        QVariant preset_value = QStringLiteral("not shown");
-        QString shown_value = QStringLiteral("not shown");
-        when_shown<vantrel::FilterDialog>([&](vantrel::FilterDialog *dialog) {
-            preset_column = dialog->selected_column;
-            preset_value = dialog->selected_cell_value;
-            shown_value = dialog->ui.filterValueLineEdit->text();
-            dialog->reject();
-        });
-        trigger(tab, QStringLiteral("filter_in_popup"));
+        const FilterPreset preset = filter_preset_of(tab, QStringLiteral("filter_in_popup"));
         QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
-        QCOMPARE(preset_column, QStringLiteral("price"));
-        QVERIFY(!preset_value.isValid());
-        QCOMPARE(shown_value, QString());
+        QCOMPARE(preset.column, QStringLiteral("price"));
+        QVERIFY(!preset.value.isValid());
+        QCOMPARE(preset.shown_value, QString());
         QCOMPARE(steps_after_load(tab), 0);
     }
 
