@@ -207,6 +207,41 @@ private Q_SLOTS:
         QVERIFY(!label.property("vtl_animation_original_sheet").isValid());
     }
 
+    // An earlier animation that ends while a later one is showing leaves the later one alone:
+    // the highlight stays for its own delay, then the real sheet comes back. The same holds for
+    // a highlight begun after the first one ended while another, older timer is still pending.
+    void earlier_timer_leaves_a_later_highlight_showing()
+    {
+        runtimecontext::AppState state;
+        WidgetAnimator animator(&state);
+        QLabel label;
+        label.setStyleSheet(QStringLiteral("color: gray;"));
+        const QString highlighted = QStringLiteral("color: gray;color: blue; font-weight: bold;");
+
+        animator.set_animation_to_widget(&label, QStringLiteral("border: 1px solid red;"), 0);
+        QElapsedTimer clock;
+        clock.start();
+        animator.highlight_widget(&label, 1500);
+        QCoreApplication::processEvents();  // the 0 ms timer fires
+        QVERIFY2(clock.elapsed() < 1500, "too slow to see the order of the timers");
+        QCOMPARE(label.styleSheet(), highlighted);
+        QTRY_COMPARE_WITH_TIMEOUT(label.styleSheet(), QStringLiteral("color: gray;"), 20000);
+
+        // A long animation, a short one that ends first, then a new highlight: the long one's
+        // timer, firing during the new highlight, keeps its hands off it.
+        animator.set_animation_to_widget(&label, QStringLiteral("border: 1px solid red;"), 300);
+        animator.set_animation_to_widget(&label, QStringLiteral("margin: 2px;"), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(label.styleSheet(), QStringLiteral("color: gray;"));
+        clock.restart();
+        animator.highlight_widget(&label, 3000);
+        QTest::qWait(600);  // the 300 ms timer has fired
+        QVERIFY2(clock.elapsed() < 3000, "too slow to see the order of the timers");
+        QCOMPARE(label.styleSheet(), highlighted);
+        QTRY_COMPARE_WITH_TIMEOUT(label.styleSheet(), QStringLiteral("color: gray;"), 20000);
+        QVERIFY(!label.property("vtl_animation_original_sheet").isValid());
+    }
+
     // The default delay keeps the highlight about three seconds; a delay of 0 restores the
     // sheet on the next pass of the event loop.
     void delays_default_and_zero()
