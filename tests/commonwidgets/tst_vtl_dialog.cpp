@@ -6,6 +6,7 @@
 #include "glyphstore/icon_manager.h"
 #include "runtimecontext/app_state.h"
 #include "support/log_capture.h"
+#include "support/recording_animator.h"
 #include "vantrelcore/core_def.h"
 
 #include <QComboBox>
@@ -452,6 +453,31 @@ private Q_SLOTS:
         QVERIFY(errors.isEmpty());
     }
 
+    // Without a time the highlight lasts three seconds, as the animator's own default does.
+    void highlight_widget_forwards_its_time_data()
+    {
+        QTest::addColumn<int>("msecs");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("default") << -1 << 3000;
+        QTest::newRow("given") << 750 << 750;
+    }
+    void highlight_widget_forwards_its_time()
+    {
+        QFETCH(int, msecs);
+        QFETCH(int, expected);
+        VTLDialog dialog(nullptr, state);
+        auto animator = std::make_unique<testsupport::RecordingAnimator>(state);
+        auto &asked = animator->asked;
+        dialog.widget_animator = std::move(animator);
+        QLabel label;
+        if (msecs < 0)
+            dialog.highlight_widget(&label);
+        else
+            dialog.highlight_widget(&label, msecs);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first, &label);
+        QCOMPARE(asked.first().second, expected);
+    }
     void highlight_widget_uses_the_animator()
     {
         VTLDialog dialog(nullptr, state);

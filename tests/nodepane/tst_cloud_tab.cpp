@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "commonwidgets/widget_animator.h"
+#include "support/recording_animator.h"
 #include "eventhub/signal_registry.h"
 #include "hierarchy_models/vtl_cloud_node_tree_model.h"
 #include "nodecommon/cloud_launch_dialog.h"
@@ -47,13 +48,7 @@ using vantrel::LaunchChoice;
 
 namespace {
 
-// Records the highlights it is asked for instead of showing them.
-class RecordingAnimator : public vantrel::WidgetAnimator {
-public:
-    using WidgetAnimator::WidgetAnimator;
-    void highlight_widget(QWidget *widget, int highlight_for_msec) override { asked << std::pair{widget, highlight_for_msec}; }
-    QList<std::pair<QWidget *, int>> asked;
-};
+using testsupport::RecordingAnimator;
 
 // A tab with a second command named "launch".
 class TwoLaunches : public CloudTab {

@@ -15,6 +15,7 @@
 #include "alertbox/msg_box.h"
 #include "commonwidgets/vtl_thread.h"
 #include "commonwidgets/widget_animator.h"
+#include "support/recording_animator.h"
 #include "sample_tab.h"
 #include "tab_fixture.h"
 #include "vantrelcore/core_conf.h"
@@ -50,13 +51,7 @@ public:
     using VTLThread::VTLThread;
 };
 
-// Records the highlights it is asked for instead of showing them.
-class RecordingAnimator : public WidgetAnimator {
-public:
-    using WidgetAnimator::WidgetAnimator;
-    void highlight_widget(QWidget *widget, int highlight_for_msec) override { asked << std::pair{widget, highlight_for_msec}; }
-    QList<std::pair<QWidget *, int>> asked;
-};
+using testsupport::RecordingAnimator;
 
 // A worksheet file and a document in `dir`, as the user would find them on disk; empty paths
 // when either cannot be written.
