@@ -527,7 +527,8 @@ private Q_SLOTS:
         QVERIFY(f.transfers.isEmpty());
     }
 
-    // A node folder copied and pasted into a local folder: the request names both sides.
+    // A node folder copied and pasted into a local folder: the request names both sides, also
+    // when no node is ready any more at the paste.
     void copy_from_the_node_paste_into_local_files()
     {
         CommandsFixture f;
@@ -551,6 +552,20 @@ private Q_SLOTS:
         QCOMPARE(sent->target_dir_path, target);
         QCOMPARE(sent->target_node, f.node);
         QVERIFY(!sent->skip_unmodified_files);
+
+        // The node gone by the next Paste: a local target needs none, so the request still goes,
+        // its source on the node of the copy and its target on no node.
+        f.state->current_ready_node = nullptr;
+        f.shown.clear();
+        f.click_command(ExploreTab::ACTION_NAME_PASTE);
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+        QCOMPARE(f.transfers.size(), 2);
+        const FileTransferDefPtr without_node = f.transfers.last();
+        QCOMPARE(without_node->source_node, f.node);
+        QVERIFY(!without_node->target_node);
+        QCOMPARE(without_node->source_path_list, QStringList{"reports/2022/"});
+        QCOMPARE(without_node->target_dir_path, target);
+        f.state->current_ready_node = f.node;
     }
 
     // A local file copied and pasted into the node's files: the source lies on no node, the
