@@ -197,6 +197,9 @@ private Q_SLOTS:
         ExploreTabFixture f;
         auto tab = Tab::create<ExploreTab>(3, QStringLiteral("Explore"), f.state.get(),
                                            ExploreTask::make({.mode = ExploreMode::LOAD, .temporary_task = temporary}));
+        // Building the tab starts no job: no listing or preview runs before a type is chosen.
+        QVERIFY(f.state->thread_manager->running_threads().isEmpty());
+        QVERIFY(f.state->thread_manager->findChildren<QThread *>().isEmpty());
         tab->selected_key_line_edit->setText(QStringLiteral("typed.csv"));
         QCOMPARE(bool(f.state->get_explorer_selected_key_temp), temporary);
         QCOMPARE(bool(f.state->get_explorer_selected_key), !temporary);
