@@ -155,6 +155,27 @@ private Q_SLOTS:
         MsgBox::set_test_handler({});
     }
 
+    // The form's connection of slots by name finds nothing on the dialog: no slot of it is
+    // named after a form object and a signal, so no handler is connected twice (the dialog
+    // connects every handler itself).
+    void the_form_connects_no_slot_by_name()
+    {
+        const QMetaObject *meta = dialog->metaObject();
+        QStringList named;
+        for (QObject *child : dialog->findChildren<QObject *>())
+            if (!child->objectName().isEmpty())
+                named << QStringLiteral("on_") + child->objectName() + QLatin1Char('_');
+        QVERIFY(named.contains(QStringLiteral("on_okPushButton_")));
+        QStringList found;
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QString method = QString::fromLatin1(meta->method(i).name());
+            for (const QString &prefix : named)
+                if (method.startsWith(prefix))
+                    found << method;
+        }
+        QCOMPARE(found, QStringList());
+    }
+
     void opens_with_the_catalogue_and_nothing_chosen()
     {
         QTreeWidget *tree = dialog->ui->functionsTreeWidget;
