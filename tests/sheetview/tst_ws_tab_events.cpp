@@ -1089,8 +1089,8 @@ private Q_SLOTS:
             QVERIFY2(tab->_find_action(QString::fromLatin1(name))->popup_action->isEnabled(), name);
     }
 
-    // Several results: the failed ones listed one per line in list order; no list: nothing
-    // told. A list holding a group-by resets the column view; other lists, or none, do not.
+    // Several results: the failed ones listed one per line in list order; an empty list: the
+    // success in the status bar; no list: nothing told. A list holding a group-by resets the column view; other lists, or none, do not.
     // Two columns selected before a run are selected again without statistics.
     void results_listing_and_column_view_resets()
     {
@@ -1100,6 +1100,11 @@ private Q_SLOTS:
 
         tab->_display_step_op_result(std::nullopt);
         QVERIFY(f.shown.isEmpty());
+        // No result at all: nothing failed, so the run is told as a success.
+        f.state->statusbar->clearMessage();
+        tab->_display_step_op_result(QList<vantrelcore::OPResult>{});
+        QVERIFY(f.shown.isEmpty());
+        QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Steps completed successfully"));
         tab->_display_step_op_result(QList<vantrelcore::OPResult>{vantrelcore::OPResult::ok(),
                                                                    vantrelcore::OPResult::fail(QStringLiteral("first broke")),
                                                                    vantrelcore::OPResult::fail(QStringLiteral("second broke"))});
