@@ -505,6 +505,43 @@ private Q_SLOTS:
         QCOMPARE(tab->get_selected_columns(false), QStringList{"a"});
     }
 
+    // A header section reported as -1 ends what it stands for: a press outside the sections
+    // drops the pending press, so moving onto a section afterwards drags nothing; an entered
+    // section outside them forgets the last one entered.
+    void sections_reported_outside_the_header_data()
+    {
+        QTest::addColumn<bool>("press_outside");  // else: enter outside during a drag
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<int>("entered");
+        QTest::addColumn<QStringList>("selected");
+        QTest::newRow("press outside, then onto a section") << true << -1 << 2 << QStringList{};
+        QTest::newRow("drag, then outside the sections") << false << 0 << -1 << QStringList{"a", "b", "c"};
+    }
+    void sections_reported_outside_the_header()
+    {
+        QFETCH(bool, press_outside);
+        QFETCH(int, pressed);
+        QFETCH(int, entered);
+        QFETCH(QStringList, selected);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        QHeaderView *header = tab->ui->table_view->horizontalHeader();
+        Q_EMIT header->sectionPressed(0);
+        QCOMPARE(tab->column_pressed, 0);
+        if (press_outside) {
+            Q_EMIT header->sectionPressed(-1);
+            Q_EMIT header->sectionEntered(2);
+        } else {
+            Q_EMIT header->sectionEntered(2);
+            QCOMPARE(tab->column_entered, 2);
+            Q_EMIT header->sectionEntered(-1);
+        }
+        QCOMPARE(tab->column_pressed, pressed);
+        QCOMPARE(tab->column_entered, entered);
+        QCOMPARE(tab->column_clicked, -1);
+        QCOMPARE(tab->get_selected_columns(false), selected);
+    }
+
     // A press on a row number selects that row and ends the column selection; the statistics
     // stay as they were.
     void row_number_press_selects_the_row()
