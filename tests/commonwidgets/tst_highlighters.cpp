@@ -651,6 +651,18 @@ private Q_SLOTS:
         QTextDocument doc;
         QCOMPARE(VTLSQLHighlighter(&doc).rules.size(), 152);
     }
+
+    // The document owns its highlighter: an editor that made one need not delete it, and it
+    // goes with the document.
+    void sql_highlighter_belongs_to_its_document()
+    {
+        auto *doc = new QTextDocument;
+        QPointer<VTLSQLHighlighter> highlighter = new VTLSQLHighlighter(doc);
+        QCOMPARE(highlighter->parent(), doc);
+        QCOMPARE(highlighter->document(), doc);
+        delete doc;
+        QVERIFY(highlighter.isNull());
+    }
 };
 
 QTEST_MAIN(TestHighlighters)

@@ -1922,8 +1922,12 @@ private Q_SLOTS:
             testsupport::write_file(path, earlier);
         vantrel::Prompt::queue_answer({.accepted = true, .value = path, .selected_filter = chosen_filter});
         QString shown_log;
-        when_shown<vantrel::ActivityLogDialog>([&shown_log](vantrel::ActivityLogDialog *dialog) {
+        QString shown_title;
+        QWidget *shown_parent = nullptr;
+        when_shown<vantrel::ActivityLogDialog>([&](vantrel::ActivityLogDialog *dialog) {
             shown_log = dialog->ui.activityLogsTextEdit->toPlainText();
+            shown_title = dialog->windowTitle();
+            shown_parent = dialog->parentWidget();
             // What the user types into the text area is not what gets written.
             QTest::keyClicks(dialog->ui.activityLogsTextEdit, QStringLiteral("typed by hand"));
             QTest::mouseClick(dialog->ui.buttonBox->button(QDialogButtonBox::Save), Qt::LeftButton);
@@ -1947,6 +1951,10 @@ private Q_SLOTS:
         QVERIFY(written.contains(QString::fromUtf8("Größe über 5 € geprüft")));
         // The dialog shows the plain-text form, whatever the file receives.
         QCOMPARE(shown_log, vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), false));
+        // The worksheet's log window keeps the dialog's own title and sits over the main window.
+        QCOMPARE(shown_title, QStringLiteral("Activity Log"));
+        QCOMPARE(shown_parent, static_cast<QWidget *>(tab->mainframe()));
+        QVERIFY(shown_parent);
         QCOMPARE(f.state->statusbar->currentMessage(), QStringLiteral("Saved activity log to ") + path);
         QVERIFY(vantrelcore::ActivityText::get_activity_text(tab->wsm->activity_log_list(), true).startsWith(QStringLiteral("# Activity Log")));
     }
