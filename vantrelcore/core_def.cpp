@@ -29,10 +29,17 @@ QString without_namespace(const QString &qualified)
 
 QString demangled_name(const std::type_info &type)
 {
+    return demangled_symbol(type.name());
+}
+
+QString demangled_symbol(const char *mangled)
+{
+    if (!mangled || !*mangled)
+        return {};
     int status = 0;
-    const std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+    const std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                             std::free);
-    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : type.name());
+    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
 }
 
 const std::type_info *current_exception_type()

@@ -1,6 +1,7 @@
 #include "vantrelcore/memtrace.h"
 
 #include "vantrelcore/core_def.h"
+#include "vantrelcore/type_name.h"
 
 #include <QFile>
 #include <QHash>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <new>
 
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
@@ -25,12 +25,7 @@
 // AddressSanitizer replaces operator new itself; a second replacement would fight it.
 #if defined(__SANITIZE_ADDRESS__)
 #define VANTRELCORE_MEMTRACE_RECORDS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTRELCORE_MEMTRACE_RECORDS 0
-#endif
-#endif
-#ifndef VANTRELCORE_MEMTRACE_RECORDS
+#else
 #define VANTRELCORE_MEMTRACE_RECORDS 1
 #endif
 
@@ -253,19 +248,6 @@ int collect_frames(void *site, void **frames, int limit)
 
 // --- Resolution (snapshot time, outside the lock) ---
 
-QString demangled(const char *name)
-{
-    if (!name || !*name)
-        return {};
-    int status = 0;
-    char *text = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    if (status != 0 || !text)
-        return QString::fromUtf8(name);
-    QString result = QString::fromUtf8(text);
-    std::free(text);
-    return result;
-}
-
 #if defined(VANTRELCORE_HAVE_LIBBACKTRACE)
 void ignore_backtrace_error(void *, const char *, int) {}
 
@@ -295,7 +277,7 @@ Frame resolve(std::uintptr_t return_address)
                     return 0;
                 found->filename = QString::fromUtf8(filename);
                 found->lineno = lineno;
-                found->function = demangled(function);
+                found->function = demangled_symbol(function);
                 return 1;
             },
             ignore_backtrace_error, &frame);
@@ -304,7 +286,7 @@ Frame resolve(std::uintptr_t return_address)
         backtrace_syminfo(
             state, pc,
             [](void *data, std::uintptr_t, const char *symname, std::uintptr_t, std::uintptr_t) {
-                static_cast<Frame *>(data)->function = demangled(symname);
+                static_cast<Frame *>(data)->function = demangled_symbol(symname);
             },
             ignore_backtrace_error, &frame);
     }
@@ -316,7 +298,7 @@ Frame resolve(std::uintptr_t return_address)
         if (info.dli_fname)
             frame.filename = QString::fromUtf8(info.dli_fname);
         if (frame.function.isEmpty())
-            frame.function = demangled(info.dli_sname);
+            frame.function = demangled_symbol(info.dli_sname);
         if (frame.function.isEmpty() && info.dli_fbase)
             frame.function = QStringLiteral("0x%1").arg(pc - reinterpret_cast<std::uintptr_t>(info.dli_fbase), 0, 16);
     }

@@ -13,8 +13,11 @@ namespace vantrelcore {
 QString without_namespace(const QString &qualified);
 
 // The fully qualified name of `type` as written in the source; its raw name when the platform
-// cannot demangle it. The one place that calls the C++ ABI's demangler.
+// cannot demangle it.
 QString demangled_name(const std::type_info &type);
+// A mangled symbol or type name as written in the source; the text unchanged when it cannot be
+// demangled, empty for a null or empty one. The one place that calls the C++ ABI's demangler.
+QString demangled_symbol(const char *mangled);
 
 // The type of the exception being handled, also when it derives from nothing; null when none is.
 const std::type_info *current_exception_type();
