@@ -77,9 +77,6 @@ void connect_all(SignalRegistry &r, QObject *ctx, Log *log, const QString &skip 
     if (want("file_transfer_request"))
         r.connect_to_on_file_transfer_request(
             ctx, [=](const FileTransferDefPtr &d) { log->append({"file_transfer_request", id(d)}); });
-    if (want("file_transfer_finished"))
-        r.connect_to_on_file_transfer_finished(
-            ctx, [=](const FileTransferDefPtr &d) { log->append({"file_transfer_finished", id(d)}); });
     if (want("start_explore_task"))
         r.connect_to_on_start_explore_task(
             ctx, [=](const ExploreTaskPtr &t) { log->append({"start_explore_task", id(t)}); });
@@ -227,9 +224,6 @@ private Q_SLOTS:
         QTest::newRow("file_transfer_request")
             << Emit([&o](SignalRegistry &r) { r.on_file_transfer_request(o.transfer); })
             << QVariantList{"file_transfer_request", id(o.transfer)};
-        QTest::newRow("file_transfer_finished")
-            << Emit([&o](SignalRegistry &r) { r.on_file_transfer_finished(o.transfer); })
-            << QVariantList{"file_transfer_finished", id(o.transfer)};
         QTest::newRow("start_explore_task without a task")
             << Emit([](SignalRegistry &r) { r.on_start_explore_task(); })
             << QVariantList{"start_explore_task", id(nullptr)};
@@ -551,7 +545,7 @@ private Q_SLOTS:
     }
 
     // The class declares one signal per event, "_on_" and the event's name, in the order of
-    // the event table; the one extra event comes after the 31.
+    // the event table, and no other.
     void signals_follow_the_event_table()
     {
         const QStringList events = {
@@ -562,7 +556,7 @@ private Q_SLOTS:
             "open_help", "open_tutorial", "open_ext_svc_web_page", "quick_load", "open_sheetview",
             "replace_sheetview", "replace_sheetview_finished", "open_sheetview_from_node",
             "cloud_configuration_ready", "explore_select_key", "cloud_set_current_region", "show_status_bar",
-            "settings", "rename_tab", "file_transfer_finished"};
+            "settings", "rename_tab"};
         QStringList declared;
         const QMetaObject &meta = SignalRegistry::staticMetaObject;
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {

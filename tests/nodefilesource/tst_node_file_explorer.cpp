@@ -25,7 +25,6 @@
 #include "peekpanel/preview_widget.h"
 #include "hierarchy_models/vtl_directory_tree_model.h"
 #include "vantrelcore/io/csv_reader.h"
-#include "vantrelcore/transfer/file_transfer_def.h"
 
 using namespace vantrel;
 using vantrelcore::ObjectStorageMeta;
@@ -774,44 +773,6 @@ private Q_SLOTS:
         QCOMPARE(relist.fields.value("element_uuid").toString().isEmpty(), !in_folder);
         f.wait_idle();
         QVERIFY(f.boxes.isEmpty());
-    }
-
-    // After a transfer into a listed folder of the chosen node, that folder is listed again;
-    // transfers elsewhere list nothing.
-    void a_transfer_into_a_folder_lists_it_again_data()
-    {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("same_node");
-        QTest::addColumn<int>("listings");
-        // The folder the top level lists: the top level again, as a new tree.
-        QTest::newRow("top level's folder") << "/srv/node/" << true << 2;
-        QTest::newRow("another node") << "/srv/node/" << false << 1;
-        QTest::newRow("folder never opened") << "/srv/node/data/" << true << 1;
-    }
-    void a_transfer_into_a_folder_lists_it_again()
-    {
-        QFETCH(QString, target);
-        QFETCH(bool, same_node);
-        QFETCH(int, listings);
-        Fixture f;
-        const QString home = QStringLiteral("/srv/node/");
-        f.set_listing({in_folder(home, QStringLiteral("data/"), true)});
-        f.show_listed();
-        f.set_listing({in_folder(home, QStringLiteral("data/"), true), in_folder(home, QStringLiteral("up.csv"), false)});
-        auto def = std::make_shared<vantrelcore::FileTransferDef>();
-        def->target_conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(target);
-        def->target_node = same_node ? f.state.current_ready_node : make_node(QStringLiteral("other"));
-        def->target_dir_path = target;
-        f.signals.on_file_transfer_finished(def);
-        QTRY_COMPARE(f.sent(LIST), listings);
-        f.wait_idle();
-        QCOMPARE(f.sent(LIST), listings);
-        if (listings == 2) {
-            QCOMPARE(f.scripted->requests_of_kind(LIST).last().fields.value("prefix").toString(), target);
-            QVERIFY(f.scripted->requests_of_kind(LIST).last().fields.value("element_uuid").toString().isEmpty());
-            QTRY_VERIFY(f.index_of(QStringLiteral("/srv/node/up.csv")).isValid());
-            QCOMPARE(row_keys(f.explorer->tree_model()), (QStringList{"/srv/node/data/", "/srv/node/up.csv"}));
-        }
     }
 
     void the_explorer_follows_the_chosen_node()

@@ -246,8 +246,6 @@ void FileTransferTab::_on_transfer_finished()
 {
     // Reports made before the end are applied first.
     _apply_progress();
-    // Whatever arrived, the target's listing is out of date.
-    signals()->on_file_transfer_finished(file_transfer_def);
     // A run stopped by the user (the tab closing) is no failure.
     if (_closing) {
         logger.info(QStringLiteral("File transfer cancelled"));

@@ -136,11 +136,6 @@ void SignalRegistry::on_file_transfer_request(const FileTransferDefPtr &file_tra
     Q_EMIT _on_file_transfer_request(file_transfer_def);
 }
 
-void SignalRegistry::on_file_transfer_finished(const FileTransferDefPtr &file_transfer_def)
-{
-    Q_EMIT _on_file_transfer_finished(file_transfer_def);
-}
-
 void SignalRegistry::on_start_explore_task(const ExploreTaskPtr &explore_task)
 {
     Q_EMIT _on_start_explore_task(explore_task);
@@ -293,12 +288,6 @@ void SignalRegistry::connect_to_on_file_transfer_request(const QObject *context,
                                                          std::function<void(const FileTransferDefPtr &)> handler)
 {
     VANTREL_CONNECT("file_transfer_request", _on_file_transfer_request);
-}
-
-void SignalRegistry::connect_to_on_file_transfer_finished(const QObject *context,
-                                                          std::function<void(const FileTransferDefPtr &)> handler)
-{
-    VANTREL_CONNECT("file_transfer_finished", _on_file_transfer_finished);
 }
 
 void SignalRegistry::connect_to_on_start_explore_task(const QObject *context,

@@ -80,12 +80,6 @@ public:
     void on_show_status_bar(const QString &msg, int timeout_msec = -1);
     void on_settings(const QString &auto_config = QString());
     void on_rename_tab(int tab_id, const QString &new_name);
-    // One event beyond the registry's fixed table of 31, kept after the 31 so that their order stays
-    // the table's: a transfer's run ended (all files there or not). The file transfer tab
-    // announces it and the node file explorer lists the target folder again; without it an
-    // explorer would go on showing the folder as it was before the upload, and the user would not
-    // see the files just sent until they reloaded by hand.
-    void on_file_transfer_finished(const FileTransferDefPtr &file_transfer_def);
 
     // Connectors. `context` is the handler's owner (or another object of the GUI thread): the
     // connection ends when it is destroyed. Every call adds one connection. Each connector also
@@ -142,8 +136,6 @@ public:
     void connect_to_on_show_status_bar(const QObject *context, std::function<void(const QString &, int)> handler);
     void connect_to_on_settings(const QObject *context, std::function<void(const QString &)> handler);
     void connect_to_on_rename_tab(const QObject *context, std::function<void(int, const QString &)> handler);
-    void connect_to_on_file_transfer_finished(const QObject *context,
-                                              std::function<void(const FileTransferDefPtr &)> handler);
 
     // The same connectors for a member function of the receiving object.
 #define VANTREL_EVENTHUB_MEMBER_CONNECTOR(connector)                                 \
@@ -184,7 +176,6 @@ public:
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_show_status_bar)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_settings)
     VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_rename_tab)
-    VANTREL_EVENTHUB_MEMBER_CONNECTOR(connect_to_on_file_transfer_finished)
 #undef VANTREL_EVENTHUB_MEMBER_CONNECTOR
 
     // The signals are internal: other code emits and connects only through the members above.
@@ -231,7 +222,6 @@ Q_SIGNALS:
     void _on_show_status_bar(const QString &msg, int timeout_msec);
     void _on_settings(const QString &auto_config);
     void _on_rename_tab(int tab_id, const QString &new_name);
-    void _on_file_transfer_finished(const vantrel::FileTransferDefPtr &file_transfer_def);
 
 private:
     template <class Owner, class Method>

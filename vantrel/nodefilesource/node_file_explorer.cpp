@@ -6,7 +6,6 @@
 #include "peekpanel/preview_manager.h"
 #include "runtimecontext/app_state.h"
 #include "vantrelcore/conn/conn_conf.h"
-#include "vantrelcore/transfer/file_transfer_def.h"
 
 namespace vantrel {
 
@@ -29,33 +28,6 @@ NodeFileExplorer::NodeFileExplorer(const ExplorerArgs &args) : CloudNodeExplorer
 void NodeFileExplorer::_connect_to_global_signals()
 {
     runtimecontext->signals->connect_to_on_selected_cloud_node_changed(this, [this] { _on_selected_cloud_node_changed(); });
-    runtimecontext->signals->connect_to_on_file_transfer_finished(
-        this, [this](const FileTransferDefPtr &def) { _on_file_transfer_finished(def); });
-}
-
-void NodeFileExplorer::_on_file_transfer_finished(const FileTransferDefPtr &file_transfer_def)
-{
-    if (!file_transfer_def || !file_transfer_def->target_conn_conf ||
-        file_transfer_def->target_conn_conf->conn_type != vantrelcore::VTLConn::NODE_FILE)
-        return;
-    const auto node = runtimecontext->current_ready_node;
-    if (!node || !file_transfer_def->target_node || file_transfer_def->target_node->instance_id != node->instance_id)
-        return;
-    _relist_folder(file_transfer_def->target_dir_path);
-}
-
-void NodeFileExplorer::_relist_folder(const QString &key)
-{
-    if (!_tree_model)
-        return;
-    if (!_tree_model->root_elements.isEmpty() && _tree_model->root_elements.first()->prefix == key) {
-        get_tree_view_elements(key);
-        return;
-    }
-    // A folder never opened is listed when it is.
-    const VTLDirectoryTreeElementPtr folder = _element_at(_tree_model->find_by_key(key));
-    if (folder && folder->is_folder && folder->children_loaded)
-        get_tree_view_elements(folder->key, folder->uuid);
 }
 
 void NodeFileExplorer::create_widgets_and_event_handlers()

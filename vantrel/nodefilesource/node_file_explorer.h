@@ -47,13 +47,6 @@ public:
 private:
     void _connect_to_global_signals();
     void _on_selected_cloud_node_changed();
-    // After a transfer into a folder of the shown node, that folder is listed again. Without it
-    // an upload or a copy onto the node would not show in the tree until the user reloaded it
-    // by hand, and the user could take the transfer for failed and start it again.
-    void _on_file_transfer_finished(const FileTransferDefPtr &file_transfer_def);
-    // Lists a folder of the tree again when it was listed before; the folder the top level
-    // lists (the prefix of its entries) is listed again as a new top level.
-    void _relist_folder(const QString &key);
     QString _node_name() const;
 };
 
