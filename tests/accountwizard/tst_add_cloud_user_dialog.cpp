@@ -1280,6 +1280,47 @@ private Q_SLOTS:
         QVERIFY(vantrelcore::core_conf_glbl.cloud_config_list.isEmpty());
     }
 
+    // Escape and the window's close button leave the form as Cancel does, rejected and with
+    // nothing stored; also once a failed save has brought the dialog back to the form.
+    void leaving_the_form_rejects_data()
+    {
+        QTest::addColumn<QString>("way");  // "cancel", "escape" or "close"
+        QTest::addColumn<bool>("after_failed_save");
+        for (const char *way : {"cancel", "escape", "close"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, editing").arg(QLatin1String(way)))) << QString::fromLatin1(way) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, after a failed save").arg(QLatin1String(way))))
+                << QString::fromLatin1(way) << true;
+        }
+    }
+    void leaving_the_form_rejects()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, after_failed_save);
+        cloud->set_user(CloudUser{}, OPResult::fail(QStringLiteral("denied by the cloud")));
+        testsupport::BoxAnswers boxes;
+        boxes.answer = QMessageBox::No;
+        auto dialog = make_dialog();
+        type_keys(*dialog);
+        pick_region(*dialog);
+        if (after_failed_save) {
+            click_ok(*dialog);
+            QTRY_VERIFY(!dialog->is_working());
+            QCOMPARE(boxes.titles, QStringList{QStringLiteral("AWS Error")});
+            QVERIFY(dialog->isVisible());
+        }
+        const qsizetype calls_before = cloud->calls().size();
+        if (way == QLatin1String("cancel"))
+            QTest::mouseClick(dialog->ui->button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        else if (way == QLatin1String("escape"))
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        else
+            dialog->close();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(cloud->calls().size(), calls_before);
+        QVERIFY(vantrelcore::core_conf_glbl.cloud_config_list.isEmpty());
+    }
+
     // "No cloud account?": the question; Yes opens the set-up guide, any other answer nothing.
     void no_cloud_account_data()
     {
