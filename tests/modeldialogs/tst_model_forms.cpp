@@ -105,6 +105,18 @@ public Q_SLOTS:
     void on_model_location_combo_currentTextChanged(const QString &text) { calls << QStringLiteral("location ") + text; }
 };
 
+// A window whose slots are named after objects of the model result form and their signals; the
+// accepted slot records the dialog's result as it sees it.
+class ResultSlotNamedDialog : public QDialog {
+    Q_OBJECT
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void on_help_button_clicked() { calls << QStringLiteral("help"); }
+    void on_download_xl_check_toggled(bool checked) { calls << (checked ? QStringLiteral("xl on") : QStringLiteral("xl off")); }
+    void on_buttonBox_accepted() { calls << QStringLiteral("accepted %1").arg(result()); }
+};
+
 class TestModelForms : public QObject {
     Q_OBJECT
 
@@ -472,6 +484,24 @@ private Q_SLOTS:
         ui.model_location_combo->setCurrentIndex(1);
         QCOMPARE(dialog.calls, (QStringList{"load", "accepted", "location Your local computer"}));
         QVERIFY(dialog.isVisible());
+    }
+
+    // The result form ends its set-up by connecting the dialog's slots named after its objects,
+    // once each and after its own wiring of OK: the named slot sees the dialog already accepted.
+    void trainresult_connects_slots_by_name()
+    {
+        ResultSlotNamedDialog dialog;
+        vantrel::Ui_model_result_dialog ui;
+        ui.setupUi(&dialog);
+        QVERIFY(dialog.calls.isEmpty());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.setResult(-1);
+        QTest::mouseClick(ui.help_button, Qt::LeftButton);
+        QTest::mouseClick(ui.download_xl_check, Qt::LeftButton);
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.calls, (QStringList{"help", "xl on", QStringLiteral("accepted %1").arg(int(QDialog::Accepted))}));
+        QVERIFY(!dialog.isVisible());
     }
 
     void trainresult_settings()
