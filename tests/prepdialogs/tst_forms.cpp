@@ -892,6 +892,43 @@ private Q_SLOTS:
         QCOMPARE(ui.buttonBox->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(ui.buttonBox->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QCOMPARE(ui.buttonBox->orientation(), Qt::Horizontal);
+        QVERIFY(!ui.buttonBox->centerButtons());
+    }
+
+    // A sort dialog stretched wide: the labels keep their own width, the order boxes never grow
+    // past theirs, the column boxes stop at 300 and the button box runs the full width.
+    void sort_rows_keep_their_widths_when_wide_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("as opened") << 466;
+        QTest::newRow("wide") << 1800;
+    }
+    void sort_rows_keep_their_widths_when_wide()
+    {
+        QFETCH(int, width);
+        QDialog dialog;
+        OrderingLayout ui;
+        ui.setupUi(&dialog);
+        dialog.resize(width, 279);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        ui.verticalLayout->activate();
+        const QList<QLabel *> labels{ui.label, ui.label_2, ui.label_3, ui.label_4, ui.label_5};
+        const QList<QComboBox *> columns{ui.columnComboBox_1, ui.columnComboBox_2, ui.columnComboBox_3,
+                                         ui.columnComboBox_4, ui.columnComboBox_5};
+        const QList<QComboBox *> orders{ui.sortOrderComboBox_1, ui.sortOrderComboBox_2, ui.sortOrderComboBox_3,
+                                        ui.sortOrderComboBox_4, ui.sortOrderComboBox_5};
+        for (int row = 0; row < 5; ++row) {
+            QCOMPARE(labels[row]->width(), labels[row]->sizeHint().width());
+            QVERIFY2(orders[row]->width() <= orders[row]->sizeHint().width(), qPrintable(orders[row]->objectName()));
+            QVERIFY2(columns[row]->width() <= 300, qPrintable(columns[row]->objectName()));
+        }
+        if (width > 466) {
+            for (QComboBox *column : columns)
+                QCOMPARE(column->width(), 300);
+        }
+        QCOMPARE(ui.buttonBox->width(), ui.verticalLayout->contentsRect().width());
+        QCOMPARE(ui.buttonBox->x(), ui.verticalLayout->contentsRect().x());
     }
 
     // The code export form as its dialog gets it: each object under its name and class, in its
