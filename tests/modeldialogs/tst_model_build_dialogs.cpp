@@ -592,6 +592,28 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("code"));
     }
 
+    // Each column whose name holds a comma gets its own box, in the picker's list order, and the
+    // names ticked around and between them still reach the field.
+    void every_comma_name_is_refused_on_its_own()
+    {
+        fixture.wsm->ws->df = frame({"x,y", "region", "a,b", "city"},
+                                    {Column::from_qstrings({"p", "q"}), Column::from_qstrings({"n", "s"}),
+                                     Column::from_qstrings({"u", "v"}), Column::from_qstrings({"Lyon", "Paris"})});
+        BuildModelDialog dialog(nullptr, fixture.state.get(), fixture.wsm, QStringLiteral("sales_data"));
+        dialog.show();
+        QTest::mousePress(dialog.ui.advanced_button, Qt::LeftButton);
+        when_modal_of<PickAnyValueDialog>([](PickAnyValueDialog *picker) {
+            for (int i = 0; i < picker->ui.listWidget->count(); ++i)
+                picker->ui.listWidget->item(i)->setCheckState(Qt::Checked);
+            press(picker, QDialogButtonBox::Ok);
+        });
+        QTest::mouseClick(dialog.ui.fairness_lookup_button, Qt::LeftButton);
+        const QString tail = QStringLiteral("] cannot have comma (,) in it.\n\nPlease rename column to remove comma and add again.");
+        QCOMPARE(fixture.boxes->texts, (QStringList{QStringLiteral("An error occurred:\n\nSelected column [x,y") + tail,
+                                                    QStringLiteral("An error occurred:\n\nSelected column [a,b") + tail}));
+        QCOMPARE(dialog.ui.fairness_features_edit->text(), QStringLiteral("region, city"));
+    }
+
     // A modeling type other than the form's two: the algorithm help keeps what it said, and the
     // picker refuses with the type as shown, before any picker opens or the field changes.
     void other_modeling_type_is_refused()
