@@ -44,4 +44,9 @@ AppState::~AppState()
     thread_manager->kill_running_threads();
 }
 
+QRecursiveMutex *AppState::node_list_lock() const
+{
+    return cloud_manager ? &cloud_manager->lock() : nullptr;
+}
+
 }  // namespace runtimecontext

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QTabWidget>
 #include <QToolBar>
@@ -133,6 +134,9 @@ public:
     std::shared_ptr<vantrelcore::CloudManager> cloud_manager;
     std::shared_ptr<vantrelcore::TCPTunnelManager> tcp_tunnel_manager;
     std::shared_ptr<vantrelcore::CloudNode> current_ready_node;
+    // The lock of the cloud manager's node list, which also guards the fields of the listed
+    // nodes (refresh jobs rewrite them in place); none without a manager.
+    QRecursiveMutex *node_list_lock() const;
     UserprefsCenter userprefs_center;
 
     // Written by the Explore tab, read by the explorers: the explorer shown in the shared

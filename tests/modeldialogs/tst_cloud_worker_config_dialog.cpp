@@ -352,6 +352,35 @@ private Q_SLOTS:
         QCOMPARE(texts, (QStringList{"Please select", "D", "A renamed", "Launch New"}));
     }
 
+    // The figures too are rewritten in place by a statistics refresh under the list's lock: the
+    // details read while it runs wait for it and show its figures, never half of the old ones.
+    void node_details_wait_for_a_figures_refresh()
+    {
+        const auto a = make_node(QStringLiteral("A"));
+        a->system_stat = QVariantMap{};
+        a->free_mem_bytes = qint64(1024);
+        a->workers_count = 1;
+        state.cloud_manager->node_list = {a};
+        auto dialog = open(Task::VIEW_NODE_DETAILS, a);
+        QCOMPARE(dialog->ui->workers_value_label->text(), QStringLiteral("1"));
+        const qint64 fresh = qint64(3) * 1024 * 1024 * 1024;
+        QSemaphore locked;
+        std::unique_ptr<QThread> refresh(QThread::create([this, a, fresh, &locked] {
+            QMutexLocker lock(&state.cloud_manager->lock());
+            locked.release();
+            QThread::msleep(300);
+            a->free_mem_bytes = fresh;
+            a->workers_count = 3;
+        }));
+        refresh->start();
+        locked.acquire();
+        dialog->bind_node_info();
+        QVERIFY(refresh->wait(60000));
+        QCOMPARE(dialog->ui->free_memory_value_label->text(), QString::fromStdString(TextUtil::bytes_to_text(fresh)));
+        QCOMPARE(dialog->ui->free_memory_percentage_value_label->text(), QStringLiteral("18"));
+        QCOMPARE(dialog->ui->workers_value_label->text(), QStringLiteral("3"));
+    }
+
     void no_ready_node()
     {
         state.cloud_manager->node_list = {make_node(QStringLiteral("B"), false)};

@@ -212,6 +212,42 @@ private Q_SLOTS:
         QCOMPARE(node->free_mem_gb.has_value(), free_mem_gb.typeId() == QMetaType::Double && std::isfinite(free_mem_gb.toDouble()));
     }
 
+    // A worker started through a manager writes the node's figures under the manager's lock:
+    // while the GUI thread holds it to read them, the answer waits and changes nothing.
+    void statistics_are_written_under_the_node_list_lock()
+    {
+        auto scripted = std::make_shared<ScriptedNodeRequestProvider>();
+        QSemaphore asked;
+        NodeResponse answer{.op_result = OPResult::ok()};
+        answer.fields = {{QStringLiteral("free_mem_percentage"), 12.5}, {QStringLiteral("disk_free_percentage"), 40.0}};
+        scripted->set_handler(RefreshSystemStatRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
+            asked.release();
+            return answer;
+        });
+        APIManager::set_provider(scripted);
+        const auto unset = qScopeGuard([] { APIManager::set_provider(nullptr); });
+        auto manager = std::make_shared<CloudManager>();
+        APIManager api(manager);
+        auto node = make_node(QStringLiteral("n"));
+        const auto created = api.create_worker(node);
+        QVERIFY(created.webs_client);
+        OPResult result = OPResult::fail(QStringLiteral("not run"));
+        std::unique_ptr<QThread> job;
+        {
+            QMutexLocker lock(&manager->lock());
+            job.reset(QThread::create([&] { result = created.webs_client->refresh_system_stat(); }));
+            job->start();
+            QVERIFY(asked.tryAcquire(1, 10000));
+            QVERIFY(!job->wait(200));
+            QVERIFY(!node->free_mem_percentage);
+            QVERIFY(!node->disk_free_percentage);
+        }
+        QVERIFY(job->wait(10000));
+        QVERIFY(result.success);
+        QCOMPARE(node->free_mem_percentage, std::optional<double>(12.5));
+        QCOMPARE(node->disk_free_percentage, std::optional<double>(40.0));
+    }
+
     // Of two refreshes that overlap, the one asked last wins: the older answer, arriving after
     // it, is dropped.
     void cloud_manager_keeps_the_latest_listing()

@@ -225,6 +225,8 @@ void CloudWorkerConfigDialog::bind_node_info()
 {
     if (!node)
         return;
+    // A listed node's figures are rewritten by refresh jobs under the node list's lock.
+    QMutexLocker lock(runtimecontext ? runtimecontext->node_list_lock() : nullptr);
     const vantrelcore::CloudInstanceTypeDef &type = node->instance_type_def;
     ui->region_name_value_label->setText(node->region_name());
     ui->cloud_node_name_value_label->setText(node->name);

@@ -253,7 +253,7 @@ void WSTab::_warn_user_if_there_is_low_capacity()
     // its own thread: the name and a figure are read under it, and no box is shown while it is
     // held. Each check reads afresh, since the memory check waits until the disk box is closed.
     const auto read = [this](const std::optional<double> vantrelcore::CloudNode::*figure) {
-        QMutexLocker lock(runtimecontext && runtimecontext->cloud_manager ? &runtimecontext->cloud_manager->lock() : nullptr);
+        QMutexLocker lock(runtimecontext ? runtimecontext->node_list_lock() : nullptr);
         return std::pair{node->name, (*node).*figure};
     };
     // The same levels as the Cloud Nodes tab's warnings, so both places warn alike.

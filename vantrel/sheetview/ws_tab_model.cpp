@@ -183,7 +183,12 @@ bool WSTab::_model_start_questions()
     // A local worksheet is offered the move to a node; the command is run again once it has one.
     if (!_node_or_offer_upload())
         return false;
-    const std::optional<int64_t> free_mem = node->free_mem_bytes;
+    std::optional<int64_t> free_mem;
+    {
+        // A refresh job writes the figure under the node list's lock.
+        QMutexLocker lock(runtimecontext ? runtimecontext->node_list_lock() : nullptr);
+        free_mem = node->free_mem_bytes;
+    }
     if (free_mem && *free_mem != 0 && *free_mem < AppDef::WARN_FOR_LOW_RAM) {
         const qint64 threshold_gb = qint64(double(AppDef::WARN_FOR_LOW_RAM) / 1073741824.0);
         const auto reply = alertbox->question(

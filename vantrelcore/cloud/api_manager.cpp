@@ -8,6 +8,7 @@
 #include "vantrelcore/io/save_file_util.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -145,7 +146,9 @@ APIManager::CreateWorkerResult APIManager::create_worker(const std::shared_ptr<C
         // on with nobody left who knows its id.
         return {nullptr, worker_id, result};
     }
-    return {std::make_shared<WebSocketClient>(node, worker_id), worker_id, result};
+    auto client = std::make_shared<WebSocketClient>(node, worker_id);
+    client->node_guard = cloud_manager;
+    return {client, worker_id, result};
 }
 
 OPResult APIManager::kill_worker(const CloudNode &node, const QString &worker_id)
@@ -246,6 +249,7 @@ OPResult WebSocketClient::refresh_system_stat()
             return std::nullopt;
         return static_cast<int64_t>(*value);
     };
+    QMutexLocker lock(node_guard ? &node_guard->lock() : nullptr);
     node->free_mem_gb = number("free_mem_gb");
     node->free_mem_percentage = number("free_mem_percentage");
     // A disk figure the answer leaves out keeps the one the node reported before.

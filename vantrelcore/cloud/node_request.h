@@ -35,6 +35,8 @@ struct NodeResponse {
 };
 
 // The application's connection to one worker on one node.
+class CloudManager;
+
 class WebSocketClient {
 public:
     WebSocketClient(std::shared_ptr<CloudNode> node, QString worker_id)
@@ -47,6 +49,9 @@ public:
 
     std::shared_ptr<CloudNode> node;
     QString worker_id;
+    // The manager whose list holds `node`, when it is a listed node: its lock guards the
+    // node's fields, which the GUI thread reads while a job writes the figures.
+    std::shared_ptr<const CloudManager> node_guard;
 };
 
 // True when a result is a failure of the connection to a worker rather than of the work itself.
