@@ -121,12 +121,17 @@ private Q_SLOTS:
         QCOMPARE(form.text_edit->minimumHeight(), 300);
         QVERIFY(!form.text_edit->acceptDrops());
 
+        // Every text the form sets, the empty ones included, is set once: texts the owner gives
+        // later survive a retranslateUi.
         form.read_all_columns_check->setText(QStringLiteral("owner"));
         form.selected_columns_label->setText(QStringLiteral("Will read:  [a] "));
+        owner.setWindowTitle(QStringLiteral("Preview"));
+        form.text_edit->setPlaceholderText(QStringLiteral("No text preview"));
         form.retranslateUi(&owner);
         QCOMPARE(form.read_all_columns_check->text(), QStringLiteral("owner"));
         QCOMPARE(form.selected_columns_label->text(), QStringLiteral("Will read:  [a] "));
-        QCOMPARE(owner.windowTitle(), QString());
+        QCOMPARE(owner.windowTitle(), QStringLiteral("Preview"));
+        QCOMPARE(form.text_edit->placeholderText(), QStringLiteral("No text preview"));
     }
 
     // The owners reach the form's objects by name, letter for letter: each member is the one
