@@ -1820,6 +1820,42 @@ private Q_SLOTS:
         window->popup_menu_tab_widget->hide();
     }
 
+    // A right click on a tab that is not current makes it current first: by the time the menu
+    // shows, the window shows and hides its commands for that tab, not for the one left. The
+    // menu then opens beside the cursor.
+    void right_click_on_another_tab_selects_it_before_the_menu_shows()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto tab = Tab::create<HidingTab>(++window->pagekeeper->last_tab_id, QStringLiteral("menu tab"),
+                                          window->runtimecontext);
+        tab->names = QStringList{QStringLiteral("save"), QStringLiteral("save_as"), QStringLiteral("rename")};
+        tab->hide = QStringList{QStringLiteral("save_as")};
+        window->pagekeeper->add_tab(tab.release(), {.display_immediately = false});
+        QCOMPARE(window->tab_holder->currentIndex(), 0);
+        // The Explore tab, current until the click, hides the save commands.
+        QVERIFY(!window->action_save_menu->isVisible());
+        int current_when_shown = -1;
+        QStringList visible_when_shown;
+        const auto spy = connect(window->popup_menu_tab_widget, &QMenu::aboutToShow, window.get(), [&] {
+            current_when_shown = window->tab_holder->currentIndex();
+            for (QAction *action : window->popup_menu_tab_widget->actions()) {
+                if (action->isVisible())
+                    visible_when_shown << action->text();
+            }
+        });
+        const auto disconnecting = qScopeGuard([spy] { QObject::disconnect(spy); });
+        QTabBar *bar = window->tab_holder->tabBar();
+        const QPoint on_tab = bar->tabRect(1).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, on_tab);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, on_tab);
+        QTRY_VERIFY(window->popup_menu_tab_widget->isVisible());
+        QCOMPARE(current_when_shown, 1);
+        QCOMPARE(visible_when_shown, (QStringList{"Save", "Rename", "Close"}));
+        QCOMPARE(window->popup_menu_tab_widget->pos(), QCursor::pos() + QPoint(7, 7));
+        window->popup_menu_tab_widget->hide();
+    }
+
     // The middle and right buttons pressed and released beside the tabs: no tab closes and no
     // menu opens.
     void middle_or_right_click_elsewhere_does_nothing_data()

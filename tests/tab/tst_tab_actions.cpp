@@ -587,6 +587,38 @@ private Q_SLOTS:
         }
     }
 
+    // A parent's menus list its children in the order they were created, the toolbar level's
+    // pop-up menu and main menu alike, and so does a pop-up root.
+    void children_are_listed_in_creation_order()
+    {
+        TabFixture fx;
+        SampleTab tab(7, QStringLiteral("Sheet"), fx.state.get());
+        const QStringList children{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+        tab.actions_hook = [&children](SampleTab &t) {
+            t.create_action(QStringLiteral("root"), {.on_action = [] {}, .location = QStringLiteral("both")});
+            t.create_action(QStringLiteral("cells"), {.location = QStringLiteral("popup")});
+            for (const QString &name : children) {
+                t.create_action(name, {.text = name, .on_action = [] {}, .location = QStringLiteral("both"),
+                                       .menu_parent_name = QStringLiteral("root"),
+                                       .toolbar_parent_name = QStringLiteral("root")});
+                t.create_action(name + QStringLiteral("_cell"),
+                                {.text = name, .on_action = [] {}, .location = QStringLiteral("popup"),
+                                 .popup_parent_name = QStringLiteral("cells")});
+            }
+        };
+        tab.init();
+        const auto texts = [](const QList<QAction *> &actions) {
+            QStringList result;
+            for (const QAction *action : actions)
+                result << action->text();
+            return result;
+        };
+        TabAction *root = tab._find_action(QStringLiteral("root"));
+        QCOMPARE(texts(root->popup_menu->actions()), children);
+        QCOMPARE(texts(root->main_menu->actions()), children);
+        QCOMPARE(texts(tab._find_action(QStringLiteral("cells"))->popup_menu->actions()), children);
+    }
+
     // A toolbar child whose parent does not exist is in no menu, stays hidden at the first
     // level and shows only at the second level named after the missing parent.
     void orphan_toolbar_child_shows_under_its_missing_parent_only()
