@@ -1,9 +1,11 @@
 // The generated forms of the activity panel and of its three kinds of entry: the widget tree
-// with its names, sizes and sample texts, and the comment editor's add shortcut.
+// with its names, sizes and sample texts, the comment editor's add shortcut, how the trail and the
+// editor scroll, and which slots the panel form connects.
 #include <QtTest>
 
 #include <QLabel>
 #include <QLayout>
+#include <QScrollBar>
 #include <QMetaEnum>
 #include <QSpacerItem>
 #include <QScrollArea>
@@ -76,6 +78,16 @@ static void lay_out_at(QWidget &holder, QWidget *widget, QSize size)
     widget->layout()->activate();
     QCOMPARE(widget->size(), size);
 }
+
+// A panel that, like any widget the form is built on, may name a slot after the add button and
+// its signal: the form's connection by name reaches it.
+class NamedSlotPanel : public QWidget {
+    Q_OBJECT
+public:
+    int adds = 0;
+public Q_SLOTS:
+    void on_add_msg_tool_button_clicked() { ++adds; }
+};
 
 class TestColabForms : public QObject {
     Q_OBJECT
@@ -622,6 +634,63 @@ private Q_SLOTS:
         QVERIFY(clicked.wait());
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(editor->toPlainText(), QStringLiteral("one\ntwo"));
+    }
+
+    // The trail scrolls only up and down: entries taller and wider than the panel bring the
+    // vertical bar and never a horizontal one, and an empty trail shows no bar at all. The
+    // editor keeps to 120 pixels and scrolls a long comment inside.
+    void trail_and_editor_scroll_only_vertically()
+    {
+        TeamfeedLayout feed;
+        QWidget panel;
+        feed.setupUi(&panel);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTRY_VERIFY(!feed.scroll_area->verticalScrollBar()->isVisible());
+        QVERIFY(!feed.scroll_area->horizontalScrollBar()->isVisible());
+
+        for (int i = 0; i < 30; ++i) {
+            auto *entry = new QLabel(QStringLiteral("entry_%1_").arg(i).repeated(20));
+            entry->setMinimumHeight(40);
+            feed.scroll_area_vl->addWidget(entry);
+        }
+        QTRY_VERIFY(feed.scroll_area->verticalScrollBar()->isVisible());
+        QVERIFY(feed.scroll_area->widget()->minimumSizeHint().width() > feed.scroll_area->viewport()->width());
+        QVERIFY(!feed.scroll_area->horizontalScrollBar()->isVisible());
+
+        feed.msg_text_edit->setPlainText(QStringLiteral("line\n").repeated(40));
+        QTRY_VERIFY(feed.msg_text_edit->verticalScrollBar()->maximum() > 0);
+        QVERIFY(feed.msg_text_edit->height() <= 120);
+    }
+
+    // The form connects none of its own signals, but it connects a panel's slots named after its
+    // objects: a plain panel's add button reaches nothing, a panel with such a slot gets each click.
+    void panel_slots_connected_by_name()
+    {
+        QWidget plain;
+        TeamfeedLayout plain_feed;
+        plain_feed.setupUi(&plain);
+        // No named object of the panel, the panel included, is wired to another.
+        QList<QObject *> named{&plain};
+        for (QObject *object : plain.findChildren<QObject *>())
+            if (!object->objectName().isEmpty() && !object->objectName().startsWith(QLatin1String("qt_")))
+                named << object;
+        QCOMPARE(named.size(), 9);
+        for (QObject *sender : std::as_const(named))
+            for (QObject *receiver : std::as_const(named))
+                if (sender != receiver)
+                    QVERIFY2(!QObject::disconnect(sender, nullptr, receiver, nullptr),
+                             qPrintable(sender->objectName() + QStringLiteral(" -> ") + receiver->objectName()));
+
+        NamedSlotPanel panel;
+        TeamfeedLayout feed;
+        feed.setupUi(&panel);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTest::mouseClick(feed.add_msg_tool_button, Qt::LeftButton);
+        QCOMPARE(panel.adds, 1);
+        QTest::mouseClick(feed.add_msg_tool_button, Qt::LeftButton);
+        QCOMPARE(panel.adds, 2);
     }
 };
 
