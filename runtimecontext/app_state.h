@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QObject>
+#include <QSet>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QTabWidget>
@@ -127,6 +128,11 @@ public:
     bool ctl_pressed = false;
     // The folder in which file dialogs open: the user's home folder until a dialog moves it.
     QString last_used_folder = QDir::homePath();
+    // The steps running code, SQL or user functions that ran in this session or that the user
+    // agreed to run, each by its saved form: the same steps handed on to a new worksheet tab
+    // (a change of worker, a reload from the source) are not asked about again, while a step
+    // whose text differs is.
+    QSet<QByteArray> agreed_code_steps;
 
     // The core engine's cloud manager and tunnel manager, made with the state so that the
     // window can hand them on (sign-in, shut-down) as soon as it exists, and the cloud node

@@ -899,6 +899,58 @@ private Q_SLOTS:
         QCOMPARE(tab->ui->table_view->model()->rowCount(), 5);
     }
 
+    // Code steps handed on to a new tab (a reload from the source, a change of worker) that the
+    // user already agreed to, or that ran here, are not asked about again; a step whose code
+    // differs is.
+    void agreed_code_steps_are_not_asked_again_data()
+    {
+        QTest::addColumn<QString>("before");      // what the first tab did: "handed" (open request) or "ran"
+        QTest::addColumn<bool>("same_code");      // the first tab's step is the one handed to the second
+        QTest::addColumn<int>("first_answer");    // the answer to the first tab's question, if it asks
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("agreed in another tab") << "handed" << true << int(QMessageBox::Yes) << false;
+        QTest::newRow("declined in another tab") << "handed" << true << int(QMessageBox::No) << true;
+        QTest::newRow("other code agreed") << "handed" << false << int(QMessageBox::Yes) << true;
+        QTest::newRow("ran in another tab") << "ran" << true << int(QMessageBox::Yes) << false;
+    }
+    void agreed_code_steps_are_not_asked_again()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, same_code);
+        QFETCH(int, first_answer);
+        QFETCH(bool, asked);
+        SheetviewFixture f;
+        const auto code_step = [](const QString &code) {
+            return Step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, Step::encode_code(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+        };
+        const auto handed = [](const Step &step) {
+            return QVariantMap{{"initial_steps", QVariant::fromValue(vantrel::StepListPtr(std::make_shared<QList<Step>>(QList<Step>{step})))}};
+        };
+        const Step code = code_step(QStringLiteral("def f(df):\n    return df"));
+        const Step first_code = same_code ? code : code_step(QStringLiteral("def g(df):\n    return df"));
+        const QString csv = f.write_csv(QStringLiteral("sales.csv"), SALES_CSV);
+        f.answer = QMessageBox::StandardButton(first_answer);
+        if (before == QLatin1String("ran")) {
+            WSTab *first = f.open_loaded(csv);
+            QVERIFY(first->_run_step(first_code));
+            QVERIFY(SheetviewFixture::wait_idle(first));
+            QVERIFY(f.box_titles().isEmpty());
+        } else {
+            WSTab *first = f.make_tab(csv);
+            QVERIFY(first->open(handed(first_code)));
+            QVERIFY(SheetviewFixture::wait_idle(first));
+            QCOMPARE(f.box_titles(), QStringList{"Run code from file?"});
+        }
+        const int boxes_before = f.box_titles().size();
+        f.answer = QMessageBox::Yes;
+        WSTab *second = f.make_tab(csv, QStringLiteral("second"));
+        QVERIFY(second->open(handed(code)));
+        QVERIFY(SheetviewFixture::wait_idle(second));
+        QCOMPARE(f.box_titles().mid(boxes_before), asked ? QStringList{"Run code from file?"} : QStringList{});
+        QVERIFY(second->step_thread);
+        QCOMPARE(second->step_thread->step_list, QList<Step>{code});
+    }
+
     // The steps of an open request start again from the loaded data: on a worksheet file that
     // carries steps of its own they take the place of those steps instead of following them.
     void initial_steps_replace_the_steps_of_a_worksheet_file()

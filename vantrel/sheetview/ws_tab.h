@@ -528,7 +528,11 @@ protected:
     // True when it started a run that keeps the tab busy.
     bool _run_initial_step_list();
     void _send_replace_finished_signal(bool success);
+    // True when the user agreed to run the steps that carry code, or when every such step ran
+    // or was agreed to before in this session; asks once for the others.
     bool _confirm_steps_from_file(const QList<vantrelcore::Step> &step_list);
+    void _remember_agreed_code_steps(const QList<vantrelcore::Step> &step_list);
+    static QByteArray _code_step_key(const vantrelcore::Step &step);
 
     // ---- Step completion and node state.
     void _reset_col_view_stat_if_needed(const QList<vantrelcore::Step> &step_list);

@@ -2,6 +2,7 @@
 // the table refresh and the node's worksheet state and data.
 #include "sheetview/ws_tab.h"
 
+#include <QJsonDocument>
 #include <QMutexLocker>
 #include <QTimer>
 #include <algorithm>
@@ -208,16 +209,34 @@ void WSTab::_send_replace_finished_signal(bool success)
     signals()->on_replace_sheetview_finished(current_tab_id, tab_id, success, was_replica);
 }
 
+QByteArray WSTab::_code_step_key(const Step &step)
+{
+    return QJsonDocument(step.to_json()).toJson(QJsonDocument::Compact);
+}
+
+void WSTab::_remember_agreed_code_steps(const QList<Step> &step_list)
+{
+    if (!runtimecontext)
+        return;
+    for (const Step &step : step_list)
+        if (step_carries_code(step))
+            runtimecontext->agreed_code_steps.insert(_code_step_key(step));
+}
+
 bool WSTab::_confirm_steps_from_file(const QList<Step> &step_list)
 {
     QStringList listed;
     for (const Step &step : step_list)
-        if (step_carries_code(step))
+        if (step_carries_code(step) && !(runtimecontext && runtimecontext->agreed_code_steps.contains(_code_step_key(step))))
             listed << QStringLiteral("- ") + step.get_friendly_name();
     if (listed.isEmpty())
         return true;
+    const auto agreed = [this, &step_list] {
+        _remember_agreed_code_steps(step_list);
+        return true;
+    };
     if (confirm_file_steps)
-        return confirm_file_steps(step_list);
+        return confirm_file_steps(step_list) && agreed();
     const auto answer = alertbox->question(
         {.msg = QStringLiteral("The steps below come from a file and run code, SQL or user-defined functions on "
                                "this computer:\n\n")
@@ -225,7 +244,7 @@ bool WSTab::_confirm_steps_from_file(const QList<Step> &step_list)
          .title = QStringLiteral("Run code from file?"),
          .buttons = MsgBox::Yes | MsgBox::No,
          .default_button = MsgBox::No});
-    return answer == MsgBox::Yes;
+    return answer == MsgBox::Yes && agreed();
 }
 
 bool WSTab::step_carries_code(const Step &step)
@@ -252,6 +271,8 @@ bool WSTab::_run_step_list(const QList<Step> &step_list, const RunStepListOption
                     {.title = QStringLiteral("Node only step")});
         return false;
     }
+    // What runs here ran with the user's consent: handed on to another tab, it is not asked about.
+    _remember_agreed_code_steps(step_list);
     if (!options.is_undo_redo)
         clear_undo_history();
     save_selected_columns();
