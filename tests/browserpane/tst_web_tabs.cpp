@@ -536,6 +536,80 @@ private Q_SLOTS:
         QVERIFY(!tab->starting_download);
     }
 
+    // Without the engine a request is refused with a warning before anything is asked: no save
+    // dialog, nothing accepted, the tab's download state as it was.
+    void download_refused_without_engine()
+    {
+        WebFixture f;
+        Prompt::set_test_mode(true);
+        const auto restore = qScopeGuard([] { Prompt::set_test_mode(false); });
+        auto *tab = f.make<WebPageTab>(12, QStringLiteral("page"), f.state.get());
+        QObject own_page;
+        tab->web_browser_enabled = false;
+        tab->download_origin = &own_page;
+        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        Prompt::queue_answer({.value = QStringLiteral("/tmp/never.csv")});
+        FakeDownload request(&own_page, QStringLiteral("report.csv"));
+        tab->_on_download_requested(request);
+        QCOMPARE(log.levels_of(QStringLiteral("Web browser not enabled")),
+                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
+        QVERIFY(Prompt::requests().isEmpty());
+        QVERIFY(!request.accepted);
+        QVERIFY(!request.state_handler);
+        QVERIFY(!tab->starting_download);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(!tab->download_file_path);
+    }
+
+    // A failure while a download's state is reported is logged as a warning with its traceback,
+    // and the tab is free again: its next request gets the save dialog and is accepted.
+    void download_state_failure_frees_the_tab_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("in progress") << int(WebDownload::State::IN_PROGRESS);
+        QTest::newRow("completed") << int(WebDownload::State::COMPLETED);
+        QTest::newRow("cancelled") << int(WebDownload::State::CANCELLED);
+    }
+    void download_state_failure_frees_the_tab()
+    {
+        QFETCH(int, state);
+        WebFixture f;
+        Prompt::set_test_mode(true);
+        const auto restore = qScopeGuard([] { Prompt::set_test_mode(false); });
+        auto *tab = f.make<WebPageTab>(13, QStringLiteral("page"), f.state.get());
+        QObject own_page;
+        tab->web_browser_enabled = true;  // as with the engine: this tab's page is own_page
+        tab->download_origin = &own_page;
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("saved.csv"));
+        Prompt::queue_answer({.value = target});
+        FakeDownload first(&own_page, QStringLiteral("report.csv"));
+        tab->_on_download_requested(first);
+        QVERIFY(first.accepted && tab->downloading_file);
+
+        // The status bar fails as the message is put up.
+        const QMetaObject::Connection failing =
+            QObject::connect(f.window->statusbar, &QStatusBar::messageChanged, tab,
+                             [](const QString &) { throw std::runtime_error("status bar gone"); });
+        {
+            testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+            first.state_handler(WebDownload::State(state));
+            const QStringList warnings = log.lines.filter(QStringLiteral("Could not handle download"));
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings.first().contains(QStringLiteral("status bar gone")), qPrintable(warnings.first()));
+        }
+        QObject::disconnect(failing);
+        QVERIFY(!tab->downloading_file);
+        QVERIFY(!tab->download_file_path);
+
+        Prompt::queue_answer({.value = target});
+        FakeDownload next(&own_page, QStringLiteral("next.csv"));
+        tab->_on_download_requested(next);
+        QCOMPARE(Prompt::requests().size(), 2);
+        QVERIFY(next.accepted);
+        QVERIFY(tab->downloading_file);
+    }
+
     // A save dialog that fails passes its error on to the caller: the request is left alone,
     // the tab no longer counts as asking and handles its next request as usual.
     void download_dialog_failure()

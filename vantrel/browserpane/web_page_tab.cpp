@@ -374,9 +374,8 @@ void WebPageTab::_download_state_changed(WebDownload::State state)
         case WebDownload::State::REQUESTED: break;
         }
     } catch (const std::exception &) {
-        // Not reached by any test: the status bar, the message box (which catches its own
-        // failures) and the file check raise nothing today. The guard keeps the tab free for
-        // its next download should any of them start to.
+        // A failure while the state is reported (the status bar, the open offer) must not leave
+        // the tab skipping every later download as still active.
         logger.warning(QStringLiteral("Could not handle download"), true);
         download_file_path.reset();
         downloading_file = false;
