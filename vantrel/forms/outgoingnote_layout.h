@@ -6,9 +6,9 @@
 namespace vantrel {
 
 // The generated form; setupUi gives the widget its name whatever name it had before.
-// Height beyond what the two fixed rows ask for is spread by the box layout around them (the
-// top spacer is an empty layout item, which the layout does not grow); the activity trail
-// gives each entry only the height it asks for, so its time and bubble always sit together.
+// Height beyond what the two fixed rows ask for goes to the top spacer, which carries the top
+// layout's only stretch (a spacer is an empty layout item, which a box layout would otherwise
+// not grow), so the time and the bubble stay together at the bottom.
 // The form compiler keeps the three spacers as members (verticalSpacer, horizontalSpacer,
 // horizontalSpacer_2) where a hand-written form would make them local: nothing reads them,
 // and the layouts own them either way.
