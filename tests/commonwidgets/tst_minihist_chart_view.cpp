@@ -174,6 +174,25 @@ private Q_SLOTS:
         QCOMPARE(chart->maximumSize(), QSizeF(200, 52));
     }
 
+    // The histogram changes with every column the user selects: a series taken off the chart
+    // goes with its bar set, from the empty one of construction on, so nothing piles up.
+    void update_chart_destroys_the_series_it_replaces()
+    {
+        ViewFixture f;
+        for (const QList<qint64> &counts : {QList<qint64>{1, 2, 3}, QList<qint64>{4, 5}, QList<qint64>{6, 7, 8, 9}}) {
+            const QPointer<QAbstractBarSeries> old_series = f.view->series;
+            const QPointer<QBarSet> old_bar_set = f.view->bar_set;
+            QList<double> edges;
+            for (int i = 0; i <= counts.size(); ++i)
+                edges << double(i);
+            f.view->update_chart(counts, edges, 30, 0.0, 0.0);
+            QVERIFY(f.view->series != old_series.data());
+            QTRY_VERIFY(old_series.isNull());
+            QTRY_VERIFY(old_bar_set.isNull());
+            QCOMPARE(f.view->chart()->findChildren<QAbstractBarSeries *>().size(), 1);
+        }
+    }
+
     void tool_tip_over_a_bar_data()
     {
         QTest::addColumn<QList<qint64>>("counts");
