@@ -549,6 +549,82 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Cloud required"));
     }
 
+    // "Launch New" in the selector, with the Cloud tab closed, runs the tab's whole launch
+    // command: each of its checks stops it with the same box as the tab's own button would show,
+    // and with every check passed the launch dialog opens on the selected region's node versions.
+    void launch_new_in_the_selector_runs_the_launch_checks_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<bool>("region_chosen");
+        QTest::addColumn<bool>("templates");
+        QTest::addColumn<QString>("box");  // title of the one box shown; empty: none
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("no cloud") << false << true << true << "Cloud required" << 0;
+        QTest::newRow("no region") << true << false << true << "No Cloud region selected" << 0;
+        QTest::newRow("no node versions") << true << true << false << "Error" << 0;
+        QTest::newRow("all set: the launch dialog") << true << true << true << QString() << 1;
+    }
+    void launch_new_in_the_selector_runs_the_launch_checks()
+    {
+        QFETCH(bool, configured);
+        QFETCH(bool, region_chosen);
+        QFETCH(bool, templates);
+        QFETCH(QString, box);
+        QFETCH(int, dialogs);
+        std::optional<ScriptedCloudConfig> cloud_config;
+        if (configured) {
+            cloud_config.emplace();
+            if (templates)
+                cloud_config->cloud->set_templates({{QStringLiteral("ami-1"), QStringLiteral("base"), false}});
+            else
+                cloud_config->cloud->fail(QStringLiteral("list_instance_templates"), QStringLiteral("no answer"));
+        }
+        int dialogs_shown = 0;
+        QStringList offered;
+        QString dialog_region;
+        CloudTab::set_launch_dialog_runner([&](CloudTab &, const vantrelcore::CloudRegionDefPtr &region,
+                                               const QList<vantrelcore::InstanceTemplate> &t) {
+            ++dialogs_shown;
+            dialog_region = region ? region->name : QString();
+            for (const auto &version : t)
+                offered << version.template_id;
+            return std::optional<LaunchChoice>();
+        });
+        const auto restore = qScopeGuard([] { CloudTab::set_launch_dialog_runner({}); });
+        PagekeeperFixture f;
+        f.answer = QMessageBox::No;
+        f.tm->on_explore();
+        CloudTab *cloud = f.tm->single_nodepane;
+        QVERIFY(cloud);
+        if (configured) {
+            // The start-up fetch of the region's node versions has ended, one way or the other.
+            QTRY_VERIFY(cloud->instance_templates_holder.get(cloud->selected_cloud_region_def())
+                        || !cloud->_templates_failure.isEmpty());
+            QTRY_VERIFY(!cloud->refresh_nodes_thread);
+        }
+        if (!region_chosen)
+            cloud->cloud_region_combo->setCurrentIndex(0);
+        f.tm->on_cloud();
+        f.tm->close_tab({.tab = cloud});
+        f.tm->_display_tab(f.tm->single_explore_tab);
+        f.shown.clear();
+        QComboBox *combo = f.tm->single_cloud_node_select->cloud_node_combobox;
+        combo->setCurrentIndex(combo->findText(QStringLiteral("Launch New")));
+        QCOMPARE(f.page_titles(), (QStringList{"Explore", "Cloud Nodes"}));
+        QCOMPARE(f.tm->get_current_tab(), cloud);
+        QStringList titles;
+        for (const ShownBox &shown : std::as_const(f.shown))
+            titles << shown.title;
+        QCOMPARE(titles, box.isEmpty() ? QStringList() : QStringList{box});
+        if (box == QLatin1String("Error"))
+            QVERIFY(f.shown.first().text.contains(QStringLiteral("Are you connected to the internet?")));
+        QCOMPARE(dialogs_shown, dialogs);
+        if (dialogs) {
+            QCOMPARE(offered, QStringList{QStringLiteral("ami-1")});
+            QCOMPARE(dialog_region, cloud_config->region->name);
+        }
+    }
+
     // The Cloud Nodes tab is built and opened at start-up with its page out of sight: its region
     // box is filled with the user's region and the first listing runs before the user looks.
     void the_cloud_tab_opens_out_of_sight()
