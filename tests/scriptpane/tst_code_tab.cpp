@@ -239,6 +239,10 @@ private Q_SLOTS:
 
         // Edits are changes until they are undone.
         QVERIFY(!tab->has_changes());
+        // What runs is the sample as written, but for a paragraph separator, which the editor can
+        // only hold as a line break.
+        if (!tab->sample_code.contains(QChar(0x2029)))
+            QCOMPARE(tab->current_code(), tab->sample_code);
         tab->code_text_edit->setFocus();
         QTest::keyClick(tab->code_text_edit, Qt::Key_Space);
         QVERIFY(tab->has_changes());
@@ -651,6 +655,11 @@ private Q_SLOTS:
         QTest::newRow("quote and backslash")
             << QByteArray("name,\"it's \\ \"\"x\"\"\"\nAnn,1.5\nBob,2\n") << "it's \\ \"x\"" << R"(it\'s \\ "x")";
         QTest::newRow("number label") << QByteArray("name,3\nAnn,1\nBob,2\n") << "3" << "3";
+        // The editor must hand these on as they are, or the code names another column.
+        QTest::newRow("non-breaking space")
+            << QByteArray("name,price\xc2\xa0usd\nAnn,1.5\nBob,2.5\n") << "price\u00a0usd" << "price\u00a0usd";
+        QTest::newRow("line separator")
+            << QByteArray("name,price\xe2\x80\xa8usd\nAnn,1.5\nBob,2.5\n") << "price\u2028usd" << "price\u2028usd";
     }
     void samples()
     {
@@ -684,8 +693,8 @@ private Q_SLOTS:
         QVERIFY(f.header_titles(python->code_result_table_view).contains(column + QStringLiteral(" x 2")));
     }
 
-    // The editor keeps a non-breaking space as a blank and a line separator as a line break: a
-    // sample that names such a column or worksheet is still no change until the user edits it.
+    // A sample that names a column or worksheet with a non-breaking space or a line or paragraph
+    // separator is no change until the user edits it.
     void untouched_sample_with_special_blanks_is_no_change_data()
     {
         QTest::addColumn<bool>("is_sql");

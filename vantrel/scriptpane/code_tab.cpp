@@ -199,14 +199,27 @@ void CodeTab::_create_actions()
                                              .menu_parent_name = QStringLiteral("code_menu")});
 }
 
+namespace {
+
+// The code a document holds. Its plain text would give a non-breaking space as a blank and a
+// line separator as a line break, and so change a column or table name that the code spells
+// with one: the raw text keeps both, with only the breaks between lines made line breaks.
+QString code_of(const QTextDocument &document)
+{
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
 bool CodeTab::has_changes()
 {
-    // The editor keeps a few characters in another form (a non-breaking space as a blank, a
-    // line or paragraph separator as a line break): the sample is compared as the editor holds
-    // it, so a sample naming such a column or worksheet is no change until the user edits it.
+    // A paragraph separator in the sample becomes a break between lines in the editor: the
+    // sample is compared as the editor holds it, so it is no change until the user edits it.
     QTextDocument placed;
     placed.setPlainText(sample_code);
-    return placed.toPlainText() != current_code();
+    return code_of(placed) != current_code();
 }
 
 std::optional<QIcon> CodeTab::icon() const { return is_sql ? icons()->sql_icon() : icons()->code_icon(); }
@@ -225,7 +238,7 @@ bool CodeTab::node_available() const
     return parent_sheetview && parent_sheetview->wsm && parent_sheetview->wsm->node != nullptr;
 }
 
-QString CodeTab::current_code() const { return code_text_edit->toPlainText(); }
+QString CodeTab::current_code() const { return code_of(*code_text_edit->document()); }
 
 void CodeTab::set_current_code(const QString &code) { code_text_edit->setPlainText(code); }
 
