@@ -1056,6 +1056,33 @@ private Q_SLOTS:
         QVERIFY(tab->ready());
     }
 
+    // A fetch asked for without options follows no node-only step and ends without a text of
+    // its own: the rows come back and the status bar is not told.
+    void fetch_without_its_options()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        f.scripted->set_response(
+            vantrelcore::GetDFRequest::KIND,
+            {.op_result = vantrelcore::OPResult::ok(),
+             .df = vantrelcore::DataFrame::make({QStringLiteral("city")},
+                                                {vantrelcore::Column::from_qstrings({"Oslo", "Nice", "Lima"})})});
+        f.shown.clear();
+        f.window->statusbar->clearMessage();
+        const int fetches_before = int(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size());
+        tab->set_ready(false);
+        tab->_start_get_df_thread();
+        QVERIFY(tab->get_df_thread);
+        QCOMPARE(tab->get_df_thread->prev_req_had_node_only_step, std::optional<bool>(false));
+        QCOMPARE(tab->get_df_thread->success_msg, QString());
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(int(f.scripted->requests_of_kind(vantrelcore::GetDFRequest::KIND).size()), fetches_before + 1);
+        QTRY_COMPARE(tab->ui->table_view->model()->rowCount(), 3);
+        QCOMPARE(f.window->statusbar->currentMessage(), QString());
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
+
     // A reload asked for from the worker dialog while the first one is still on its way: the
     // first fetch's rows are shown when it ends, but the tab stays busy, its commands off,
     // until the second fetch has ended too.
