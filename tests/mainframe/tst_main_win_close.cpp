@@ -82,6 +82,21 @@ protected:
     }
 };
 
+// Notes whether the application was asked to quit (Qt posts its quit request to the
+// application object when the last window has closed).
+class QuitWatch : public QObject {
+public:
+    bool quit_requested = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            quit_requested = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Lists a ready node "n1" running the worker "w1" in the window's cloud manager.
 void add_ready_node_with_a_worker(MainWin &window)
 {
@@ -168,6 +183,46 @@ private Q_SLOTS:
         QCOMPARE(window->tab_holder->count(), closed ? 0 : tabs_before);
         QVERIFY(!*tunnel_closed);
         QCOMPARE(window->runtimecontext->tcp_tunnel_manager->tcp_tunnels().size(), 1);
+    }
+
+    // Closing the window is what ends the run: once every tab has closed, the application's
+    // event loop is asked to quit; a close the user declines leaves it running with the window.
+    // Whatever is still running once the close has been handled is ended by the test itself.
+    void accepted_close_ends_the_event_loop_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("loop_ends");
+        QTest::newRow("nothing unsaved") << false << false << true;
+        QTest::newRow("unsaved, Yes") << true << true << true;
+        QTest::newRow("unsaved, No") << true << false << false;
+    }
+    void accepted_close_ends_the_event_loop()
+    {
+        QFETCH(bool, unsaved);
+        QFETCH(bool, yes);
+        QFETCH(bool, loop_ends);
+        auto window = make_main_win(&starter);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        add_tab(*window, QStringLiteral("Sales"), unsaved);
+        const int tabs_before = window->tab_holder->count();
+        boxes.answer = [yes](QMessageBox &) { return yes ? QMessageBox::Yes : QMessageBox::No; };
+        QuitWatch watch;
+        qApp->installEventFilter(&watch);
+        const auto remove_watch = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
+        bool close_handled = false;
+        QTimer::singleShot(0, window.get(), [&window, &close_handled] {
+            window->close();
+            close_handled = true;
+            QTimer::singleShot(0, window.get(), [] { QCoreApplication::exit(7); });
+        });
+        QCoreApplication::exec();
+        QVERIFY(close_handled);
+        QCOMPARE(boxes.seen.size(), unsaved ? 1 : 0);
+        QCOMPARE(watch.quit_requested, loop_ends);
+        QCOMPARE(window->isVisible(), !loop_ends);
+        QCOMPARE(window->tab_holder->count(), loop_ends ? 0 : tabs_before);
     }
 
     void shutdown_ends_running_jobs()
