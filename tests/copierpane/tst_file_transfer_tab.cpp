@@ -123,6 +123,15 @@ struct TransferFixture : TabFixture {
 
 }  // namespace
 
+// A page that offers a slot named after the start button, as a hand-written page could.
+class PageWithNamedSlot : public QWidget {
+    Q_OBJECT
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void on_start_transfer_button_clicked() { calls << QStringLiteral("start"); }
+};
+
 class TestFileTransferTab : public QObject {
     Q_OBJECT
 
@@ -202,6 +211,23 @@ private Q_SLOTS:
         QCOMPARE(form.horizontalLayout_1->count(), 2);
         QCOMPARE(form.horizontalLayout_2->count(), 1);
         QVERIFY(!form.file_transfer_tree_view->model());
+    }
+
+    // The form joins the page's slots named after its objects and connects nothing of its own:
+    // a click on the start button reaches a page slot of that name, and on a plain page the
+    // button's click is connected to nothing.
+    void form_connects_page_slots_by_name()
+    {
+        PageWithNamedSlot page;
+        FileTransferTabUI form(&page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseClick(form.start_transfer_button, Qt::LeftButton);
+        QCOMPARE(page.calls, QStringList{QStringLiteral("start")});
+
+        QWidget plain;
+        FileTransferTabUI plain_form(&plain);
+        QVERIFY(!QObject::disconnect(plain_form.start_transfer_button, &QPushButton::clicked, nullptr, nullptr));
     }
 
     // The form places every layout, cell and the tree with no stretch, no alignment and a span of
