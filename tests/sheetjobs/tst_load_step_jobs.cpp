@@ -9,6 +9,7 @@
 #include "runtimecontext/thread_manager.h"
 #include "support/log_capture.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 
 using namespace jobtest;
@@ -329,6 +330,44 @@ private Q_SLOTS:
         QVERIFY(job.op_result.success);
         // Only the last batch's answer is left for the completion handler.
         QCOMPARE(job.op_result.msg, QStringLiteral("batch 2 ran"));
+    }
+
+    // A tab's local and node step jobs work inside the same manager at once: local steps run on
+    // the sample while the node is still busy with its batch, and neither waits for the other.
+    void local_steps_run_while_a_node_batch_is_inside_the_manager()
+    {
+        auto scripted = install_scripted();
+        QSemaphore entered, release;
+        scripted->set_handler(RunStepListRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
+            entered.release();
+            release.acquire();
+            return NodeResponse{.op_result = OPResult::ok(QStringLiteral("node batch ran"))};
+        });
+        auto wsm = loaded_wsm(dir);
+        wsm->node = make_node();
+        wsm->webs_client = std::make_shared<vantrelcore::WebSocketClient>(wsm->node, QStringLiteral("worker-7"));
+        StepOnNodeThread node_job(nullptr, state, wsm, {.success_msg = "Steps sent"});
+        node_job.add_request({delete_step("region")}, false, false, {});
+        QSignalSpy node_finished(&node_job, &QThread::finished);
+        node_job.start();
+        QVERIFY(entered.tryAcquire(1, 10000));
+        StepThread local_job(nullptr, state, wsm, {delete_step("year")});
+        // Whatever happens below, the node batch is let go before either job is destroyed.
+        auto let_go = qScopeGuard([&release] { release.release(); });
+        QSignalSpy local_finished(&local_job, &QThread::finished);
+        local_job.start();
+        QVERIFY(wait_for_signal(local_finished, 10000));
+        QVERIFY(node_job.isRunning());
+        QVERIFY2(local_job.op_result.success, qPrintable(local_job.op_result.msg));
+        QCOMPARE(wsm->df()->column_names(), (QStringList{"region", "amount"}));
+
+        let_go.dismiss();
+        release.release();
+        QVERIFY(wait_for_signal(node_finished, 10000));
+        QVERIFY(node_job.wait(10000));
+        QVERIFY(local_job.wait(10000));
+        QCOMPARE(node_job.op_result.msg, QStringLiteral("node batch ran"));
+        QCOMPARE(batches(*scripted).size(), 1);
     }
 
     void node_resets_data()
