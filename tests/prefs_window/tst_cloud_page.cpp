@@ -597,6 +597,29 @@ private Q_SLOTS:
         QCOMPARE(p.ui_changed, 0);
         QVERIFY(p.page.isVisible());
     }
+
+    // Pressed inside the settings dialog, the guide button opens the guide once and leaves the
+    // dialog as it was: open, undecided, on the Cloud page, at its size, with no box shown.
+    void help_leaves_the_dialog_open()
+    {
+        PrefsFixture f;
+        SettingsDialog dialog(nullptr, &f.state);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QSize size = dialog.size();
+        QWidget *const current = dialog.ui.tab_holder->currentWidget();
+        QCOMPARE(current, static_cast<QWidget *>(dialog.nodepane));
+        f.log_lines.clear();
+        QTest::mouseClick(dialog.nodepane->help_button, Qt::LeftButton);
+        QCOMPARE(f.opened_urls, QList<QUrl>{QUrl(vantrelcore::VTLDocsPageUrl::CLOUD_ACTIVATION())});
+        QCoreApplication::processEvents();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(dialog.ui.tab_holder->currentWidget(), current);
+        QCOMPARE(dialog.size(), size);
+        QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join('|')));
+        QVERIFY2(f.log_lines.isEmpty(), qPrintable(f.log_text()));
+    }
 };
 
 QTEST_MAIN(TestCloudPage)

@@ -385,6 +385,31 @@ private Q_SLOTS:
         QVERIFY(!tab->ui->mini_hist_action->isVisible());
     }
 
+    // A column's statistics drawn on the toolbar of a wide window: the mini histogram stays
+    // within 300 by 52 pixels, and the quick pivot summary beside it stays hidden with the
+    // texts it was built with.
+    void shown_statistics_keep_the_strip_small_and_the_pivot_summary_hidden()
+    {
+        SheetviewFixture f;
+        f.window->resize(1800, 700);
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        click_header(tab->ui->table_view, 1);
+        QTRY_VERIFY(tab->ui->mini_hist_action->isVisible());
+        vantrel::MiniHist *hist = tab->ui->mini_hist;
+        QTRY_VERIFY(hist->isVisible());
+        QVERIFY(!hist->vtl_stats_chart_view->bin_edges.isEmpty());
+        QVERIFY2(hist->maximumWidth() <= 300 && hist->maximumHeight() <= 52,
+                 qPrintable(QStringLiteral("%1 x %2").arg(hist->maximumWidth()).arg(hist->maximumHeight())));
+        QVERIFY2(hist->width() <= 300 && hist->height() <= 52,
+                 qPrintable(QStringLiteral("%1 x %2").arg(hist->width()).arg(hist->height())));
+        QVERIFY(f.window->toolbar->actions().contains(tab->ui->pivot_summary_frame_action.data()));
+        QVERIFY(!tab->ui->pivot_summary_frame_action->isVisible());
+        QVERIFY(!tab->ui->pivotSummaryFrame->isVisible());
+        QCOMPARE((QStringList{tab->ui->quickPivotHeaderLabel->text(), tab->ui->quickPivotColLabel->text(),
+                              tab->ui->quickPivotCellSummaryLabel->text()}),
+                 (QStringList{"Quick Pivot Summary", "Column ", "Avg of "}));
+    }
+
     // Once nothing is selected the highlight is left alone: the view keeps the cells it showed,
     // both when a Ctrl click drops the only column and when a plain click lands on no column.
     void an_emptied_selection_keeps_the_last_highlight_data()
