@@ -114,6 +114,37 @@ protected:
     }
 };
 
+// Raises from the construction step it is told to, and notes the steps that ran.
+class FailingHookTab : public SampleTab {
+public:
+    FailingHookTab(int tab_id, runtimecontext::AppState *state, QString failing_step)
+        : SampleTab(tab_id, QStringLiteral("Sheet"), state), failing_step(std::move(failing_step))
+    {
+    }
+    QString failing_step;
+    QStringList ran;
+
+    void insert_actions() override
+    {
+        step(QStringLiteral("insert"));
+        Tab::insert_actions();
+    }
+
+protected:
+    void step(const QString &name)
+    {
+        ran << name;
+        if (name == failing_step)
+            throw std::runtime_error(("broken " + name).toStdString());
+    }
+    void _create_widgets() override { step(QStringLiteral("widgets")); }
+    void _create_actions() override
+    {
+        step(QStringLiteral("actions"));
+        SampleTab::_create_actions();
+    }
+};
+
 }  // namespace
 
 class TestTabLifecycle : public QObject {
@@ -361,6 +392,33 @@ private Q_SLOTS:
         tab->tab_action_list[0]->toolbar_action->trigger();
         QVERIFY(whole_after_the_box);
         QTRY_VERIFY_WITH_TIMEOUT(!alive && !page, 10000);
+    }
+
+    // An error in any construction step reaches whoever creates the tab, and the steps after
+    // it do not run.
+    void construction_error_reaches_the_creator_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("ran");
+        QTest::newRow("page content") << "widgets" << QStringList{"widgets"};
+        QTest::newRow("commands") << "actions" << QStringList{"widgets", "actions"};
+        QTest::newRow("placement") << "insert" << QStringList{"widgets", "actions", "insert"};
+    }
+    void construction_error_reaches_the_creator()
+    {
+        QFETCH(QString, failing);
+        TabFixture fx;
+        auto tab = std::make_unique<FailingHookTab>(6, fx.state.get(), failing);
+        QString raised;
+        try {
+            tab->init();
+        } catch (const std::runtime_error &e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(raised, QStringLiteral("broken ") + failing);
+        QTEST(tab->ran, "ran");
+        // The placement never ran: the Back action is not in the toolbar.
+        QVERIFY(!fx.window->toolbar->actions().contains(tab->back_toolbar_action.data()));
     }
 
     void delete_visits_job_members_by_name()
