@@ -49,6 +49,7 @@ struct TransferFixture : TabFixture {
         icons_glbl.reset_icons();
         MsgBox::set_test_handler([this](QMessageBox &box) {
             boxes << box.text();
+            box_details << box.detailedText();
             return QMessageBox::Ok;
         });
         signals->connect_to_on_close_current_tab(window.get(), [this] { ++close_requests; });
@@ -118,6 +119,7 @@ struct TransferFixture : TabFixture {
     QTemporaryDir target;
     QList<FileTransferTab *> tabs;
     QStringList boxes;
+    QStringList box_details;
     int close_requests = 0;
 };
 
@@ -599,8 +601,37 @@ private Q_SLOTS:
         QVERIFY(tab);
         QCOMPARE(f.boxes.size(), 1);
         QVERIFY2(f.boxes.first().contains(QStringLiteral("File transfer is not ready")), qPrintable(f.boxes.first()));
+        // The box tells the cause as well: the source that is not there.
+        QVERIFY2(f.box_details.first().contains(QStringLiteral("missing.csv")), qPrintable(f.box_details.first()));
         QVERIFY(!tab->ui->start_transfer_button->isEnabled());
         QVERIFY(!tab->file_model());
+    }
+
+    // A definition that carries its own source and target texts shows them as they are,
+    // before and after the listing.
+    void own_texts_are_shown_unchanged_data()
+    {
+        QTest::addColumn<QString>("source_text");
+        QTest::addColumn<QString>("target_text");
+        QTest::newRow("plain") << "My laptop: reports" << "Node big-one: /data/in";
+        QTest::newRow("blanks and markup") << "  <b>two</b>  blanks " << "a & b\tc";
+    }
+    void own_texts_are_shown_unchanged()
+    {
+        QFETCH(QString, source_text);
+        QFETCH(QString, target_text);
+        TransferFixture f;
+        auto def = f.local_def({f.file(QStringLiteral("a.csv"), 10)});
+        def->source_text = source_text;
+        def->target_text = target_text;
+        FileTransferTab *tab = f.make(def);
+        QCOMPARE(tab->ui->source_label->text(), source_text);
+        QCOMPARE(tab->ui->target_label->text(), target_text);
+        QVERIFY(tab->open());
+        QVERIFY(QTest::qWaitFor([tab] { return testsupport::job_ended(tab->get_ready_thread); }));
+        QTRY_VERIFY(tab->ui->start_transfer_button->isEnabled());
+        QCOMPARE(tab->ui->source_label->text(), source_text);
+        QCOMPARE(tab->ui->target_label->text(), target_text);
     }
 
     // Reports made on other threads reach the list on the GUI thread, merged; the report that
