@@ -37,6 +37,8 @@
 #include "ws_tab_driving.h"
 #include "support/log_capture.h"
 #include "vantrelcore/conn/conn_conf_factory.h"
+#include "vantrelcore/conn/file_conn_conf.h"
+#include "vantrelcore/conn/relational_conn_conf.h"
 #include "vantrelcore/dp/dp_commands.h"
 #include "vantrelcore/stats/col_stats.h"
 #include "vantrelcore/expr/expr_engine.h"
@@ -83,6 +85,19 @@ void group_by(WSTab *tab, const QString &key, const QString &summary)
     });
     trigger(tab, QStringLiteral("groupby_columns_data_prep"));
     QVERIFY(SheetviewFixture::wait_idle(tab));
+}
+
+// A source that only a node reads: a node file, a bucket of object storage or a database.
+vantrel::ConnConfPtr node_read_source(const QString &kind)
+{
+    if (kind == QLatin1String("object storage")) {
+        auto s3 = std::make_shared<vantrelcore::S3ConnConf>();
+        s3->set_value(QStringLiteral("s3_bucket"), QStringLiteral("towns-bucket"));
+        return s3;
+    }
+    if (kind == QLatin1String("database"))
+        return std::make_shared<vantrelcore::PostgreSQLConnConf>();
+    return std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/towns.csv"));
 }
 
 // The join dialog, when it shows: the second worksheet, joined on its "city" column, OK.
@@ -2731,74 +2746,79 @@ private Q_SLOTS:
         QTest::addColumn<int>("left_column");  // -1: none selected
         QTest::addColumn<QString>("right_column");
         QTest::addColumn<QString>("technique");
-        QTest::addColumn<bool>("right_on_node");
+        QTest::addColumn<QString>("right_source");  // "": the local file it was loaded from
         QTest::addColumn<QStringList>("texts");
-        QTest::addColumn<bool>("left_on_node");
+        QTest::addColumn<QString>("left_source");   // "": the local file it was loaded from
         QTest::addColumn<QString>("engine");  // the left tab's engine; "" none
-        QTest::newRow("no left key") << -1 << "city" << "Inner (Intersection)" << false
+        QTest::newRow("no left key") << -1 << "city" << "Inner (Intersection)" << ""
                                      << QStringList{"An error occurred:\n\nPlease select left worksheet column to join on"}
-                                     << false << "";
-        QTest::newRow("no right key") << 1 << "" << "Left (Default)" << false
+                                     << "" << "";
+        QTest::newRow("no right key") << 1 << "" << "Left (Default)" << ""
                                       << QStringList{"An error occurred:\n\nPlease select right worksheet column to join on"}
-                                      << false << "";
+                                      << "" << "";
         QTest::newRow("cross join declined")
-            << -1 << "" << "Cross (Cartesian)" << false
+            << -1 << "" << "Cross (Cartesian)" << ""
             << QStringList{"Cross (Cartesian) join is rarely used and will result in:\n( left rows count x right row count )\n"
                            "number of rows, and quite often it will be too big to fit in memory.\n\nWould you like to continue "
                            "with cross join operation?"}
-            << false << "";
-        QTest::newRow("right worksheet read by a node")
-            << 0 << "city" << "Inner (Intersection)" << true
-            << QStringList{"An error occurred:\n\nSince Right worksheet is loaded using a Cloud Node, left worksheet also "
+            << "" << "";
+        // Node files, object storage and databases are all read through a node.
+        const QString right_refused =
+            QStringLiteral("An error occurred:\n\nSince Right worksheet is loaded using a Cloud Node, left worksheet also "
                            "needs to be read using Cloud Node.\n\nPlease consider temporarily uploading it to a cloud "
-                           "location. Such as: Node file, S3 etc."}
-            << false << "";
-        QTest::newRow("left worksheet read by a node")
-            << 0 << "city" << "Inner (Intersection)" << false
-            << QStringList{"An error occurred:\n\nSince Left worksheet is loaded using a Cloud Node, Right worksheet also "
+                           "location. Such as: Node file, S3 etc.");
+        const QString left_refused =
+            QStringLiteral("An error occurred:\n\nSince Left worksheet is loaded using a Cloud Node, Right worksheet also "
                            "needs to be read using Cloud Node.\n\nPlease consider temporarily uploading the file to a "
-                           "cloud location. Such as: Node file, S3 etc."}
-            << true << "";
+                           "cloud location. Such as: Node file, S3 etc.");
+        for (const char *source : {"node file", "object storage", "database"}) {
+            QTest::addRow("right worksheet read by a node from %s", source)
+                << 0 << "city" << "Inner (Intersection)" << QString::fromLatin1(source) << QStringList{right_refused} << ""
+                << "";
+            QTest::addRow("left worksheet read by a node from %s", source)
+                << 0 << "city" << "Inner (Intersection)" << "" << QStringList{left_refused} << QString::fromLatin1(source)
+                << "";
+        }
         // Asked before the key columns are looked at.
         QTest::newRow("right join on RAPIDS declined")
-            << -1 << "" << "Right" << false
-            << QStringList{"RAPIDS might not execute right join..\n\nWould you like to try it anyways?"} << false << "RAPIDS";
+            << -1 << "" << "Right" << ""
+            << QStringList{"RAPIDS might not execute right join..\n\nWould you like to try it anyways?"} << "" << "RAPIDS";
         QTest::newRow("right join on RAPIDS_DASK declined")
-            << -1 << "" << "Right" << false
-            << QStringList{"RAPIDS_DASK might not execute right join..\n\nWould you like to try it anyways?"} << false
+            << -1 << "" << "Right" << ""
+            << QStringList{"RAPIDS_DASK might not execute right join..\n\nWould you like to try it anyways?"} << ""
             << "RAPIDS_DASK";
-        QTest::newRow("right join on DASK") << -1 << "" << "Right" << false
+        QTest::newRow("right join on DASK") << -1 << "" << "Right" << ""
                                             << QStringList{"An error occurred:\n\nPlease select left worksheet column to join on"}
-                                            << false << "DASK";
+                                            << "" << "DASK";
         // The engine question comes first; declined, nothing else is asked.
         QTest::newRow("cross join on DASK declined")
-            << 0 << "city" << "Cross (Cartesian)" << false
+            << 0 << "city" << "Cross (Cartesian)" << ""
             << QStringList{"DASK engine might not execute Cross (Cartesian) join\n\nWould you like to try it anyways?"}
-            << false << "DASK";
+            << "" << "DASK";
     }
     void join_refusals()
     {
         QFETCH(int, left_column);
         QFETCH(QString, right_column);
         QFETCH(QString, technique);
-        QFETCH(bool, right_on_node);
+        QFETCH(QString, right_source);
         QFETCH(QStringList, texts);
-        QFETCH(bool, left_on_node);
+        QFETCH(QString, left_source);
         QFETCH(QString, engine);
         SheetviewFixture f;
         WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
-        if (left_on_node)
-            left->conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
+        if (!left_source.isEmpty())
+            left->conn_conf = node_read_source(left_source);
         if (engine == QLatin1String("RAPIDS"))
             left->node_eng_conf = std::make_shared<vantrelcore::RapidsEngConf>();
         else if (engine == QLatin1String("RAPIDS_DASK"))
             left->node_eng_conf = std::make_shared<vantrelcore::RapidsDaskEngConf>();
         else if (engine == QLatin1String("DASK"))
             left->node_eng_conf = std::make_shared<vantrelcore::DaskEngConf>();
-        if (right_on_node)
-            right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
-                vantrel::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/towns.csv"))));
+        if (!right_source.isEmpty())
+            right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] =
+                QVariant::fromValue(node_read_source(right_source));
         if (left_column >= 0)
             select_columns(f, left, {left_column});
         f.answer = QMessageBox::No;
@@ -2827,14 +2847,24 @@ private Q_SLOTS:
 
     // Two worksheets that a node reads are not refused, whatever sources they come from: the
     // join is handed to the step runner.
+    void join_of_two_node_read_worksheets_goes_ahead_data()
+    {
+        QTest::addColumn<QString>("left_source");
+        QTest::addColumn<QString>("right_source");
+        QTest::newRow("node files") << "node file" << "node file";
+        QTest::newRow("node file with object storage") << "node file" << "object storage";
+        QTest::newRow("object storage with a database") << "object storage" << "database";
+        QTest::newRow("database with a node file") << "database" << "node file";
+    }
     void join_of_two_node_read_worksheets_goes_ahead()
     {
+        QFETCH(QString, left_source);
+        QFETCH(QString, right_source);
         SheetviewFixture f;
         WSTab *left = f.open_loaded(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
         WSTab *right = f.open_loaded(f.write_csv(QStringLiteral("towns.csv"), "city,country\nOslo,NO\n"), QStringLiteral("towns"));
-        left->conn_conf = std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/sales.csv"));
-        right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(
-            vantrel::ConnConfPtr(std::make_shared<vantrelcore::NodeFileConnConf>(QStringLiteral("data/towns.csv"))));
+        left->conn_conf = node_read_source(left_source);
+        right->wsm->ws->step_list.first().step_params[StepParam::CONN_CONF] = QVariant::fromValue(node_read_source(right_source));
         select_columns(f, left, {0});
         answer_join_on_city();
         trigger(left, QStringLiteral("join"));
