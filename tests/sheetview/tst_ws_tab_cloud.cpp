@@ -57,6 +57,7 @@ struct Replacement {
     int initial_steps = -1;  // -1: none carried
     vantrel::ConnConfPtr conn_conf{};
     std::optional<vantrelcore::SamplingSettings> sampling_settings{};
+    QList<StepType> step_types{};  // the kinds of the carried steps, in order
 };
 
 // The node fixture with a default cloud configuration and the worksheet's node listed.
@@ -75,9 +76,14 @@ struct CloudFixture : NodeFixture {
         state->signals->connect_on_replace_sheetview(
             state.get(), [this](int, const vantrel::CloudNodePtr &new_node, const vantrel::ConnConfPtr &conn_conf, const vantrel::EngConfPtr &,
                                 const vantrel::SamplingSettingsPtr &settings, const vantrel::StepListPtr &steps, bool replicate) {
+                QList<StepType> types;
+                if (steps)
+                    for (const Step &carried : *steps)
+                        types << carried.step_type;
                 replacements << Replacement{new_node ? new_node->name : QString(), replicate, steps ? int(steps->size()) : -1,
                                             conn_conf,
-                                            settings ? std::optional<vantrelcore::SamplingSettings>(*settings) : std::nullopt};
+                                            settings ? std::optional<vantrelcore::SamplingSettings>(*settings) : std::nullopt,
+                                            types};
             });
         state->signals->connect_to_on_open_ext_svc_web_page(
             state.get(), [this](const QString &svc, const QString &url, const vantrel::CloudNodePtr &, const QString &tab_name,
@@ -1297,6 +1303,25 @@ private Q_SLOTS:
             QCOMPARE(existing->first().step_type, StepType::RUN_FILTER);
             QCOMPARE(existing->last().step_type, StepType::SORT);
         }
+    }
+
+    // A worksheet loaded, filtered and sorted, moved to another node: the new worksheet gets the
+    // filter and the sort to run again, in that order, and never the load step.
+    void reconfiguration_carries_the_steps_after_the_load()
+    {
+        CloudFixture f;
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QCOMPARE(tab->wsm->ws->step_list.size(), 1);
+        QCOMPARE(tab->wsm->ws->step_list.first().step_type, StepType::LOAD);
+        tab->wsm->ws->step_list.append(step(StepType::RUN_FILTER));
+        tab->wsm->ws->step_list.append(step(StepType::SORT, {{StepParam::COLUMN_LIST, QVariantList{"price"}}}));
+        tab->_reconfigure_worksheet(f.other, *tab->sampling_settings(), nullptr, {});
+        QVERIFY(f.wait_for_reconfiguration(tab));
+        QCOMPARE(f.replacements.size(), 1);
+        QCOMPARE(f.replacements.first().node_name, QStringLiteral("node-2"));
+        QCOMPARE(f.replacements.first().step_types, (QList<StepType>{StepType::RUN_FILTER, StepType::SORT}));
+        // The worksheet itself keeps all three.
+        QCOMPARE(tab->wsm->ws->step_list.size(), 3);
     }
 
     // A cloud user with an access key pair: the new worksheet's source carries neither key, nor
