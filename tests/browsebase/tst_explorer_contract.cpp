@@ -343,6 +343,33 @@ private Q_SLOTS:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // Two explorers on the same node each start and keep a worker of their own: neither is handed
+    // the other's client, and forgetting one explorer's clients leaves the other's in place.
+    void explorers_on_one_node_run_a_worker_each()
+    {
+        Fixture f;
+        ProbeTreeExplorer other(ExplorerArgs{&f.page, f.layout, f.preview.get(), std::make_shared<vantrelcore::APIManager>(nullptr),
+                                             &f.state, f.task});
+        const auto mine = f.explorer->get_explore_webs_client();
+        const auto theirs = other.get_explore_webs_client();
+        QVERIFY(mine && theirs);
+        QVERIFY(mine != theirs);
+        QVERIFY(mine->worker_id != theirs->worker_id);
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).size(), 2);
+        // Each reuses its own from now on.
+        QCOMPARE(f.explorer->get_explore_webs_client(), mine);
+        QCOMPARE(other.get_explore_webs_client(), theirs);
+        QCOMPARE(f.scripted->requests_of_kind(vantrelcore::ScriptedNodeRequestProvider::CREATE_WORKER).size(), 2);
+        QCOMPARE(f.explorer->node_instance_id_webs_client_dict.value(f.node->instance_id), mine);
+        QCOMPARE(other.node_instance_id_webs_client_dict.value(f.node->instance_id), theirs);
+
+        f.node->ready = false;
+        f.explorer->update_node_instance_id_webs_client_dict();
+        QVERIFY(f.explorer->node_instance_id_webs_client_dict.isEmpty());
+        QCOMPARE(other.node_instance_id_webs_client_dict.value(f.node->instance_id), theirs);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     // A failed worker start leaves no client; a worker the node named all the same is ended,
     // and the start's failure is still what the user is told, also when ending it fails.
     void a_failed_worker_start_leaves_no_client_data()
