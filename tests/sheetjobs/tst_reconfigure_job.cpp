@@ -347,7 +347,7 @@ private Q_SLOTS:
     void upload_makes_the_missing_temporary_folder()
     {
         if (QDir(QDir::tempPath()).absolutePath() != QDir(QStringLiteral(VANTREL_SUITE_TMPDIR)).absolutePath())
-            QFAIL("Run through ctest: this suite needs the temporary folder of its own that ctest gives it");
+            QSKIP("Run through ctest: this test needs the temporary folder of its own that ctest gives the suite");
         QVERIFY(QDir(CoreDef::TEMP_FOLDER).removeRecursively());
         QVERIFY(!QFileInfo::exists(CoreDef::TEMP_FOLDER));
         testsupport::LocalNodeFixture node_fixture;
