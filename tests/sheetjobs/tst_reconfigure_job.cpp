@@ -341,6 +341,29 @@ private Q_SLOTS:
         }
     }
 
+    // The first upload of in-memory data on a computer where the engine's temporary folder does
+    // not exist yet makes the folder and goes through. The suite runs with a temporary folder of
+    // its own, so removing the engine's folder there touches no other run.
+    void upload_makes_the_missing_temporary_folder()
+    {
+        if (QDir(QDir::tempPath()).absolutePath() != QDir(QStringLiteral(VANTREL_SUITE_TMPDIR)).absolutePath())
+            QSKIP("Run through ctest: this test needs the temporary folder of its own that ctest gives the suite");
+        QVERIFY(QDir(CoreDef::TEMP_FOLDER).removeRecursively());
+        QVERIFY(!QFileInfo::exists(CoreDef::TEMP_FOLDER));
+        testsupport::LocalNodeFixture node_fixture;
+        auto wsm = loaded_wsm(dir);
+        ReconfigureWorksheetThread job(nullptr, state, std::make_shared<vantrelcore::InMemoryConnConf>(wsm->df()),
+                                       vantrelcore::SamplingSettings(), 3, QStringLiteral("First Upload"), true,
+                                       {.node = node_fixture.node}, {{}, SUCCESS, FAILURE});
+        run(job);
+        QVERIFY2(job.op_result.success, qPrintable(job.op_result.full_text()));
+        QVERIFY(QFileInfo(CoreDef::TEMP_FOLDER).isDir());
+        QCOMPARE(events.size(), 1);
+        QVERIFY(job.upload_node_file_path);
+        QCOMPARE(QFileInfo(*job.upload_node_file_path).fileName(), QStringLiteral("First_Upload.csv"));
+        QCOMPARE(temp_files_named(QStringLiteral("First_Upload.csv")), QStringList());
+    }
+
     void a_failed_upload_raises_no_event()
     {
         // The no-cloud provider answers: no node elsewhere is reachable.
