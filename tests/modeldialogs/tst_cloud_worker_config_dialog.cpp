@@ -189,6 +189,10 @@ private Q_SLOTS:
                                                       "entirely new cloud node if you need more capacity.")
                                      : sub_title);
         QCOMPARE(TestCloudWorkerConfigDialog::hidden(*dialog), hidden);
+        // Whatever a task hides, the header, the node choice and OK and Cancel stay in view.
+        for (QWidget *kept : {static_cast<QWidget *>(dialog->ui->header_img_label), static_cast<QWidget *>(dialog->ui->title_label),
+                              static_cast<QWidget *>(dialog->ui->cloud_nodes_combo), static_cast<QWidget *>(dialog->ui->buttonBox)})
+            QVERIFY2(kept->isVisible(), qPrintable(kept->objectName()));
         QCOMPARE(dialog->is_node_details_visible(), Task(task) == Task::VIEW_NODE_DETAILS);
         QStringList shown_highlighted;
         for (QWidget *widget : dialog->findChildren<QWidget *>())
@@ -291,6 +295,30 @@ private Q_SLOTS:
         QVERIFY(odd.ui->conn_img_label->pixmap().isNull());
         QVERIFY(odd.ui->conn_img_label->text().isEmpty());
         QCOMPARE(odd.ui->data_source_label->text(), QStringLiteral("An odd source"));
+    }
+
+    // A type whose picture cannot be loaded is no error: the row shows no picture and no
+    // placeholder, the description still shows, and nothing is logged.
+    void a_source_icon_that_cannot_be_loaded_is_no_error()
+    {
+        struct Unregistered {
+            Unregistered() { Q_CLEANUP_RESOURCE(vantrel); }
+            ~Unregistered() { Q_INIT_RESOURCE(vantrel); }
+        };
+        testsupport::LogCapture log(vantrelcore::LogLevel::DEBUG_LEVEL);
+        std::unique_ptr<CloudWorkerConfigDialog> dialog;
+        {
+            Unregistered unregistered;
+            const QString path = vantrelcore::VTLConnIcons::get_icon_path(vantrelcore::VTLConn::NODE_FILE);
+            QVERIFY(!path.isEmpty());
+            QVERIFY2(QPixmap(path).isNull(), qPrintable(path));
+            dialog = open(Task::DEFAULT);
+        }
+        QVERIFY(dialog->ui->conn_img_label->pixmap().isNull());
+        QCOMPARE(dialog->ui->conn_img_label->text(), QString());
+        QCOMPARE(dialog->ui->data_source_label->text(), dialog->conn_conf->friendly_long_desc());
+        QVERIFY2(log.lines.filter(QStringLiteral("Could not set connection icon")).isEmpty(),
+                 qPrintable(log.lines.join(QLatin1Char('\n'))));
     }
 
     void node_combo()

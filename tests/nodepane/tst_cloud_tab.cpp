@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -3466,6 +3467,40 @@ private Q_SLOTS:
             f.tab->api_manager->cloud_manager->node_list.removeFirst();
         }
         QVERIFY(!f.tab->_get_selected_node());
+    }
+
+    // Each rebuild hands the view a new model and lets the old one go once the view shows the
+    // new one: a refresh every few seconds keeps one model alive, not one per pass. The rows
+    // are leaves.
+    void rebuild_releases_the_previous_model()
+    {
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("first")));
+        f.open_tab();
+        f.wait_idle();
+        QTreeView *view = f.tab->nodes_tree_view;
+        QPointer<QAbstractItemModel> before(view->model());
+        QVERIFY(before);
+        QCOMPARE(before->rowCount(before->index(0, 0)), 0);
+        QVERIFY(!before->hasChildren(before->index(0, 0)));
+        QList<QPointer<QAbstractItemModel>> shown;
+        connect(before.data(), &QObject::destroyed, this, [&shown, view] { shown << QPointer<QAbstractItemModel>(view->model()); });
+        f.cloud->add_node(f.node(QStringLiteral("i-2"), QStringLiteral("second")));
+        f.trigger(QStringLiteral("reload"));
+        f.wait_idle();
+        QVERIFY(!before);
+        // When the old model went, the view already showed its successor.
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first());
+        QCOMPARE(shown.first().data(), view->model());
+        QCOMPARE(view->model()->rowCount(), 2);
+        QCOMPARE(view->model()->index(1, 2).data().toString(), QStringLiteral("second"));
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(!view->model()->hasChildren(view->model()->index(row, 0)));
+        QPointer<QAbstractItemModel> second(view->model());
+        f.tab->_cloud_nodes_changed();
+        QVERIFY(!second);
+        QVERIFY(view->model());
     }
 
     // Empty entries of the engine's list get no row; the nodes before and after them keep

@@ -29,6 +29,25 @@ private Q_SLOTS:
                  AboutDialog::fit_picture(QPixmap(QStringLiteral(":/rc/img/vantrel_app.png"))).toImage());
     }
 
+    // The picture label takes exactly the size of the picture put into it, however the box is
+    // resized: the picture is neither cropped nor stretched.
+    void the_picture_label_fits_the_picture()
+    {
+        runtimecontext::AppState state;
+        AboutDialog dialog(nullptr, &state);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLabel *label = dialog.ui->header_img_label;
+        const QSize picture = label->pixmap().deviceIndependentSize().toSize();
+        QVERIFY(!picture.isEmpty());
+        for (const QSize &size : {dialog.size(), QSize(900, 500), QSize(dialog.width(), dialog.height() + 300)}) {
+            dialog.resize(size);
+            dialog.layout()->activate();
+            QCOMPARE(label->size(), picture);
+            QCOMPARE(label->contentsRect().size(), picture);
+        }
+    }
+
     // Scaling blends neighbouring pixels instead of repeating them: a red and a blue pixel side
     // by side, scaled up, meet in shades between the two.
     void pictures_are_scaled_smoothly()
