@@ -776,6 +776,43 @@ private Q_SLOTS:
         QCOMPARE(f.shown.first().title, QStringLiteral("Node only step"));
     }
 
+    // A request that runs on the node alone still prepares the table for the data that comes
+    // back: before its steps leave, the selection and the widths the user set are remembered and
+    // the figures of the data before it are dropped with their panel.
+    void node_only_run_prepares_the_table_refresh()
+    {
+        NodeFixture f;
+        node_is_free_and_sends(*f.scripted, {QStringLiteral("Rome")});
+        WSTab *tab = f.open_on_node(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QTableView *view = tab->ui->table_view;
+        view->setColumnWidth(2, 230);
+        select_columns(f, tab, {2});
+        QTRY_VERIFY(tab->col_stats_shown);
+        QCOMPARE(tab->col_stats_cache_list.size(), 1);
+        QVERIFY(tab->arr_prev_selected_columns_ordered.isEmpty());
+        const auto stored_width = [tab](const QString &name) {
+            for (const vantrelcore::ColViewStat &stat : tab->wsm->col_view_stat_list())
+                if (stat.col_name == name)
+                    return stat.width;
+            return -1;
+        };
+        QVERIFY(stored_width(QStringLiteral("qty")) != 230);
+
+        tab->_run_step(filter_step(QStringLiteral("col[price] > 100"), true));
+        // Checked before the node's answer can come back: nothing ran locally.
+        QVERIFY(!tab->step_thread);
+        QVERIFY(!tab->ready());
+        QVERIFY(tab->col_stats_cache_list.isEmpty());
+        QVERIFY(!tab->col_stats_shown);
+        QCOMPARE(tab->arr_prev_selected_columns_ordered, QStringList{"qty"});
+        QCOMPARE(stored_width(QStringLiteral("qty")), 230);
+
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QCOMPARE(column_texts(view, 0), QStringList{"Rome"});
+        QVERIFY2(f.shown.isEmpty(), qPrintable(f.box_texts().join(QLatin1Char('|'))));
+    }
+
     void failed_node_batch_is_reported_and_list_resent()
     {
         NodeFixture f;
