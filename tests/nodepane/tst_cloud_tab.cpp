@@ -747,6 +747,48 @@ private Q_SLOTS:
         QVERIFY(f.cloud->calls().isEmpty());
     }
 
+    // A region handed over is chosen when an item carries an equal definition, also a separate
+    // copy; a definition that differs in any field leaves the choice alone and asks nothing.
+    void region_handed_over_is_found_by_equal_definition_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("copy") << "" << true;
+        QTest::newRow("other long name") << "long_name" << false;
+        QTest::newRow("other cloud") << "cloud" << false;
+        QTest::newRow("other name") << "name" << false;
+    }
+    void region_handed_over_is_found_by_equal_definition()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, chosen);
+        CloudTabFixture f;
+        f.open_tab();
+        f.wait_idle();
+        QComboBox *combo = f.tab->cloud_region_combo;
+        const auto other = vantrelcore::CloudRegions::regions(vantrelcore::CloudRegions::AWS).at(1);
+        auto handed = std::make_shared<vantrelcore::CloudRegionDef>(*other);
+        if (change == QLatin1String("long_name"))
+            handed->long_name += QStringLiteral(" (old)");
+        else if (change == QLatin1String("cloud"))
+            handed->cloud = QStringLiteral("OTHER");
+        else if (change == QLatin1String("name"))
+            handed->name += QStringLiteral("-x");
+        const int before = combo->currentIndex();
+        QVERIFY(before > 0);
+        f.cloud->clear_calls();
+        f.signals->on_cloud_set_current_region(handed);
+        f.wait_idle();
+        if (chosen) {
+            QCOMPARE(combo->currentText(), other->long_name + QStringLiteral("  [") + other->name + QStringLiteral("] "));
+            QCOMPARE(f.tab->core_conf->cloud_config_region, other);
+        } else {
+            QCOMPARE(combo->currentIndex(), before);
+            QCOMPARE(f.tab->core_conf->cloud_config_region, f.tab->selected_cloud_region_def());
+            QVERIFY(f.cloud->calls().isEmpty());
+        }
+    }
+
     // Behind "Please select", every region the engine knows (the local one left out) in the
     // engine's order, each as its long name and "  [name] ", carrying its own definition; a
     // second fill offers the same items.

@@ -17,9 +17,15 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTemporaryFile>
 #include <QTextCursor>
 
+#include <cstdio>
+#include <iostream>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "code_tab_fixture.h"
 #include "commonwidgets/vtl_code_text_edit.h"
@@ -964,6 +970,71 @@ private Q_SLOTS:
         QCOMPARE(job.op_result.msg, QStringLiteral("Could not test SQL"));
         QVERIFY2(job.op_result.details.contains(QStringLiteral("Cannot run SQL code locally")), qPrintable(job.op_result.details));
         QVERIFY(!job.test_df);
+    }
+
+    // A local test, passed or failed, leaves the process's standard output as it was: the same
+    // stream and the same file behind it, and what the code printed went to the console, not
+    // there.
+    void local_test_keeps_the_standard_output_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("prints and returns") << "def f(df):\n    print('printed-by-the-code')\n    return df\n" << true;
+        QTest::newRow("prints and raises") << "def f(df):\n    print('printed-by-the-code')\n    return 1 / 0\n" << false;
+    }
+    void local_test_keeps_the_standard_output()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, success);
+        CodeTabFixture f;
+        WSTab *sheet = f.open_loaded(f.write_csv(QStringLiteral("s.csv"), SALES_CSV));
+        // The process's standard output goes to a file of the test's own while the job runs.
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stdout);
+        std::cout.flush();
+        const int kept_fd = ::dup(STDOUT_FILENO);
+        QVERIFY(kept_fd >= 0);
+        QVERIFY(::dup2(capture.handle(), STDOUT_FILENO) >= 0);
+        // Put back before any check, so that a failing check reports where it should.
+        auto put_back = qScopeGuard([kept_fd] {
+            std::fflush(stdout);
+            ::dup2(kept_fd, STDOUT_FILENO);
+            ::close(kept_fd);
+        });
+        const auto identity = [](int fd) {
+            struct stat info {};
+            return ::fstat(fd, &info) == 0 ? std::pair(info.st_dev, info.st_ino) : std::pair(dev_t(), ino_t());
+        };
+        const auto file_before = identity(STDOUT_FILENO);
+        std::streambuf *const stream_before = std::cout.rdbuf();
+        FILE *const c_stream_before = stdout;
+        TestCodeThread job({.runtimecontext = f.state.get(),
+                            .wsm = sheet->wsm,
+                            .sampling_method = QStringLiteral("ALL"),
+                            .code_block = code,
+                            .run_on_node = false,
+                            .error_msg = QStringLiteral("Could not test code")});
+        job.start();
+        const bool ended = job.wait(60000);
+        std::streambuf *const stream_after = std::cout.rdbuf();
+        FILE *const c_stream_after = stdout;
+        const int c_fd_after = ::fileno(stdout);
+        const auto file_after = identity(STDOUT_FILENO);
+        std::cout.rdbuf(stream_before);
+        std::cout.flush();
+        put_back.dismiss();
+        std::fflush(stdout);
+        ::dup2(kept_fd, STDOUT_FILENO);
+        ::close(kept_fd);
+        QVERIFY(ended);
+        QCOMPARE(job.op_result.success, success);
+        QCOMPARE(stream_after, stream_before);
+        QCOMPARE(c_stream_after, c_stream_before);
+        QCOMPARE(c_fd_after, int(STDOUT_FILENO));
+        QVERIFY(file_after == file_before);
+        QVERIFY(!capture.readAll().contains("printed-by-the-code"));
+        QCOMPARE(job.op_result.msg.contains(QStringLiteral("printed-by-the-code")), success);
     }
 
     // The start line's date and time: two digits for every part but the year, and six digits

@@ -193,11 +193,11 @@ void CloudTab::_set_current_region(const CloudRegionDefPtr &cloud_region_def)
         cloud_region_combo->setCurrentIndex(0);
         return;
     }
-    // A region is found by its cloud and name, not by object: the settings dialog hands over a
-    // definition of its own, read back from the saved configuration.
+    // A region is found by value, not by object: the settings dialog hands over a definition of
+    // its own, read back from the saved configuration. Only an equal definition is chosen.
     for (int i = 1; i < cloud_region_combo->count(); ++i) {
         const auto def = cloud_region_combo->itemData(i).value<CloudRegionDefPtr>();
-        if (def && def->cloud == cloud_region_def->cloud && def->name == cloud_region_def->name) {
+        if (def && *def == *cloud_region_def) {
             cloud_region_combo->setCurrentIndex(i);
             return;
         }
