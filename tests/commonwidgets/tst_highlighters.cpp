@@ -545,6 +545,7 @@ private Q_SLOTS:
         QTest::newRow("two-word keyword") << "a order by b" << "order by" << 0 << "keyword";
         QTest::newRow("two-word mixed") << "a Order By b" << "Order" << 0 << "none";
         QTest::newRow("two spaces") << "ORDER  BY b" << "ORDER" << 0 << "none";
+        QTest::newRow("two spaces, second word") << "ORDER  BY b" << "BY" << 0 << "none";
         QTest::newRow("two-word capitalised") << "a Group by b" << "Group by" << 0 << "keyword";
         QTest::newRow("two-word title case") << "a Group By b" << "Group By" << 0 << "none";
         QTest::newRow("inside a word") << "SELECTED" << "SELECTED" << 0 << "none";
@@ -553,6 +554,17 @@ private Q_SLOTS:
         QTest::newRow("operator") << "a <> 1" << "<>" << 0 << "operator";
         QTest::newRow("parenthesis") << "COUNT(a)" << "(" << 0 << "brace";
         QTest::newRow("keyword in string") << "x = 'SELECT'" << "'SELECT'" << 0 << "string";
+        // Quoted text comes after the operators and parentheses, so it colours them too.
+        QTest::newRow("operator in string") << "x = 'a+b<>c'" << "'a+b<>c'" << 0 << "string";
+        QTest::newRow("parenthesis in string") << "x = '(a)'" << "'(a)'" << 0 << "string";
+        QTest::newRow("operator in double quotes") << "x = \"a<=b\"" << "\"a<=b\"" << 0 << "string2";
+        // A backslash escapes the next character: an escaped quote stays inside the text, and
+        // the text closes at the next plain quote.
+        QTest::newRow("escaped quote in string") << "x = 'it\\'s' AND y = 'b'" << "'it\\'s'" << 0 << "string";
+        QTest::newRow("keyword after escaped quote") << "x = 'it\\'s' AND y = 'b'" << "AND" << 0 << "keyword";
+        QTest::newRow("escaped quote in double quotes") << "\"say \\\"hi\\\" now\" OR b" << "\"say \\\"hi\\\" now\""
+                                                        << 0 << "string2";
+        QTest::newRow("keyword after escaped double quote") << "\"a\\\"b\" OR \"c\"" << "OR" << 0 << "keyword";
         QTest::newRow("comment over string") << "WHERE a = 'x -- y'" << "-- y'" << 0 << "comment";
         QTest::newRow("keyword before comment") << "WHERE a = 'x -- y'" << "WHERE" << 0 << "keyword";
         QTest::newRow("equals before comment") << "WHERE a = 'x -- y'" << "=" << 0 << "operator";
