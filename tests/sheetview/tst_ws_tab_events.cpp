@@ -773,6 +773,41 @@ private Q_SLOTS:
         QVERIFY(!tab->step_thread);
     }
 
+    // Steps handed over by the load run on this computer: when the load's handler is done the
+    // tab still waits for their run, a command meanwhile gets the "Busy" box, and the run's end
+    // makes the tab ready with the steps applied. The run's own handler can only come after the
+    // load's, from the event loop, so the tab is looked at in between.
+    void initial_steps_run_locally_keep_the_tab_busy()
+    {
+        SheetviewFixture f;
+        const auto source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+        auto created = vantrel::Tab::create<ReportingTab>(vantrel::WSTabArgs{
+            .tab_id = 16, .tab_name = QStringLiteral("sales"), .runtimecontext = f.state.get(), .conn_conf = source});
+        ReportingTab *tab = created.release();
+        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+        f.tabs.append(tab);
+        auto *job = new vantrel::LoaderThread(nullptr, f.state.get(), tab->wsm, source);
+        job->start();
+        QVERIFY(job->wait(20000));
+        QVERIFY(job->op_result.success);
+        tab->load_thread = job;
+        tab->initial_steps = QList<Step>{filter_step(QStringLiteral("col[price] > 5"))};
+        tab->set_ready(false);
+        tab->_load_finished(job);
+        QVERIFY(!tab->initial_steps);
+        QVERIFY(!tab->load_thread);
+        QVERIFY(tab->step_thread);
+        QVERIFY(!tab->ready());
+        QCOMPARE(tab->state(), vantrel::TabState::PROCESSING);
+        tab->on_undo();
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+        QVERIFY(SheetviewFixture::wait_idle(tab));
+        QVERIFY(tab->ready());
+        QCOMPARE(tab->wsm->step_list().size(), 2);
+        QCOMPARE(tab->ui->table_view->model()->rowCount(), 4);
+        QCOMPARE(f.box_titles(), QStringList{"Busy"});
+    }
+
     // What an open request carries: the steps to run once from the loaded data, and the tab
     // this one replaces, told when the load has finished.
     void open_requests_data()
