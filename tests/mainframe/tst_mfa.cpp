@@ -153,6 +153,8 @@ private Q_SLOTS:
         QCOMPARE(provider->requests().first().mfa_device, DEVICE);
         QCOMPARE(provider->requests().first().mfa_token, QStringLiteral("123456"));
         QCOMPARE(provider->requests().first().region_name, QStringLiteral("eu-west-1"));
+        // The configuration's own credentials ask for the token (seen masked: the key's last four).
+        QCOMPARE(provider->requests().first().auth_text, QStringLiteral("access key ****KEY1"));
         QCOMPARE(conf_manager().get_saved_security_token(DEVICE), vantrelcore::SecurityTokenPtr(token));
         QVERIFY(boxes.seen.isEmpty());
     }
