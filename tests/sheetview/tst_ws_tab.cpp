@@ -921,6 +921,10 @@ private Q_SLOTS:
             refusal = QString::fromUtf8(error.what());
         }
         QCOMPARE(bool(tab), made);
+        // A refused worksheet leaves nothing of itself under the window: neither its page nor its
+        // Back action (with its Ctrl+B) stays behind. A tab that is made has both.
+        QCOMPARE(bool(f.state->tab_holder->findChild<QWidget *>(QStringLiteral("tabwidget_1"))), made);
+        QCOMPARE(bool(f.state->toolbar->findChild<QAction *>(QStringLiteral("action_tab_1__back"))), made);
         if (!made) {
             QCOMPARE(refusal, conn ? QStringLiteral("Node is mandatory while creating a WSTab if ConnConf is not "
                                                     "LocalFileConnConf or InMemoryConnConf")

@@ -46,13 +46,17 @@ WSTab::WSTab(const WSTabArgs &args)
       node(args.node),
       node_eng_conf(args.node_eng_conf)
 {
+    // A refused worksheet leaves no page or Back action of its own under the window.
+    const auto refuse = [this](const char *reason) {
+        _discard_base_widgets();
+        throw std::invalid_argument(reason);
+    };
     if (!conn_conf)
-        throw std::invalid_argument("ConnConf is mandatory while creating a WSTab");
+        refuse("ConnConf is mandatory while creating a WSTab");
     const bool local = dynamic_cast<vantrelcore::LocalFileConnConf *>(conn_conf.get())
         || dynamic_cast<vantrelcore::InMemoryConnConf *>(conn_conf.get());
     if (!node && !local)
-        throw std::invalid_argument(
-            "Node is mandatory while creating a WSTab if ConnConf is not LocalFileConnConf or InMemoryConnConf");
+        refuse("Node is mandatory while creating a WSTab if ConnConf is not LocalFileConnConf or InMemoryConnConf");
     if (auto file = std::dynamic_pointer_cast<vantrelcore::LocalFileConnConf>(conn_conf);
         file && file->file_path().endsWith(vantrelcore::CoreDef::APP_FILE_TYPE))
         save_conn_conf = file;

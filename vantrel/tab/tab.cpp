@@ -93,6 +93,12 @@ void Tab::_create_base_widgets()
     alertbox = std::make_unique<MsgBox>(tab_widget.data());
 }
 
+void Tab::_discard_base_widgets()
+{
+    delete back_toolbar_action.data();
+    delete tab_widget.data();
+}
+
 QMainWindow *Tab::mainframe() const { return runtimecontext->mainframe; }
 QToolBar *Tab::toolbar() const { return runtimecontext->toolbar; }
 QMenuBar *Tab::menubar() const { return runtimecontext->menubar; }

@@ -218,6 +218,10 @@ protected:
     // character (code point) of the message, so an empty message gets 0.
     static int _status_timeout(const QString &msg, std::optional<int> timeout_msec);
 
+    // Takes the page and the Back action away from the main window's widgets. For a subclass
+    // whose constructor refuses its arguments: no tab comes of it, so nothing of it may stay.
+    void _discard_base_widgets();
+
 private:
     // The page, the Back action and the alert box, built before the subclass hooks run. The
     // house rule would name it _create_widgets, which is already the subclass's hook.
