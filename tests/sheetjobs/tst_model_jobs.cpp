@@ -166,6 +166,15 @@ private Q_SLOTS:
         const auto third = CreateModelRequest::from_request(NodeRequest{sent.at(2).kind, sent.at(2).fields});
         QVERIFY(third.status_check);
         QCOMPARE(third.last_reported_log_byte, 6);
+        // Each request carries the configuration as the node last gave it back: the first the
+        // one the build started with, a check after a failure still the last one received.
+        const QStringList summaries_sent{QString(), "t1 - queued", "t1 - queued\nt2 - training - fold 1", "t3 - done",
+                                         "t3 - done"};
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            const auto request = CreateModelRequest::from_request(NodeRequest{sent.at(i).kind, sent.at(i).fields});
+            QCOMPARE(request.model_config.summary, summaries_sent.at(i));
+            QCOMPARE(request.model_config.model_name, QStringLiteral("churn"));
+        }
     }
 
     // A run that raises (no node on the worksheet, or the request itself raising) ends as the
