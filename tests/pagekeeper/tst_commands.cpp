@@ -2,11 +2,15 @@
 // message, the settings dialog, and the checks of web addresses before a page opens.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPointer>
 #include <QtTest>
 
+#include "browsebase/i_explore_connections.h"
+#include "browsepane/explore_tab.h"
 #include "nodepane/cloud_tab.h"
 #include "pagekeeper/web_address.h"
+#include "vantrelcore/cloud/cloud_node.h"
 #include "vantrelcore/cloud/cloud_provider.h"
 #include "vantrelcore/conf/core_conf.h"
 #include "pagekeeper_fixture.h"
@@ -190,6 +194,50 @@ private Q_SLOTS:
         QCOMPARE(f.tm->tab_list.size(), listed);
         QCOMPARE(f.tm->get_current_tab(), f.tm->single_explore_tab);
         QVERIFY(f.shown.isEmpty());
+    }
+
+    // The main window's Copy with the Explore tab current is the Explore tab's own copy: the
+    // user gets its answer for the chosen connection type, and no worksheet copy runs.
+    void copy_in_explore_is_the_tabs_own_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("PostgreSQL") << int(vantrelcore::VTLConn::POSTGRESQL)
+                                    << "A system error occurred:\n\nTarget explore type to copy is not supported yet";
+        QTest::newRow("local files, nothing selected")
+            << int(vantrelcore::VTLConn::LOCAL_FILE) << "An error occurred:\n\nYou must select a directory or file to copy";
+    }
+    void copy_in_explore_is_the_tabs_own()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        PagekeeperFixture f;
+        ProbeSheetview *sheet = f.open_sheet(QStringLiteral("sales"));
+        f.tm->on_explore();
+        ExploreTab *explore = f.tm->single_explore_tab;
+        QVERIFY(explore);
+        QCOMPARE(f.tm->get_current_tab(), explore);
+        // Choosing a type that needs the cloud asks for it first; No keeps the type chosen.
+        f.answer = QMessageBox::No;
+        QListWidget *types = explore->conn_type_list_widget;
+        for (int row = 0; row < types->count(); ++row)
+            if (types->item(row)->data(Qt::UserRole).value<vantrelcore::VTLConn>() == vantrelcore::VTLConn(type))
+                types->setCurrentRow(row);
+        QVERIFY(explore->active_conn_explorer());
+        QCOMPARE(explore->active_conn_explorer()->conn_type, std::optional(vantrelcore::VTLConn(type)));
+        auto node = std::make_shared<vantrelcore::CloudNode>();
+        node->name = QStringLiteral("n1");
+        node->instance_id = QStringLiteral("i-n1");
+        node->ready = true;
+        f.state->current_ready_node = node;
+        f.shown.clear();
+        f.tm->on_copy();
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(f.shown.first().text, text);
+        QCOMPARE(sheet->copy_count, 0);
+        QVERIFY(!explore->source_conn_conf);
+        f.state->current_ready_node = nullptr;
     }
 
     // Paste in the Explore tab with no files copied there reads the clipboard as a table.
