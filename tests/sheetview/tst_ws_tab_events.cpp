@@ -1840,6 +1840,28 @@ private Q_SLOTS:
                 if (entry->main_menu && entry->main_menu->menuAction() == action)
                     menus << action->text();
         QCOMPARE(menus, (QStringList{"Analyze", "Prepare", "Advanced", "Steps", "Activity", "Cloud Worker"}));
+        // Side by side between the window's own menus, just before its hidden place for tab
+        // menus; the worksheet's tool-bar buttons likewise end just before the window's place
+        // for tab buttons, with the window's own buttons around them.
+        const QList<QAction *> bar = f.window->menubar->actions();
+        const qsizetype first_menu = bar.indexOf(tab->_find_action(QStringLiteral("analyze"))->main_menu->menuAction());
+        QVERIFY(first_menu > 0);
+        QCOMPARE(bar.at(first_menu - 1), f.window->file_menu->menuAction());
+        QStringList side_by_side;
+        for (qsizetype n = first_menu; n < first_menu + menus.size() && n < bar.size(); ++n)
+            side_by_side << bar.at(n)->text();
+        QCOMPARE(side_by_side, menus);
+        QVERIFY(first_menu + menus.size() + 1 < bar.size());
+        QCOMPARE(bar.at(first_menu + menus.size()), f.window->menu_placeholder_for_tabs->menuAction());
+        QCOMPARE(bar.at(first_menu + menus.size() + 1), f.window->help_menu->menuAction());
+        const QList<QAction *> tools = f.window->toolbar->actions();
+        const qsizetype anchor = tools.indexOf(f.window->action_placeholder_for_tabs);
+        QVERIFY(anchor > 0 && anchor + 1 < tools.size());
+        QCOMPARE(tools.at(anchor - 1), tab->_find_action(QStringLiteral("export_code"))->toolbar_action.data());
+        QCOMPARE(tools.at(anchor + 1), f.window->action_settings);
+        QVERIFY(tools.indexOf(f.window->action_explore) < tools.indexOf(tab->back_toolbar_action));
+        QVERIFY(tools.indexOf(tab->back_toolbar_action)
+                < tools.indexOf(tab->_find_action(QStringLiteral("analyze"))->toolbar_action.data()));
         QCOMPARE(menu_texts("analyze"), (QStringList{"Profile", "Graph", "Group By", "Quick Stats", "Quick Pivot"}));
         QCOMPARE(menu_texts("data_prep"),
                  (QStringList{"Sort", "Sort Ascending", "Sort Descending", "Filter", "Show / Hide", "Move Left",
