@@ -117,6 +117,17 @@ public Q_SLOTS:
     void on_buttonBox_accepted() { calls << QStringLiteral("accepted %1").arg(result()); }
 };
 
+// A window whose slots are named after objects of the model search form and their signals.
+class SearchSlotNamedDialog : public QDialog {
+    Q_OBJECT
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void on_search_button_clicked() { calls << QStringLiteral("search"); }
+    void on_mlflow_help_button_clicked() { calls << QStringLiteral("help"); }
+    void on_buttonBox_rejected() { calls << QStringLiteral("rejected"); }
+};
+
 class TestModelForms : public QObject {
     Q_OBJECT
 
@@ -1238,6 +1249,48 @@ private Q_SLOTS:
         QTest::mouseDClick(ui.results_tree->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(again.count(), 1);
         QCOMPARE(b.dialog->result(), int(QDialog::Accepted));
+    }
+
+    // The search form ends its set-up by connecting the dialog's slots named after its objects,
+    // once each; Return in the name field reaches the named slot through the Search button.
+    void search_form_connects_slots_by_name()
+    {
+        SearchSlotNamedDialog dialog;
+        vantrel::Ui_search_models_dialog ui;
+        ui.setupUi(&dialog);
+        QVERIFY(dialog.calls.isEmpty());
+        // Before the dialog is shown it has no default button: only the form's wiring clicks.
+        QTest::keyClick(ui.model_name_edit, Qt::Key_Return);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(ui.search_button, Qt::LeftButton);
+        QTest::mouseClick(ui.mlflow_help_button, Qt::LeftButton);
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(dialog.calls, (QStringList{"search", "search", "help", "rejected"}));
+        QVERIFY(!dialog.isVisible());
+    }
+
+    // The search form wires its button box to the dialog, Return in the name field to the
+    // Search button and a double click in the results to the dialog's accept, and nothing else.
+    void search_form_wires_only_its_four_connections()
+    {
+        Built b = build(QStringLiteral("modelfinder"));
+        vantrel::Ui_search_models_dialog &ui = *b.modelfinder;
+        QDialog *dialog = b.dialog.get();
+        QVERIFY(QObject::disconnect(ui.buttonBox, &QDialogButtonBox::accepted, dialog, nullptr));
+        QVERIFY(QObject::disconnect(ui.buttonBox, &QDialogButtonBox::rejected, dialog, nullptr));
+        QVERIFY(QObject::disconnect(ui.model_name_edit, &QLineEdit::returnPressed, ui.search_button, nullptr));
+        QVERIFY(QObject::disconnect(ui.results_tree, &QTreeWidget::itemDoubleClicked, dialog, nullptr));
+        QList<QObject *> named{dialog};
+        for (QObject *object : dialog->findChildren<QObject *>())
+            if (!object->objectName().isEmpty() && !object->objectName().startsWith(QLatin1String("qt_")))
+                named << object;
+        QVERIFY(named.size() >= 13);
+        for (QObject *sender : std::as_const(named))
+            for (QObject *receiver : std::as_const(named))
+                if (sender != receiver)
+                    QVERIFY2(!QObject::disconnect(sender, nullptr, receiver, nullptr),
+                             qPrintable(sender->objectName() + QStringLiteral(" -> ") + receiver->objectName()));
     }
 
     // No text is set by translating again, at any time: texts changed after the set-up stay.
