@@ -128,6 +128,19 @@ public Q_SLOTS:
     void on_buttonBox_rejected() { calls << QStringLiteral("rejected"); }
 };
 
+// A window whose slots are named after objects of the model status form and their signals; the
+// accepted slot records the dialog's result as it sees it.
+class StatusSlotNamedDialog : public QDialog {
+    Q_OBJECT
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void on_abort_button_clicked() { calls << QStringLiteral("abort"); }
+    void on_save_logs_button_clicked() { calls << QStringLiteral("save"); }
+    void on_tab_holder_currentChanged(int index) { calls << QStringLiteral("page %1").arg(index); }
+    void on_buttonBox_accepted() { calls << QStringLiteral("accepted %1").arg(result()); }
+};
+
 class TestModelForms : public QObject {
     Q_OBJECT
 
@@ -795,6 +808,30 @@ private Q_SLOTS:
             QTest::keyClicks(pane, QStringLiteral("typed"));
             QVERIFY(pane->toPlainText().isEmpty());
         }
+    }
+
+    // The status form ends its set-up by connecting the dialog's slots named after its objects,
+    // once each and after its own wiring of OK; opening the Summary page signals nothing. It sets
+    // no tab order of its own: focus follows the order in which the widgets are made.
+    void trainprogress_connects_slots_by_name_and_keeps_creation_order()
+    {
+        StatusSlotNamedDialog dialog;
+        vantrel::Ui_model_status_dialog ui;
+        ui.setupUi(&dialog);
+        QVERIFY(dialog.calls.isEmpty());
+        const QStringList created{"tab_holder", "summary_text_edit", "details_text_edit", "abort_button",
+                                  "save_logs_button", "open_log_folder_button", "buttonBox"};
+        QCOMPARE(tab_chain(&dialog, int(created.size()), created), created);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.setResult(-1);
+        QTest::mouseClick(ui.abort_button, Qt::LeftButton);
+        QTest::mouseClick(ui.save_logs_button, Qt::LeftButton);
+        ui.tab_holder->setCurrentIndex(1);
+        QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QCOMPARE(dialog.calls,
+                 (QStringList{"abort", "save", "page 1", QStringLiteral("accepted %1").arg(int(QDialog::Accepted))}));
+        QVERIFY(!dialog.isVisible());
     }
 
     // The panes' fonts name only their family: every other property comes from the dialog,
