@@ -156,6 +156,12 @@ private Q_SLOTS:
             << "Scatter Plot" << QStringList{"age", "income", "", "region"} << "linestyle=--"
             << "Scatter Plot (X: age, Y: income, Size: None, Color: region, linestyle: --)"
             << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=region", "linestyle=--"};
+        // Size and colour are read from their places, not by name: features named like them
+        // stay features and leave the scatter's own columns as chosen.
+        QTest::newRow("scatter with features named like its pairs")
+            << "Scatter Plot" << QStringList{"age", "income", "", "region"} << "s=40\nc=k\ny=0"
+            << "Scatter Plot (X: age, Y: income, Size: None, Color: region, s: 40, c: k, y: 0)"
+            << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=region", "s=40", "c=k", "y=0"};
         QTest::newRow("quotes removed, blanks kept, empty lines skipped")
             << "Bar" << QStringList{"region", "sales"} << "color='red'\n\n alpha = \"0.5\"\nx=y"
             << "Bar (X: region, Y: sales, color: red,  alpha :  0.5, x: y)"
