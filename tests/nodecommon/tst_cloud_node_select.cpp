@@ -58,6 +58,49 @@ public:
     }
 };
 
+// The combo box's entries in a plain list model (not a standard item model, so the combo box
+// inserts each entry through insertRows) that fails to take a node's entry once told to: a
+// failure while the selector rebuilds its entries.
+class FailingEntriesModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    bool fail_on_node_entry = false;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rows.size())
+            return {};
+        return rows.at(index.row()).value(role == Qt::EditRole ? Qt::DisplayRole : role);
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.row() >= rows.size())
+            return false;
+        rows[index.row()][role == Qt::EditRole ? Qt::DisplayRole : role] = value;
+        Q_EMIT dataChanged(index, index, {role});
+        return true;
+    }
+    bool insertRows(int row, int count, const QModelIndex &parent = {}) override
+    {
+        if (fail_on_node_entry && row >= 2)  // the two fixed entries come first
+            throw vantrelcore::VTLError(QStringLiteral("node list unreadable"));
+        beginInsertRows(parent, row, row + count - 1);
+        rows.insert(row, count, {});
+        endInsertRows();
+        return true;
+    }
+    bool removeRows(int row, int count, const QModelIndex &parent = {}) override
+    {
+        beginRemoveRows(parent, row, row + count - 1);
+        rows.remove(row, count);
+        endRemoveRows();
+        return true;
+    }
+
+private:
+    QList<QMap<int, QVariant>> rows;
+};
+
 }  // namespace
 
 class TestCloudNodeSelect : public QObject {
@@ -370,6 +413,34 @@ private Q_SLOTS:
         QCOMPARE(unguarded, QStringList());
         // Once done, the selector holds the lock no longer.
         QVERIFY(lock_free_elsewhere(*state->cloud_manager));
+    }
+
+    // A failure while a refresh rebuilds the entries goes on to the caller, and leaves the
+    // combo box answering the user again, the current node as it was and nothing announced.
+    void failing_refresh_leaves_the_selector_usable()
+    {
+        set_nodes({"a", "b"});
+        auto *model = new FailingEntriesModel(select->cloud_node_combobox);
+        select->cloud_node_combobox->setModel(model);
+        select->refresh_cloud_nodes();
+        QCOMPARE(texts(), (QStringList{"Please select", "Launch New", "a", "b"}));
+        QCOMPARE(state->current_ready_node, node_named(QStringLiteral("a")));
+        announced = 0;
+        model->fail_on_node_entry = true;
+        QVERIFY_THROWS_EXCEPTION(vantrelcore::VTLError, select->refresh_cloud_nodes());
+        QVERIFY(!select->cloud_node_combobox->signalsBlocked());
+        QCOMPARE(state->current_ready_node, node_named(QStringLiteral("a")));
+        QCOMPARE(announced, 0);
+        QVERIFY(lock_free_elsewhere(*state->cloud_manager));
+        // The user's next choice is heard: "Launch New" still asks for a new node.
+        QCOMPARE(texts(), (QStringList{"Please select", "Launch New"}));
+        pick(QStringLiteral("Launch New"));
+        QCOMPARE(launches, 1);
+        // Once the nodes can be listed again, the next refresh lists them and keeps the node.
+        model->fail_on_node_entry = false;
+        select->refresh_cloud_nodes();
+        QCOMPARE(texts(), (QStringList{"Please select", "Launch New", "a", "b"}));
+        QCOMPARE(state->current_ready_node, node_named(QStringLiteral("a")));
     }
 
     void empty_entries_in_the_node_list_are_skipped()

@@ -99,9 +99,9 @@ void CloudNodeSelect::refresh_cloud_nodes()
             }
         }
     } catch (...) {
-        // The combo never stays blocked; the failure goes on to the caller. Reading the cloud
-        // manager's list cannot fail today (it is read in memory, under its lock), so no test
-        // can reach this path; it guards a manager that may fetch nodes in the future.
+        // The combo never stays blocked, whatever failed while its entries were rebuilt or the
+        // node was chosen; no node was chosen, so the current one stays, and the failure goes
+        // on to the caller.
         cloud_node_combobox->blockSignals(false);
         cloud_node_combobox->adjustSize();
         throw;
