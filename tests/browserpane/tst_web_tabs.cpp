@@ -536,31 +536,6 @@ private Q_SLOTS:
         QVERIFY(!tab->starting_download);
     }
 
-    // Without the engine a request is refused with a warning before anything is asked: no save
-    // dialog, nothing accepted, the tab's download state as it was.
-    void download_refused_without_engine()
-    {
-        WebFixture f;
-        Prompt::set_test_mode(true);
-        const auto restore = qScopeGuard([] { Prompt::set_test_mode(false); });
-        auto *tab = f.make<WebPageTab>(12, QStringLiteral("page"), f.state.get());
-        QObject own_page;
-        tab->web_browser_enabled = false;
-        tab->download_origin = &own_page;
-        testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
-        Prompt::queue_answer({.value = QStringLiteral("/tmp/never.csv")});
-        FakeDownload request(&own_page, QStringLiteral("report.csv"));
-        tab->_on_download_requested(request);
-        QCOMPARE(log.levels_of(QStringLiteral("Web browser not enabled")),
-                 QList<vantrelcore::LogLevel>{vantrelcore::LogLevel::WARNING});
-        QVERIFY(Prompt::requests().isEmpty());
-        QVERIFY(!request.accepted);
-        QVERIFY(!request.state_handler);
-        QVERIFY(!tab->starting_download);
-        QVERIFY(!tab->downloading_file);
-        QVERIFY(!tab->download_file_path);
-    }
-
     // A failure while a download's state is reported is logged as a warning with its traceback,
     // and the tab is free again: its next request gets the save dialog and is accepted.
     void download_state_failure_frees_the_tab_data()
@@ -658,6 +633,8 @@ private Q_SLOTS:
         tab->download_origin = &own_page;
         QVERIFY(!tab->web_browser_enabled);
         testsupport::LogCapture log(vantrelcore::LogLevel::WARNING);
+        // A save dialog, were one shown, would get a path.
+        Prompt::queue_answer({.value = QStringLiteral("/tmp/never.csv")});
         FakeDownload request(&own_page, QStringLiteral("report.csv"));
         tab->_on_download_requested(request);
         QCOMPARE(log.lines.filter(QStringLiteral("Web browser not enabled")).size(), 1);

@@ -116,6 +116,26 @@ public:
     }
 };
 
+// A worksheet tab on the sales sample whose load has run to its end; the load's handler is left
+// for the caller to call. Fails the test when the load does not succeed.
+void loaded_sales_tab(SheetviewFixture &f, int tab_id, ReportingTab *&tab, vantrel::LoaderThread *&job)
+{
+    const auto source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
+    auto created = vantrel::Tab::create<ReportingTab>(
+        vantrel::WSTabArgs{.tab_id = tab_id, .tab_name = QStringLiteral("sales"), .runtimecontext = f.state.get(), .conn_conf = source});
+    auto *made = created.release();
+    f.window->tab_holder->addTab(made->tab_widget, made->tab_name());
+    f.tabs.append(made);
+    auto *loader = new vantrel::LoaderThread(nullptr, f.state.get(), made->wsm, source);
+    loader->start();
+    QVERIFY(loader->wait(20000));
+    QVERIFY(loader->op_result.success);
+    made->load_thread = loader;
+    tab = made;
+    job = loader;
+}
+
+
 // A reporting worksheet tab on the sample sales file, opened and loaded.
 ReportingTab *open_reporting_tab(SheetviewFixture &f, int tab_id)
 {
@@ -742,18 +762,11 @@ private Q_SLOTS:
             f.window.get(), [&events](int current, int replacing, bool success, bool replica) {
                 events << QList<int>{current, replacing, int(success), int(replica)};
             });
-        const auto source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        auto created = vantrel::Tab::create<ReportingTab>(vantrel::WSTabArgs{
-            .tab_id = 15, .tab_name = QStringLiteral("sales"), .runtimecontext = f.state.get(), .conn_conf = source});
-        ReportingTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
         // The load itself, run to its end; its handler is called below by hand.
-        auto *job = new vantrel::LoaderThread(nullptr, f.state.get(), tab->wsm, source);
-        job->start();
-        QVERIFY(job->wait(20000));
-        QVERIFY(job->op_result.success);
-        tab->load_thread = job;
+        ReportingTab *tab = nullptr;
+        vantrel::LoaderThread *job = nullptr;
+        loaded_sales_tab(f, 15, tab, job);
+        QVERIFY(tab && job);
         tab->replacing_current_tab_id = 7;
         tab->initial_steps = QList<Step>{filter_step(QStringLiteral("col[price] > 5"))};
         tab->arr_prev_selected_columns_ordered = {QStringLiteral("price")};
@@ -780,17 +793,10 @@ private Q_SLOTS:
     void initial_steps_run_locally_keep_the_tab_busy()
     {
         SheetviewFixture f;
-        const auto source = std::make_shared<vantrelcore::LocalFileConnConf>(f.write_csv(QStringLiteral("sales.csv"), SALES_CSV));
-        auto created = vantrel::Tab::create<ReportingTab>(vantrel::WSTabArgs{
-            .tab_id = 16, .tab_name = QStringLiteral("sales"), .runtimecontext = f.state.get(), .conn_conf = source});
-        ReportingTab *tab = created.release();
-        f.window->tab_holder->addTab(tab->tab_widget, tab->tab_name());
-        f.tabs.append(tab);
-        auto *job = new vantrel::LoaderThread(nullptr, f.state.get(), tab->wsm, source);
-        job->start();
-        QVERIFY(job->wait(20000));
-        QVERIFY(job->op_result.success);
-        tab->load_thread = job;
+        ReportingTab *tab = nullptr;
+        vantrel::LoaderThread *job = nullptr;
+        loaded_sales_tab(f, 16, tab, job);
+        QVERIFY(tab && job);
         tab->initial_steps = QList<Step>{filter_step(QStringLiteral("col[price] > 5"))};
         tab->set_ready(false);
         tab->_load_finished(job);
