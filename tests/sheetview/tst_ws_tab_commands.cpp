@@ -4467,8 +4467,8 @@ private Q_SLOTS:
         }
     }
 
-    // With no column selected the dialog opens on its placeholders, every column offered
-    // (hidden ones too); Cancel does nothing.
+    // With no column selected the dialog opens over the main window on its placeholders, every
+    // column offered (hidden ones too); Cancel does nothing.
     void quick_pivot_without_selection_starts_blank()
     {
         SheetviewFixture f;
@@ -4480,7 +4480,9 @@ private Q_SLOTS:
         QList<int> indexes;
         QStringList summary_items;
         QStringList level_items;
+        QWidget *dialog_parent = nullptr;
         when_shown<vantrel::QuickPivotDialog>([&](vantrel::QuickPivotDialog *dialog) {
+            dialog_parent = dialog->parentWidget();
             for (QComboBox *combo : {dialog->ui->summaryColumnComboBox, dialog->ui->groupByL1ComboBox,
                                      dialog->ui->groupByL2ComboBox, dialog->ui->columnLabelComboBox})
                 indexes << combo->currentIndex();
@@ -4495,6 +4497,9 @@ private Q_SLOTS:
         // Only the numeric columns can be summarised; every column can group.
         QCOMPARE(summary_items, (QStringList{"price", "qty"}));
         QCOMPARE(level_items, (QStringList{"city", "price", "qty"}));
+        // The dialog sits over the main window.
+        QVERIFY(tab->mainframe());
+        QCOMPARE(dialog_parent, static_cast<QWidget *>(tab->mainframe()));
         QVERIFY(f.shown.isEmpty());
         QVERIFY(!tab->quick_pivot_thread);
         QVERIFY(tab->ready());
