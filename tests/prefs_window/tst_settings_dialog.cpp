@@ -444,6 +444,67 @@ private Q_SLOTS:
         QCOMPARE(f.conf().mlflow.db_conn_str, page == QLatin1String("Mlflow") ? QStringLiteral("my database") : QString());
     }
 
+    // A freshly built single-widget page: its own object name, a size policy that expands both
+    // ways without stretch, and a layout of exactly the hosted widget above a 1 by 1 spacer
+    // that takes the rest of the room in both directions.
+    void single_widget_page_frame_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("object_name");
+        QTest::newRow("mlflow") << "Mlflow" << "settings_mlflow_tab";
+        QTest::newRow("network") << "Network" << "settings_network_tab";
+        QTest::newRow("other") << "Other" << "settings_general_tab";
+    }
+    void single_widget_page_frame()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, object_name);
+        PrefsFixture f;
+        std::unique_ptr<SettingsTab> tab;
+        QWidget *hosted = nullptr;
+        QVBoxLayout *main_layout = nullptr;
+        if (page == QLatin1String("Mlflow")) {
+            auto *mlflow = new SettingsMlflowTab(nullptr, &f.state, [] {});
+            tab.reset(mlflow);
+            hosted = mlflow->mlflow_conf_widget;
+            main_layout = mlflow->main_vertical_layout;
+        } else if (page == QLatin1String("Network")) {
+            auto *network = new SettingsNetworkTab(nullptr, &f.state, [] {});
+            tab.reset(network);
+            hosted = network->network_widget;
+            main_layout = network->main_vertical_layout;
+        } else {
+            auto *general = new SettingsGeneralTab(nullptr, &f.state, [] {});
+            tab.reset(general);
+            hosted = general->settings_general_widget;
+            main_layout = general->main_vertical_layout;
+        }
+        QCOMPARE(tab->objectName(), object_name);
+        const QSizePolicy policy = tab->sizePolicy();
+        QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(policy.verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(policy.horizontalStretch(), 0);
+        QCOMPARE(policy.verticalStretch(), 0);
+        QVERIFY(!policy.hasHeightForWidth());
+
+        QVERIFY(main_layout);
+        QCOMPARE(tab->layout(), static_cast<QLayout *>(main_layout));
+        QCOMPARE(main_layout->count(), 2);
+        QCOMPARE(main_layout->itemAt(0)->widget(), hosted);
+        QCOMPARE(main_layout->stretch(0), 0);
+        QCOMPARE(main_layout->itemAt(0)->alignment(), Qt::Alignment());
+        QSpacerItem *spacer = main_layout->itemAt(1)->spacerItem();
+        QVERIFY(spacer);
+        QCOMPARE(spacer->sizeHint(), QSize(1, 1));
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        // The page sets no margins or spacing of its own: the style's defaults apply.
+        QWidget holder;
+        const auto *plain = new QVBoxLayout(&holder);
+        QCOMPARE(main_layout->spacing(), plain->spacing());
+        QCOMPARE(main_layout->contentsMargins(), plain->contentsMargins());
+    }
+
     // A page that refused keeps the dialog open; Cancel then closes it as Rejected and undoes
     // nothing the other pages saved. Once the page is corrected, Save saves every page again.
     void refused_page_then_cancel_or_correct_data()
