@@ -161,6 +161,34 @@ private Q_SLOTS:
         QCOMPARE(p.ui_changed, 0);
     }
 
+    // A stored default past the configurations (the list shrank since) is handed to the selector
+    // as it is: picking "(+) Create New" opens the add-cloud-user dialog all the same, with no
+    // error, and the labels keep the configuration shown before.
+    void create_new_with_default_past_the_list_data()
+    {
+        QTest::addColumn<int>("default_index");
+        QTest::addColumn<int>("current_after");
+        QTest::newRow("default at the create-new entry") << 3 << 3;
+        QTest::newRow("default past every entry") << 7 << -1;
+    }
+    void create_new_with_default_past_the_list()
+    {
+        QFETCH(int, default_index);
+        QFETCH(int, current_after);
+        PrefsFixture f;
+        f.store_cloud_configs(three_users(), default_index);
+        Page p(f);
+        p.page.show();
+        QComboBox *combo = p.ui().config_combobox;
+        pick_from_list(combo, 1);
+        QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
+        pick_from_list(combo, combo->count() - 1);
+        QCOMPARE(f.dialog_calls.size(), 1);
+        QCOMPARE(combo->currentIndex(), current_after);
+        QCOMPARE(p.ui().username_value_label->text(), QStringLiteral("bob"));
+        QCOMPARE(p.ui().account_id_value_label->text(), QStringLiteral("222"));
+    }
+
     // The reaction follows a change of the current item, not a mere pick: with no default the
     // create-new entry stays current after a cancelled dialog, so picking it again opens nothing
     // until another configuration was picked; with a default the selector went back to it, so a
