@@ -562,6 +562,39 @@ private Q_SLOTS:
         QCOMPARE(tab->get_selected_columns(false), selected);
     }
 
+    // A right click on the header ends a press or a drag still pending there: moving onto
+    // another section afterwards selects no range, and the right-clicked column stays the only
+    // one selected.
+    void a_header_right_click_ends_a_pending_drag_data()
+    {
+        QTest::addColumn<QList<int>>("entered_before");
+        QTest::addColumn<QStringList>("selected_before");
+        QTest::newRow("pressed only") << QList<int>{} << QStringList{};
+        QTest::newRow("dragging") << QList<int>{1} << QStringList{"a", "b"};
+    }
+    void a_header_right_click_ends_a_pending_drag()
+    {
+        QFETCH(QList<int>, entered_before);
+        QFETCH(QStringList, selected_before);
+        SheetviewFixture f;
+        WSTab *tab = f.open_loaded(f.write_csv(QStringLiteral("five.csv"), "a,b,c,d,e\n1,2,3,4,5\n"));
+        QTableView *view = tab->ui->table_view;
+        QHeaderView *header = view->horizontalHeader();
+        Q_EMIT header->sectionPressed(0);
+        for (int section : entered_before)
+            Q_EMIT header->sectionEntered(section);
+        QCOMPARE(tab->get_selected_columns(false), selected_before);
+        right_click_header(view, 3);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"d"});
+        QCOMPARE(tab->column_pressed, -1);
+        QCOMPARE(tab->column_entered, -1);
+        QMenu *prep = menu_of(tab, QStringLiteral("data_prep"));
+        QTRY_VERIFY(prep->isVisible());
+        prep->hide();
+        Q_EMIT header->sectionEntered(4);
+        QCOMPARE(tab->get_selected_columns(false), QStringList{"d"});
+    }
+
     // A press on a row number selects that row and ends the column selection; the statistics
     // stay as they were.
     void row_number_press_selects_the_row()
