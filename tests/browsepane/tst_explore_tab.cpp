@@ -1839,8 +1839,11 @@ private Q_SLOTS:
         QVERIFY(f.endings.isEmpty());
         tab->preview_manager->display(QString(), nullptr, 10, 3, 3);
         tab->preview_manager->get_selected_sampling_settings()->engine = vantrelcore::VTLEng::DASK;
+        const qsizetype boxes = f.shown.size();
         f.signals->on_quick_load();
         QCOMPARE(f.endings.size(), 1);
+        // A local CSV file with the Dask engine chosen, yet no engine warning follows a quick load.
+        QCOMPARE(f.shown.size(), boxes);
         QCOMPARE(f.endings.first().second->conn_conf->sampling_method, QStringLiteral("ALL"));
         QCOMPARE(f.endings.first().second->eng_conf->eng_type, vantrelcore::VTLEng::PANDAS);
     }

@@ -848,6 +848,32 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
     }
 
+    // The new-source task preselects the kind of the source the loading step holds now.
+    void new_source_task_preselects_the_current_source_data()
+    {
+        QTest::addColumn<ConnConfPtr>("source");
+        QTest::addColumn<int>("type");
+        QTest::newRow("local file") << ConnConfPtr(std::make_shared<LocalFileConnConf>(QStringLiteral("/data/sales.csv")))
+                                    << int(VTLConn::LOCAL_FILE);
+        QTest::newRow("S3") << ConnConfPtr(std::make_shared<S3ConnConf>()) << int(VTLConn::S3);
+        QTest::newRow("SQLite") << ConnConfPtr(std::make_shared<SqLiteConnConf>()) << int(VTLConn::SQLITE);
+    }
+    void new_source_task_preselects_the_current_source()
+    {
+        QFETCH(ConnConfPtr, source);
+        QFETCH(int, type);
+        ExploreTaskPtr task;
+        state->signals->connect_to_on_start_explore_task(state, [&](const ExploreTaskPtr &t) { task = t; });
+        QList<Step> steps = sample_steps();
+        steps.first() = load_step(source);
+        auto dialog = make(steps);
+        click_row(dialog->ui.stepsListWidget, 0);
+        QTest::mouseClick(dialog->ui.viewEditStepPushButton, Qt::LeftButton);
+        QVERIFY(task);
+        QCOMPARE(task->default_conn_type, std::optional<VTLConn>(VTLConn(type)));
+        QVERIFY(!dialog->isVisible());
+    }
+
     // A loading step whose stored source cannot be read: the chosen source replaces it and the
     // dialog comes back; nothing escapes the completion handler.
     void unreadable_stored_source_is_replaced()
