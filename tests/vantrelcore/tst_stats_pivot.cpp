@@ -99,6 +99,20 @@ private Q_SLOTS:
         QCOMPARE(r.df->column_names(), (QStringList{"Region", "a", "b", "c", "d", "e", "g"}));
     }
 
+    // A row whose label value is missing falls in no spread column: it adds no column of its
+    // own and its value counts in none of the others.
+    void rows_without_a_label_value_are_left_out()
+    {
+        const DataFramePtr df = frame({{QStringLiteral("Year"), col({2020, 2020, 2021, 2021})},
+                                       {QStringLiteral("Region"), col({"N", NA, "S", NA})},
+                                       {QStringLiteral("Price"), col({10, 70, 30, 90})}});
+        const QuickPivotResult r = QuickPivot::compute(*df, QStringLiteral("Price"), {QStringLiteral("Year")},
+                                                       QStringLiteral("Region"), QStringLiteral("Sum"));
+        QCOMPARE(r.df->column_names(), (QStringList{"Year", "N", "S"}));
+        QCOMPARE(texts(*r.df, "N"), parts("10.0|<NA>"));
+        QCOMPARE(texts(*r.df, "S"), parts("<NA>|30.0"));
+    }
+
     // Without a label column too, the aggregated column goes when no row has a value in it:
     // prices missing everywhere leave only the group-by columns, for a sum as for a mean.
     void value_column_empty_everywhere_is_dropped_data()
