@@ -3237,6 +3237,41 @@ private Q_SLOTS:
         QVERIFY(!f.tab->refresh_nodes_thread);
     }
 
+    // Without a default cloud configuration a refresh request starts no job and shows nothing,
+    // plain or with an auto-refresh window: the tree keeps the rows it showed.
+    void refresh_without_a_cloud_configuration_data()
+    {
+        QTest::addColumn<bool>("auto_refresh");
+        QTest::newRow("reload action") << false;
+        QTest::newRow("auto-refresh after a node command") << true;
+    }
+    void refresh_without_a_cloud_configuration()
+    {
+        QFETCH(bool, auto_refresh);
+        CloudTabFixture f;
+        f.cloud->add_node(f.node(QStringLiteral("i-1"), QStringLiteral("kept")));
+        f.open_tab();
+        f.wait_idle();
+        QCOMPARE(f.row_names(), QStringList{QStringLiteral("kept")});
+        vantrelcore::core_conf_glbl.cloud.default_config_index = -1;
+        QVERIFY(!f.tab->_get_default_cloud_conf());
+        f.cloud->clear_calls();
+        f.boxes.texts.clear();
+        f.boxes.titles.clear();
+        int changed = 0;
+        f.signals->connect_to_on_cloud_nodes_changed(f.window.get(), [&changed] { ++changed; });
+        if (auto_refresh)
+            f.tab->_refresh_nodes_async(90, 3);
+        else
+            f.trigger(QStringLiteral("reload"));
+        QVERIFY(!f.tab->refresh_nodes_thread);
+        f.wait_idle();
+        QVERIFY2(f.boxes.texts.isEmpty(), qPrintable(f.boxes.texts.join(QLatin1Char('|'))));
+        QVERIFY(f.cloud->calls().isEmpty());
+        QCOMPARE(changed, 0);
+        QCOMPARE(f.row_names(), QStringList{QStringLiteral("kept")});
+    }
+
     // An auto-refresh whose first pass fails: the error box, then a restart after 10 seconds
     // (the request gave no sleep, or one of 0) whose good pass shows nothing; each pass tells
     // the application that the nodes changed.
