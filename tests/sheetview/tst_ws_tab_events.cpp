@@ -706,6 +706,11 @@ private Q_SLOTS:
         f.tabs.append(tab);
         tab->open();
         QVERIFY(QTest::qWaitFor([held] { return held->tryAcquire(); }, 10000));
+        // Both jobs belong to the main window, which outlives a tab closed during the load.
+        QVERIFY(tab->mainframe());
+        QVERIFY(tab->load_thread && tab->busy_notification_thread);
+        QCOMPARE(tab->load_thread->parent(), static_cast<QObject *>(tab->mainframe()));
+        QCOMPARE(tab->busy_notification_thread->parent(), static_cast<QObject *>(tab->mainframe()));
         QLabel *notice = tab->ui->tab_is_busy_label;
         QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
         QCOMPARE(notice->text(), QStringLiteral("Loading ") + tab->conn_conf->friendly_desc());
