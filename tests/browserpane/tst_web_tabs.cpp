@@ -184,6 +184,9 @@ private Q_SLOTS:
         f.state->is_dark_mode = dark;
         auto *tab = f.make<WebPageTab>(4, QStringLiteral("page"), f.state.get());
         QCOMPARE(tab->tab_widget->objectName(), QStringLiteral("tabwidget_4"));
+        // The page lives in the main window's tab area, never as a window of its own.
+        QCOMPARE(tab->tab_widget->parentWidget(), static_cast<QWidget *>(f.window->tab_holder));
+        QVERIFY(!tab->tab_widget->isWindow());
         QVERIFY(tab->tab_widget->autoFillBackground());
         QCOMPARE(tab->tab_widget->palette().color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(tab->label_working->objectName(), QStringLiteral("labelLoading_4"));
