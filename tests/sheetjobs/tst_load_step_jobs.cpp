@@ -332,6 +332,38 @@ private Q_SLOTS:
         QCOMPARE(job.op_result.msg, QStringLiteral("batch 2 ran"));
     }
 
+    // An undo (a whole list with reset) and a later command queued while a batch runs go out
+    // together: the undo's list, then the command's step, still with reset.
+    void a_pending_reset_keeps_its_list_and_flag()
+    {
+        auto scripted = install_scripted();
+        QSemaphore entered, release;
+        std::atomic<int> calls{0};
+        scripted->set_handler(RunStepListRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
+            if (++calls == 1) {
+                entered.release();
+                release.acquire();
+            }
+            return NodeResponse{.op_result = OPResult::ok(QStringLiteral("ran"))};
+        });
+        auto wsm = node_wsm(make_node());
+        StepOnNodeThread job(nullptr, state, wsm, {.success_msg = "Steps sent", .error_msg = "Could not run steps on cloud node"});
+        job.add_request({delete_step("a")}, false, false, {});
+        QSignalSpy finished(&job, &QThread::finished);
+        job.start();
+        QVERIFY(entered.tryAcquire(1, 10000));
+        job.add_request({delete_step("x")}, false, false, {});
+        job.add_request({delete_step("u1"), delete_step("u2")}, true, false, {});
+        job.add_request({delete_step("n")}, false, false, {});
+        release.release();
+        QVERIFY(wait_for_signal(finished, 10000));
+        const auto sent = batches(*scripted);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(step_names(sent.at(1).step_dict_list), (QStringList{"u1", "u2", "n"}));
+        QVERIFY(sent.at(1).reset_steps);
+        QVERIFY(job.op_result.success);
+    }
+
     // A tab's local and node step jobs work inside the same manager at once: local steps run on
     // the sample while the node is still busy with its batch, and neither waits for the other.
     void local_steps_run_while_a_node_batch_is_inside_the_manager()
