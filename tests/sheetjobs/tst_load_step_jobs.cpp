@@ -47,6 +47,22 @@ private:
         return out;
     }
 
+    // The node takes every batch, holding the first one until `release` is released (`entered`
+    // tells that it arrived); batch n answers "batch n ran".
+    static void hold_first_batch(ScriptedNodeRequestProvider &scripted, QSemaphore &entered, QSemaphore &release)
+    {
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        scripted.set_handler(RunStepListRequest::KIND,
+                             [calls, &entered, &release](const CloudNode &, const QString &, const NodeRequest &) {
+                                 const int call = ++*calls;
+                                 if (call == 1) {
+                                     entered.release();
+                                     release.acquire();
+                                 }
+                                 return NodeResponse{.op_result = OPResult::ok(QStringLiteral("batch %1 ran").arg(call))};
+                             });
+    }
+
     static QStringList step_names(const QVariantList &dicts)
     {
         QStringList out;
@@ -301,15 +317,7 @@ private Q_SLOTS:
     {
         auto scripted = install_scripted();
         QSemaphore entered, release;
-        std::atomic<int> calls{0};
-        scripted->set_handler(RunStepListRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
-            const int call = ++calls;
-            if (call == 1) {
-                entered.release();
-                release.acquire();
-            }
-            return NodeResponse{.op_result = OPResult::ok(QStringLiteral("batch %1 ran").arg(call))};
-        });
+        hold_first_batch(*scripted, entered, release);
         auto wsm = node_wsm(make_node());
         StepOnNodeThread job(nullptr, state, wsm, {.success_msg = "Steps sent", .error_msg = "Could not run steps on cloud node"});
         job.add_request({delete_step("a")}, false, false, {});
@@ -338,14 +346,7 @@ private Q_SLOTS:
     {
         auto scripted = install_scripted();
         QSemaphore entered, release;
-        std::atomic<int> calls{0};
-        scripted->set_handler(RunStepListRequest::KIND, [&](const CloudNode &, const QString &, const NodeRequest &) {
-            if (++calls == 1) {
-                entered.release();
-                release.acquire();
-            }
-            return NodeResponse{.op_result = OPResult::ok(QStringLiteral("ran"))};
-        });
+        hold_first_batch(*scripted, entered, release);
         auto wsm = node_wsm(make_node());
         StepOnNodeThread job(nullptr, state, wsm, {.success_msg = "Steps sent", .error_msg = "Could not run steps on cloud node"});
         job.add_request({delete_step("a")}, false, false, {});
